@@ -1,0 +1,55 @@
+# Sonvera: the two entry points a new user needs.
+#   make run   installs what is missing, builds, and starts Sonvera
+#   make test  installs what is missing, builds, and runs every test
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+DEB_PACKAGES = cmake g++ ninja-build pkg-config qt6-base-dev libsndfile1-dev portaudio19-dev \
+  libsamplerate0-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core \
+  fonts-liberation2 sox
+
+.PHONY: all deps configure build test run demo bench clean
+
+all: build
+
+deps:
+	@missing=""; for p in $(DEB_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	  else \
+	    echo "Missing Debian packages. Run as root:"; \
+	    echo "  apt-get update && apt-get install -y$$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen SONVERA_AUDIO=null ctest --output-on-failure -j $(JOBS)
+
+run: build
+	@if [ -x $(BUILD)/src/shell/sonvera ]; then \
+	  $(MAKE) --no-print-directory demo && cd demo && ../$(BUILD)/src/shell/sonvera; \
+	else \
+	  echo "Sonvera is built, but the catalog program is not there yet: nothing to start."; \
+	fi
+
+demo:
+	@if [ -x scripts/make-demo.sh ]; then scripts/make-demo.sh $(BUILD) demo; fi
+
+bench: build
+	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+clean:
+	rm -rf $(BUILD)

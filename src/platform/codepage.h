@@ -1,0 +1,21 @@
+// Windows-1250 <-> UTF-8 conversion at the boundary between the program and the host.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Every byte of Windows-1250 maps to one Unicode character (undefined bytes map to U+FFFD
+// on the way out and are never produced on the way in).
+std::string win1250ToUtf8(std::string_view text);
+
+// Characters without a Windows-1250 code become '?'; ok (when given) turns false then,
+// and also for malformed UTF-8.
+std::string utf8ToWin1250(std::string_view text, bool* ok = nullptr);
+
+// Case folding used for name comparison: ASCII letters and Polish letters (both cases of
+// ą ć ę ł ń ó ś ź ż) fold to upper case, as the Windows file system compares names.
+std::string foldNameCase(std::string_view win1250Name);
+
+}  // namespace platform

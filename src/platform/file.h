@@ -1,0 +1,56 @@
+// Byte-level file I/O with the process-wide "shared file access mode", and a fault
+// injector so tests can fail the n-th file operation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+enum class FileAccess { ReadOnly, ReadWrite };
+
+// The mode File::open() uses when none is given (the loader switches it to read-only).
+void setFileAccessMode(FileAccess mode);
+FileAccess fileAccessMode();
+
+// Every method returns 0 or a DOS error number. A File closes itself when destroyed.
+class File {
+public:
+    File() = default;
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+
+    int open(const std::string& winPath);                   // shared access mode
+    int open(const std::string& winPath, FileAccess mode);
+    int create(const std::string& winPath);                 // create or truncate, read-write
+    int close();
+    bool isOpen() const { return fd_ >= 0; }
+
+    // Reads up to n bytes; got receives the count (short at end of file, not an error).
+    int read(void* buf, std::size_t n, std::size_t& got);
+    // Reads exactly n bytes or fails with errDiskRead (100).
+    int readExact(void* buf, std::size_t n);
+    int write(const void* buf, std::size_t n);
+    int seek(int64_t pos);
+    int64_t position() const { return pos_; }
+    int size(int64_t& out);
+    int truncate();   // at the current position
+    int flush();      // fsync
+
+private:
+    int fd_ = -1;
+    int64_t pos_ = 0;
+};
+
+// Test hook: the n-th file operation from now (open, create, read, write, seek, size,
+// truncate, flush, close, rename, delete; counting from 1) fails with the given error.
+// n = 0 switches failing off. fileOperationCount() counts operations since the last reset.
+void failNthFileOperation(int n, int error = 101);
+int fileOperationCount();
+void resetFileOperationCount();
+
+}  // namespace platform

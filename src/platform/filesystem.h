@@ -1,0 +1,88 @@
+// The Windows-like file system the program sees: drive letters mapped to host directories,
+// one current directory per drive, Windows-1250 paths with backslashes, DOS error numbers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// ---- Drive map -------------------------------------------------------------------------
+// Default: only C: exists and is the host root "/".
+void resetDriveMap();
+// Maps a letter (A..Z, either case) to a host directory; an empty hostRoot removes it.
+void mapDrive(char letter, const std::string& hostRoot, const std::string& label = {});
+// Reads section "Dyski" of the configuration file (host or Windows path, Windows-1250 text):
+// lines "D=/srv/nagrania" map letters, "EtykietaD=NAGRANIA" sets a label.
+void loadDriveMap(const std::string& iniFile);
+// Host root of a letter, or nothing when the letter has no drive.
+std::optional<std::string> driveRoot(char letter);
+
+// ---- Paths ------------------------------------------------------------------------------
+// Absolute Windows path of a (possibly relative or drive-relative) Windows path:
+// "D:" -> drive D's current directory, "X.WAV" -> current dir + "\X.WAV", "..", "." folded.
+std::string expandPath(const std::string& winPath);
+
+struct HostPath {
+    int error = 0;         // 0, or 3/15/123-like DOS number when the path cannot be mapped
+    std::string host;      // UTF-8 host path (existing components with their real names)
+    bool exists = false;   // the whole path names an existing host entry
+};
+// Resolves a Windows path component by component: exact name first, then without regard
+// to case (Polish letters too; ties go to the byte-wise smallest host name). Components
+// that do not exist are converted as they are. A component with '/', NUL or a character
+// Windows forbids gives errInvalidName (123) and no host path; a letter with no drive gives
+// errInvalidDrive (15).
+HostPath resolvePath(const std::string& winPath);
+
+// Host path (UTF-8) back to a Windows path under the longest matching mapping.
+std::optional<std::string> windowsPathOf(const std::string& hostPath);
+
+// True when the name is acceptable as one Windows path component.
+bool isValidFileName(const std::string& win1250Name);
+
+// ---- Current directory ------------------------------------------------------------------
+// Initialised from the host working directory on first use.
+std::string currentDirectory();                 // e.g. "C:\NAGR" or "C:\"
+std::string currentDirectoryOf(char letter);    // that drive's current directory
+char currentDrive();                            // 'C'
+int changeDirectory(const std::string& winPath);  // 0 or DOS error; "D:" switches drive
+
+// ---- Directory search --------------------------------------------------------------------
+constexpr uint32_t faReadOnly = 0x01;
+constexpr uint32_t faHidden = 0x02;
+constexpr uint32_t faSysFile = 0x04;
+constexpr uint32_t faVolumeID = 0x08;
+constexpr uint32_t faDirectory = 0x10;
+constexpr uint32_t faArchive = 0x20;
+constexpr uint32_t faAnyFile = 0x3F;
+
+struct SearchRec {
+    std::string name;   // Windows-1250
+    int64_t size = 0;
+    int32_t time = 0;   // packed DOS date/time of the modification time, local time
+    uint32_t attr = 0;
+};
+// FindFirst/FindNext semantics: pattern is a path whose last component may hold '*' and
+// '?' (matched without regard to case); entries with hidden, system or directory attributes
+// are returned only when attrFilter includes that bit. Results sorted by name (bytes).
+// Returns 0 with at least one result, errFileNotFound/errNoMoreFiles/errPathNotFound else.
+int findFiles(const std::string& winPattern, uint32_t attrFilter, std::vector<SearchRec>& out);
+
+// ---- File operations -------------------------------------------------------------------
+int deleteFile(const std::string& winPath);
+int renameFile(const std::string& oldWinPath, const std::string& newWinPath);
+bool fileExists(const std::string& winPath);   // a regular file
+bool dirExists(const std::string& winPath);
+bool isReadOnly(const std::string& winPath);   // a file the user cannot write
+int fileAttributes(const std::string& winPath, uint32_t& attr);
+int fileSize(const std::string& winPath, int64_t& size);
+
+// ---- Drives -----------------------------------------------------------------------------
+int64_t diskSize(char letter);    // -1 for a letter with no drive
+int64_t diskFree(char letter);    // -1 for a letter with no drive
+std::string volumeLabel(char letter);  // configured label, else the file system's, else ""
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+// Clock, command line, platform family and locale formats.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Monotonic milliseconds, wrapping like a 32-bit tick counter.
+uint32_t tickCount();
+
+// Command-line arguments as the program saw them (Windows-1250), set once by main().
+void setCommandLine(int argc, char** argv);
+void setCommandLine(const std::vector<std::string>& args);  // args[0] is the program
+int paramCount();                     // number of arguments after the program name
+std::string paramStr(int index);      // 0 = program, 1.. = arguments, "" out of range
+
+// This build is never of the NT family: the port-I/O loader takes its other path.
+bool isNtFamily();
+
+// The locale's formats in the Delphi notation the catalog uses ("dd.mm.yyyy", "hh:nn:ss").
+std::string shortDateFormat();
+std::string longTimeFormat();
+// Formats a packed DOS date/time (or the current time when dosTime < 0 is not used) with a
+// format in the notation above: d dd m mm yy yyyy h hh n nn s ss, other characters copied.
+std::string formatDosTime(const std::string& format, int32_t dosTime);
+// Formats the current local time with such a format.
+std::string formatNow(const std::string& format);
+
+}  // namespace platform
