@@ -14,9 +14,8 @@ namespace platform {
 void resetDriveMap();
 // Maps a letter (A..Z, either case) to a host directory; an empty hostRoot removes it.
 void mapDrive(char letter, const std::string& hostRoot, const std::string& label = {});
-// Reads section "Dyski" of the configuration file (host or Windows path, Windows-1250 text):
-// lines "D=/srv/nagrania" map letters, "EtykietaD=NAGRANIA" sets a label.
-void loadDriveMap(const std::string& iniFile);
+// (Section "Dyski" of the configuration file is read by the services layer, which calls
+// mapDrive for each letter it finds.)
 // Host root of a letter, or nothing when the letter has no drive.
 std::optional<std::string> driveRoot(char letter);
 
