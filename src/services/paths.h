@@ -1,0 +1,44 @@
+// File and path helpers over the platform's Windows-like file system. Paths are
+// Windows-1250 texts such as C:\NAGR\ABC.WAV.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace services {
+
+// An I/O error raised to the caller; ErrorCode is the DOS-style error number.
+class EInOutError : public std::runtime_error {
+public:
+    explicit EInOutError(int errorCode);
+    int ErrorCode;
+};
+
+// Dir: up to the last "\" or ":", without a trailing "\" unless it is a root (C:\);
+// Ext: from the last "." of the file name on (dot included), or empty;
+// Name: the file name up to the first occurrence of Ext in it.
+void SplitFilePath(const std::string& path, std::string& dir, std::string& name,
+                   std::string& ext);
+std::string FileDirUpper(const std::string& path);
+std::string FileNameUpper(const std::string& path);
+std::string FileExtUpper(const std::string& path);  // e.g. ".WAV"
+// Dir + "\" + Name + suffix in the case of path (C:\NAGR\A.WAV, ".DAT" -> C:\NAGR\A.DAT).
+// A root directory is not given a second backslash.
+std::string SiblingFileName(const std::string& path, const std::string& suffix);
+// "C" for an empty path, else the first character of the directory part, upper-cased; a
+// name without a directory part gives the current drive.
+std::string DriveLetterOf(const std::string& path);
+// Volume label of the drive named by the first character of drive; empty when unknown.
+std::string VolumeLabel(const std::string& drive);
+// True when a directory search for path finds any entry (any attributes, directories too).
+bool FileExistsAny(const std::string& path);
+// Empties path when FileExistsAny(path) is false.
+void ClearIfMissing(std::string& path);
+bool IsReadOnlyFile(const std::string& path);
+bool DirExists(const std::string& path);
+// Size in bytes, the file opened for reading only; throws EInOutError when it cannot be
+// opened or measured.
+int64_t FileSizeOf(const std::string& path);
+
+}  // namespace services
