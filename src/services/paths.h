@@ -18,8 +18,7 @@ public:
 // Dir: up to the last "\" or ":", without a trailing "\" unless it is a root (C:\);
 // Ext: from the last "." of the file name on (dot included), or empty;
 // Name: the file name up to the first occurrence of Ext in it.
-void SplitFilePath(const std::string& path, std::string& dir, std::string& name,
-                   std::string& ext);
+void SplitFilePath(const std::string& path, std::string& dir, std::string& name, std::string& ext);
 std::string FileDirUpper(const std::string& path);
 std::string FileNameUpper(const std::string& path);
 std::string FileExtUpper(const std::string& path);  // e.g. ".WAV"

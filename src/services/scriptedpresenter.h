@@ -14,8 +14,8 @@ enum class BoxKind { Error, Info, Decision, Text };
 // One box as the presenter was asked to show it.
 struct ShownBox {
     BoxKind Kind = BoxKind::Error;
-    std::string Line1;  // error/info/decision line 1; the prompt of the input box
-    std::string Line2;  // error/info/decision line 2
+    std::string Line1;        // error/info/decision line 1; the prompt of the input box
+    std::string Line2;        // error/info/decision line 2
     DecisionButtons Buttons;  // decision box only
     int MaxLength = 0;        // input box only
     bool Masked = false;      // input box only
@@ -54,7 +54,7 @@ public:
 
 private:
     struct Step {
-        BoxKind Kind;
+        BoxKind Kind = BoxKind::Error;
         MessageAnswer Message = MessageAnswer::Dismiss;
         DecisionAnswer Decision = DecisionAnswer::CloseBox;
         TextAnswer Text;

@@ -1,0 +1,192 @@
+// The dialogs' semantics (lines, buttons, answers in UiEvent/EnteredText) and the error texts.
+#include "services/dialogs.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/codepage.h"
+#include "services/uievent.h"
+
+namespace services {
+
+std::string EnteredText;
+
+namespace {
+
+struct ErrorRow {
+    int32_t number;
+    const char* text;  // UTF-8; shown in Windows-1250
+};
+
+// "scieżki" lacks its accent and 2 and 103 share a message: operators know them this way.
+constexpr ErrorRow kErrorTexts[] = {
+    {2, "Nie odnaleziono zbioru"},
+    {3, "Nie odnaleziono scieżki"},
+    {4, "Zbyt wiele otwartych zbiorów"},
+    {5, "Dostęp do zbioru zabroniony"},
+    {6, "Błędna operacja na zbiorze"},
+    {12, "Błędny kod dostępu do zbioru"},
+    {15, "Błędne oznaczenie napędu"},
+    {16, "Nie można usunąć katalogu"},
+    {17, "Nie można zmienić nazwy zbioru"},
+    {100, "Błąd w odczycie dysku"},
+    {101, "Błąd w zapisie dysku"},
+    {102, "Zbiór nie skojarzony"},
+    {103, "Nie odnaleziono zbioru"},
+    {104, "Plik nie jest otwarty do zapisu"},
+    {105, "Plik nie jest otwarty do odczytu"},
+    {106, "Błędna postać numeryczna"},
+    {150, "Dysk zabezpieczony przed zapisem"},
+    {152, "Napęd nie jest gotowy"},
+    {156, "Błąd podczas przeszukiwania dysku"},
+    {158, "Nie odnaleziono sektora"},
+    {160, "Błąd podczas zapisu"},
+    {161, "Błąd podczas odczytu"},
+    {200, "PRZEPRASZAMY, OPCJA NIE ZAINSTALOWANA - obecnie testowana"},
+    {201, "Liczba mniejsza od dopuszczalnej"},
+    {202, "Liczba większa od dopuszczalnej"},
+    {210, "Nie można skasować - zbiór używany"},
+    {211, "Nie można zmienić nazwy - zbiór używany"},
+    {212, "Zbiór o tej nazwie już istnieje"},
+    {213, "Nie można skasować katalogu"},
+    {214, "Nie można zmienić nazwy katalogu"},
+    {215, "Nieprawidłowy format zbioru"},
+};
+
+constexpr const char* kNoComment = "Przepraszamy, nie ma komentarza";
+
+// Writes each box to standard error and answers like the close box: without an operator
+// nothing is confirmed and nothing is entered.
+class ConsolePresenter : public DialogPresenter {
+public:
+    MessageAnswer error(const std::string& line1, const std::string& line2) override {
+        print("Błąd", line1, line2);
+        return MessageAnswer::CloseBox;
+    }
+    MessageAnswer info(const std::string& line1, const std::string& line2) override {
+        print("Informacja", line1, line2);
+        return MessageAnswer::CloseBox;
+    }
+    DecisionAnswer decision(const std::string& line1, const std::string& line2,
+                            const DecisionButtons&) override {
+        print("Decyzja", line1, line2);
+        return DecisionAnswer::CloseBox;
+    }
+    TextAnswer text(const std::string& prompt, int, bool, const std::string&) override {
+        print("Podaj", prompt, {});
+        return TextAnswer{};
+    }
+
+private:
+    static void print(const char* captionUtf8, const std::string& line1, const std::string& line2) {
+        std::string out = std::string("[") + captionUtf8 + "] " + platform::win1250ToUtf8(line1);
+        if (!line2.empty()) out += " " + platform::win1250ToUtf8(line2);
+        out += '\n';
+        std::fwrite(out.data(), 1, out.size(), stderr);
+        std::fflush(stderr);
+    }
+};
+
+DialogPresenter* gPresenter = nullptr;
+
+void postCommand(uint16_t command) {
+    UiEvent.What = evCommand;
+    UiEvent.Code = command;
+}
+
+}  // namespace
+
+std::string ErrorText(int32_t number) {
+    for (const ErrorRow& row : kErrorTexts) {
+        if (row.number == number) return platform::utf8ToWin1250(row.text);
+    }
+    return platform::utf8ToWin1250(kNoComment);
+}
+
+DialogPresenter* setDialogPresenter(DialogPresenter* presenter) {
+    DialogPresenter* previous = gPresenter;
+    gPresenter = presenter;
+    return previous;
+}
+
+DialogPresenter& defaultDialogPresenter() {
+    static ConsolePresenter console;
+    return console;
+}
+
+DialogPresenter& dialogPresenter() {
+    return gPresenter != nullptr ? *gPresenter : defaultDialogPresenter();
+}
+
+void ShowError(const std::string& text, const std::string& detail) {
+    const std::string line2 = detail.empty() ? std::string() : " (" + detail + ")";
+    if (dialogPresenter().error(text, line2) == MessageAnswer::Dismiss) ClearEvent();
+}
+
+void ShowErrorCode(int32_t number, const std::string& text, const std::string& detail) {
+    ShowError(text.empty() ? ErrorText(number) : text, detail);
+}
+
+void ShowInfo(const std::string& text1, const std::string& text2) {
+    if (dialogPresenter().info(text1, text2) == MessageAnswer::Dismiss) ClearEvent();
+}
+
+DecisionButtons DecisionButtonsFor(uint8_t mode) {
+    DecisionButtons buttons;  // "Tak" and "Nie": mode 2 and every mode not listed
+    if (mode == 3) {
+        buttons.Cancel = true;
+    } else if (mode == 4) {
+        buttons.YesAll = true;
+        buttons.Cancel = true;
+    }
+    return buttons;
+}
+
+void AskDecision(const std::string& text1, const std::string& text2, uint8_t mode) {
+    const DecisionButtons buttons = DecisionButtonsFor(mode);
+    switch (dialogPresenter().decision(text1, text2, buttons)) {
+        case DecisionAnswer::Yes:
+            if (buttons.Yes) postCommand(cmdYes);
+            break;
+        case DecisionAnswer::No:
+            if (buttons.No) postCommand(cmdNo);
+            break;
+        case DecisionAnswer::YesAll:
+            if (buttons.YesAll) postCommand(cmdYesAll);
+            break;
+        case DecisionAnswer::Cancel:
+            if (buttons.Cancel) postCommand(cmdCancel);
+            break;
+        case DecisionAnswer::CloseBox:
+            break;
+    }
+}
+
+int TextLengthFor(int32_t width) {
+    // In 64 bits: |INT32_MIN| does not fit in 32.
+    const int64_t length = std::llabs(static_cast<int64_t>(width)) / 100;
+    return length == 0 ? 10 : static_cast<int>(length);
+}
+
+void AskText(const std::string& prompt, int32_t width, uint8_t mode) {
+    const TextAnswer answer =
+        dialogPresenter().text(prompt, TextLengthFor(width), mode == 9, EnteredText);
+    switch (answer.Button) {
+        case TextButton::Ok:
+            if (!answer.Text.empty()) {
+                postCommand(cmdAccept);
+                EnteredText = answer.Text;
+                break;
+            }
+            [[fallthrough]];
+        case TextButton::Cancel:
+            ClearEvent();
+            postCommand(cmdCancel);
+            EnteredText.clear();
+            break;
+        case TextButton::CloseBox:
+            break;
+    }
+}
+
+}  // namespace services

@@ -1,0 +1,110 @@
+// Path splitting and file queries over the platform's file system.
+#include "services/paths.h"
+
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/filesystem.h"
+#include "services/texthelpers.h"
+
+namespace services {
+
+EInOutError::EInOutError(int errorCode)
+    : std::runtime_error("I/O error " + std::to_string(errorCode)), ErrorCode(errorCode) {}
+
+namespace {
+
+bool isRootDir(const std::string& dir) {
+    return dir == "\\" || (dir.size() == 3 && dir[1] == ':' && dir[2] == '\\');
+}
+
+}  // namespace
+
+void SplitFilePath(const std::string& path, std::string& dir, std::string& name, std::string& ext) {
+    const std::size_t cut = path.find_last_of("\\:");
+    std::string fileName;
+    if (cut == std::string::npos) {
+        dir.clear();
+        fileName = path;
+    } else {
+        dir = path.substr(0, cut + 1);
+        fileName = path.substr(cut + 1);
+        if (dir.back() == '\\' && !isRootDir(dir)) dir.pop_back();
+    }
+    const std::size_t dot = fileName.rfind('.');
+    ext = dot == std::string::npos ? std::string() : fileName.substr(dot);
+    // Up to the first occurrence of the extension: X.WAV.WAV is named X.
+    name = ext.empty() ? fileName : fileName.substr(0, fileName.find(ext));
+}
+
+std::string FileDirUpper(const std::string& path) {
+    std::string dir, name, ext;
+    SplitFilePath(path, dir, name, ext);
+    return UpperCasedAscii(dir);
+}
+
+std::string FileNameUpper(const std::string& path) {
+    std::string dir, name, ext;
+    SplitFilePath(path, dir, name, ext);
+    return UpperCasedAscii(name);
+}
+
+std::string FileExtUpper(const std::string& path) {
+    std::string dir, name, ext;
+    SplitFilePath(path, dir, name, ext);
+    return UpperCasedAscii(ext);
+}
+
+std::string SiblingFileName(const std::string& path, const std::string& suffix) {
+    std::string dir, name, ext;
+    SplitFilePath(path, dir, name, ext);
+    // "C:\" already ends in the separator; a second one would give "C:\\A.DAT".
+    const bool separator = !dir.empty() && dir.back() != '\\';
+    return dir + (separator ? "\\" : "") + name + suffix;
+}
+
+std::string DriveLetterOf(const std::string& path) {
+    if (path.empty()) return "C";
+    std::string dir, name, ext;
+    SplitFilePath(path, dir, name, ext);
+    if (dir.empty()) return std::string(1, platform::currentDrive());
+    return UpperCasedAscii(dir.substr(0, 1));
+}
+
+std::string VolumeLabel(const std::string& drive) {
+    if (drive.empty()) return {};
+    char letter = drive[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') return {};
+    return platform::volumeLabel(letter);
+}
+
+bool FileExistsAny(const std::string& path) {
+    std::vector<platform::SearchRec> found;
+    return platform::findFiles(path, platform::faAnyFile, found) == 0 && !found.empty();
+}
+
+void ClearIfMissing(std::string& path) {
+    if (!FileExistsAny(path)) path.clear();
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+    uint32_t attr = 0;
+    return platform::fileAttributes(path, attr) == 0 && (attr & platform::faReadOnly) != 0;
+}
+
+bool DirExists(const std::string& path) {
+    return platform::dirExists(path);
+}
+
+int64_t FileSizeOf(const std::string& path) {
+    platform::File file;
+    int error = file.open(path, platform::FileAccess::ReadOnly);
+    if (error != 0) throw EInOutError(error);
+    int64_t size = 0;
+    error = file.size(size);
+    if (error != 0) throw EInOutError(error);
+    return size;
+}
+
+}  // namespace services

@@ -1,0 +1,254 @@
+// Log line, ASCII case, digit grouping, Mazovia letters, durations and cue times.
+#include "services/texthelpers.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/codepage.h"
+#include "platform/file.h"
+#include "platform/filesystem.h"
+#include "platform/system.h"
+
+namespace services {
+
+std::string StartDir;
+std::string LogFileName;
+
+void InitStartDir() {
+    StartDir = platform::currentDirectory();
+    // "C:\" is kept as "C:" so that appending "\NAME" gives a proper path.
+    if (StartDir.size() == 3) StartDir.pop_back();
+}
+
+void WriteLogLine(const std::string& text) {
+    const std::string line = platform::formatNow(platform::longTimeFormat()) + "->  " +
+                             platform::win1250ToUtf8(text) + "\n";
+    if (LogFileName.empty()) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    platform::File log;
+    if (platform::fileExists(LogFileName)) {
+        if (log.open(LogFileName, platform::FileAccess::ReadWrite) != 0) return;
+        int64_t size = 0;
+        if (log.size(size) != 0 || log.seek(size) != 0) return;
+    } else if (log.create(LogFileName) != 0) {
+        return;
+    }
+    log.write(line.data(), line.size());
+    log.close();
+}
+
+void UpperCaseAscii(std::string& text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+}
+
+std::string UpperCasedAscii(std::string text) {
+    UpperCaseAscii(text);
+    return text;
+}
+
+void GroupThousands(std::string& text) {
+    const std::size_t length = text.size();
+    if (length <= 3) return;
+    const std::size_t first = length % 3 == 0 ? 3 : length % 3;
+    std::string out = text.substr(0, first);
+    for (std::size_t pos = first; pos < length; pos += 3) {
+        out += '.';
+        out += text.substr(pos, 3);
+    }
+    text = out;
+}
+
+namespace {
+
+struct LetterPair {
+    unsigned char mazovia;
+    unsigned char win1250;
+};
+
+constexpr LetterPair kPolishLetters[] = {
+    {0x86, 0xB9},  // ą
+    {0x8D, 0xE6},  // ć
+    {0x8F, 0xA5},  // Ą
+    {0x90, 0xCA},  // Ę
+    {0x91, 0xEA},  // ę
+    {0x92, 0xB3},  // ł
+    {0x95, 0xC6},  // Ć
+    {0x98, 0x8C},  // Ś
+    {0x9C, 0xA3},  // Ł
+    {0x9E, 0x9C},  // ś
+    {0xA0, 0x8F},  // Ź
+    {0xA1, 0xAF},  // Ż
+    {0xA2, 0xF3},  // ó
+    {0xA3, 0xD3},  // Ó
+    {0xA4, 0xF1},  // ń
+    {0xA5, 0xD1},  // Ń
+    {0xA6, 0x9F},  // ź
+    {0xA7, 0xBF},  // ż
+};
+
+struct ByteTable {
+    unsigned char map[256];
+};
+
+constexpr ByteTable makeTable(bool toWin1250) {
+    ByteTable table{};
+    for (int i = 0; i < 256; ++i) table.map[i] = static_cast<unsigned char>(i);
+    for (const LetterPair& pair : kPolishLetters) {
+        if (toWin1250) {
+            table.map[pair.mazovia] = pair.win1250;
+        } else {
+            table.map[pair.win1250] = pair.mazovia;
+        }
+    }
+    return table;
+}
+
+constexpr ByteTable kToWin1250 = makeTable(true);
+constexpr ByteTable kToMazovia = makeTable(false);
+
+std::string translate(std::string_view text, const ByteTable& table) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(table.map[static_cast<unsigned char>(c)]);
+    return out;
+}
+
+// Decimal digits of |value|, at least minDigits of them, after a "-" for negative values.
+std::string zeroPadded(int64_t value, int minDigits) {
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    if (static_cast<int>(digits.size()) < minDigits) {
+        digits.insert(0, static_cast<std::size_t>(minDigits) - digits.size(), '0');
+    }
+    return value < 0 ? "-" + digits : digits;
+}
+
+// value right-aligned in width characters (spaces on the left), never cut.
+std::string rightAligned(int64_t value, int width) {
+    std::string text = std::to_string(value);
+    if (static_cast<int>(text.size()) < width) {
+        text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+    }
+    return text;
+}
+
+// The 1-based substring of Pascal's Copy: whatever of [index, index+count) exists.
+std::string_view copy(std::string_view text, std::size_t index, std::size_t count) {
+    if (index < 1 || index > text.size()) return {};
+    return text.substr(index - 1, count);
+}
+
+struct Converted {
+    int64_t value = 0;
+    bool problem = false;
+};
+
+// Leading spaces, an optional sign, digits. Stops at the first other character and keeps
+// what was read; that, a field without digits and a value beyond 32 bits are problems.
+Converted toInteger(std::string_view field) {
+    Converted result;
+    std::size_t pos = 0;
+    while (pos < field.size() && field[pos] == ' ') ++pos;
+    bool negative = false;
+    if (pos < field.size() && (field[pos] == '+' || field[pos] == '-')) {
+        negative = field[pos] == '-';
+        ++pos;
+    }
+    const std::size_t firstDigit = pos;
+    while (pos < field.size() && field[pos] >= '0' && field[pos] <= '9') {
+        result.value = result.value * 10 + (field[pos] - '0');
+        ++pos;
+        if (result.value > INT32_MAX) {
+            result.problem = true;
+            break;
+        }
+    }
+    if (pos == firstDigit || pos < field.size()) result.problem = true;
+    if (negative) result.value = -result.value;
+    return result;
+}
+
+}  // namespace
+
+std::string MazoviaToWin1250(std::string_view text) {
+    return translate(text, kToWin1250);
+}
+
+std::string Win1250ToMazovia(std::string_view text) {
+    return translate(text, kToMazovia);
+}
+
+void SplitDuration(int32_t ms, std::string& minutes, std::string& seconds, std::string& millis) {
+    // Truncating division as the displays always had it; a negative duration keeps its
+    // sign in each field.
+    const int64_t f = ms % 1000;
+    const int64_t t = ms / 1000;
+    const int64_t s = t % 60;
+    const int64_t m = t / 60;
+    if (m <= 99) {
+        minutes = rightAligned(m, 2);
+        seconds = zeroPadded(s, 2);
+        millis = zeroPadded(f, 3);
+    } else {
+        minutes = rightAligned(m, 3).substr(0, 3);
+        seconds = rightAligned(s, 2);
+        millis = rightAligned(f, 2).substr(0, 2);
+    }
+}
+
+int32_t ParseCueTime(std::string_view text) {
+    if (text.empty()) return -1;
+    int sign = 1;
+    std::string_view minutesField;
+    std::string_view secondsField;
+    std::string fraction;
+    bool padFraction = true;
+    if (text[0] == '-') {
+        sign = -1;
+        minutesField = copy(text, 2, 2);
+        secondsField = copy(text, 5, 2);
+        fraction = copy(text, 8, 3);
+        padFraction = false;
+    } else if (text[0] == ':') {
+        minutesField = "00";
+        secondsField = copy(text, 2, 2);
+        fraction = copy(text, 5, text.size());
+    } else if (text.size() >= 2 && text[1] == ':') {
+        minutesField = copy(text, 1, 1);
+        secondsField = copy(text, 3, 2);
+        fraction = copy(text, 6, text.size());
+    } else {
+        minutesField = copy(text, 1, 2);
+        secondsField = copy(text, 4, 2);
+        fraction = copy(text, 7, text.size());
+    }
+    // "5" after the point means 500 ms and "05" 50 ms.
+    if (padFraction && fraction.size() < 3) fraction.append(3 - fraction.size(), '0');
+
+    int64_t minutes = toInteger(minutesField).value;
+    int64_t seconds = toInteger(secondsField).value;
+    const Converted millis = toInteger(fraction);
+    if (minutes >= 60) {
+        minutes = 59;
+        seconds = 59;
+    }
+    if (millis.problem) seconds = 0;
+    if (minutes < 0 || seconds < 0 || seconds > 59 || millis.value < 0 || millis.value > 999) {
+        return -1;
+    }
+    return static_cast<int32_t>(sign * ((minutes * 60 + seconds) * 1000 + millis.value));
+}
+
+std::string FormatCueTime(int32_t ms) {
+    if (ms == -1) return {};
+    const int64_t v = ms < 0 ? -static_cast<int64_t>(ms) : ms;
+    const int64_t m = (v % 3600000) / 60000;
+    const int64_t s = (v % 60000) / 1000;
+    const int64_t f = v % 1000;
+    return (ms < 0 ? "-" : "") + zeroPadded(m, 2) + ":" + zeroPadded(s, 2) + "." + zeroPadded(f, 3);
+}
+
+}  // namespace services
