@@ -14,7 +14,10 @@ enum class FileAccess { ReadOnly, ReadWrite };
 void setFileAccessMode(FileAccess mode);
 FileAccess fileAccessMode();
 
-// Every method returns 0 or a DOS error number. A File closes itself when destroyed.
+// Every method returns 0 or a DOS error number. A File closes itself when destroyed (that
+// implicit close is not counted by the fault injector). Opening a file nobody may write for
+// read-write access, creating over one, or writing to a file opened read-only is refused
+// (5, 5, 104). Writes go on after partial writes and interruptions until all is written.
 class File {
 public:
     File() = default;
@@ -24,9 +27,9 @@ public:
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
 
-    int open(const std::string& winPath);                   // shared access mode
+    int open(const std::string& winPath);  // shared access mode
     int open(const std::string& winPath, FileAccess mode);
-    int create(const std::string& winPath);                 // create or truncate, read-write
+    int create(const std::string& winPath);  // create or truncate, read-write
     int close();
     bool isOpen() const { return fd_ >= 0; }
 
@@ -38,12 +41,13 @@ public:
     int seek(int64_t pos);
     int64_t position() const { return pos_; }
     int size(int64_t& out);
-    int truncate();   // at the current position
-    int flush();      // fsync
+    int truncate();  // at the current position
+    int flush();     // fsync
 
 private:
     int fd_ = -1;
     int64_t pos_ = 0;
+    bool writable_ = false;
 };
 
 // Test hook: the n-th file operation from now (open, create, read, write, seek, size,

@@ -10,7 +10,8 @@
 namespace platform {
 
 // ---- Drive map -------------------------------------------------------------------------
-// Default: only C: exists and is the host root "/".
+// Default: only C: exists and is the host root "/". Resetting also forgets the current
+// directories (they follow the host working directory again).
 void resetDriveMap();
 // Maps a letter (A..Z, either case) to a host directory; an empty hostRoot removes it.
 void mapDrive(char letter, const std::string& hostRoot, const std::string& label = {});
@@ -25,9 +26,9 @@ std::optional<std::string> driveRoot(char letter);
 std::string expandPath(const std::string& winPath);
 
 struct HostPath {
-    int error = 0;         // 0, or 3/15/123-like DOS number when the path cannot be mapped
-    std::string host;      // UTF-8 host path (existing components with their real names)
-    bool exists = false;   // the whole path names an existing host entry
+    int error = 0;        // 0, or 3/15/123-like DOS number when the path cannot be mapped
+    std::string host;     // UTF-8 host path (existing components with their real names)
+    bool exists = false;  // the whole path names an existing host entry
 };
 // Resolves a Windows path component by component: exact name first, then without regard
 // to case (Polish letters too; ties go to the byte-wise smallest host name). Components
@@ -43,10 +44,13 @@ std::optional<std::string> windowsPathOf(const std::string& hostPath);
 bool isValidFileName(const std::string& win1250Name);
 
 // ---- Current directory ------------------------------------------------------------------
-// Initialised from the host working directory on first use.
-std::string currentDirectory();                 // e.g. "C:\NAGR" or "C:\"
-std::string currentDirectoryOf(char letter);    // that drive's current directory
-char currentDrive();                            // 'C'
+// Initialised from the host working directory (mapped through windowsPathOf) on first use;
+// until the program first changes directory, a new mapping re-derives them. Changing
+// directory never changes the host process's working directory: every host path is made
+// from these through resolvePath.
+std::string currentDirectory();                   // e.g. "C:\NAGR" or "C:\"
+std::string currentDirectoryOf(char letter);      // that drive's current directory
+char currentDrive();                              // 'C'
 int changeDirectory(const std::string& winPath);  // 0 or DOS error; "D:" switches drive
 
 // ---- Directory search --------------------------------------------------------------------
@@ -59,9 +63,9 @@ constexpr uint32_t faArchive = 0x20;
 constexpr uint32_t faAnyFile = 0x3F;
 
 struct SearchRec {
-    std::string name;   // Windows-1250
+    std::string name;  // Windows-1250
     int64_t size = 0;
-    int32_t time = 0;   // packed DOS date/time of the modification time, local time
+    int32_t time = 0;  // packed DOS date/time of the modification time, local time
     uint32_t attr = 0;
 };
 // FindFirst/FindNext semantics: pattern is a path whose last component may hold '*' and
@@ -71,17 +75,25 @@ struct SearchRec {
 int findFiles(const std::string& winPattern, uint32_t attrFilter, std::vector<SearchRec>& out);
 
 // ---- File operations -------------------------------------------------------------------
+// Deletes a file. A directory or a read-only file is refused with errAccessDenied (5), as
+// Windows refuses them.
 int deleteFile(const std::string& winPath);
+// Gives a file a new name in its own directory. Never replaces an existing entry
+// (errAccessDenied 5; a change of case only of the same file is allowed). A new name that
+// would move the file to another directory or drive is refused with errNotSameDevice (17),
+// a new name with a character Windows forbids with errInvalidName (123); nothing is touched.
 int renameFile(const std::string& oldWinPath, const std::string& newWinPath);
-bool fileExists(const std::string& winPath);   // a regular file
+// The same with just the new name: any '\' or '/' in it gives errInvalidName (123).
+int renameInDirectory(const std::string& oldWinPath, const std::string& newName);
+bool fileExists(const std::string& winPath);  // a regular file
 bool dirExists(const std::string& winPath);
-bool isReadOnly(const std::string& winPath);   // a file the user cannot write
+bool isReadOnly(const std::string& winPath);  // a file the user cannot write
 int fileAttributes(const std::string& winPath, uint32_t& attr);
 int fileSize(const std::string& winPath, int64_t& size);
 
 // ---- Drives -----------------------------------------------------------------------------
-int64_t diskSize(char letter);    // -1 for a letter with no drive
-int64_t diskFree(char letter);    // -1 for a letter with no drive
+int64_t diskSize(char letter);         // -1 for a letter with no drive
+int64_t diskFree(char letter);         // -1 for a letter with no drive
 std::string volumeLabel(char letter);  // configured label, else the file system's, else ""
 
 }  // namespace platform

@@ -1,0 +1,237 @@
+// Byte-level file I/O on Windows paths, the shared access mode and the fault injector.
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "platform/codepage.h"
+#include "platform/doserror.h"
+#include "platform/internal.h"
+
+namespace platform {
+
+namespace {
+
+std::atomic<FileAccess> gAccessMode{FileAccess::ReadWrite};
+
+// Fault injector: operations are numbered from the last reset; the one numbered failAt
+// fails once. Plain atomics: tests drive it from one thread, but audio threads may read.
+std::atomic<int> gOperationCount{0};
+std::atomic<int> gFailAt{0};
+std::atomic<int> gFailError{errDiskWrite};
+
+// An I/O error while writing is a write error, whatever errno says about the device.
+int writeError(int err) {
+    return err == EIO ? errDiskWrite : dosErrorFromErrno(err);
+}
+
+}  // namespace
+
+int internal::countFileOperation() {
+    const int n = ++gOperationCount;
+    int at = gFailAt.load();
+    if (at > 0 && n == at && gFailAt.compare_exchange_strong(at, 0)) return gFailError.load();
+    return 0;
+}
+
+void failNthFileOperation(int n, int error) {
+    gFailError = error;
+    gFailAt = n > 0 ? gOperationCount.load() + n : 0;
+}
+
+int fileOperationCount() {
+    return gOperationCount.load();
+}
+
+void resetFileOperationCount() {
+    gOperationCount = 0;
+    gFailAt = 0;
+}
+
+void setFileAccessMode(FileAccess mode) {
+    gAccessMode = mode;
+}
+FileAccess fileAccessMode() {
+    return gAccessMode.load();
+}
+
+// ---- File -------------------------------------------------------------------------------
+
+File::~File() {
+    // Not counted by the fault injector: only what the program asks for explicitly is.
+    if (fd_ >= 0) ::close(fd_);
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_), pos_(other.pos_), writable_(other.writable_) {
+    other.fd_ = -1;
+    other.pos_ = 0;
+}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        pos_ = other.pos_;
+        writable_ = other.writable_;
+        other.fd_ = -1;
+        other.pos_ = 0;
+    }
+    return *this;
+}
+
+int File::open(const std::string& winPath) {
+    return open(winPath, fileAccessMode());
+}
+
+int File::open(const std::string& winPath, FileAccess mode) {
+    if (int injected = internal::countFileOperation()) return injected;
+    if (fd_ >= 0) ::close(fd_), fd_ = -1;
+    pos_ = 0;
+    const internal::Resolved r = internal::resolve(internal::parsePath(winPath));
+    if (r.error) return r.error;
+    if (!r.exists) return internal::missingError(r);
+    if (S_ISDIR(r.st.st_mode)) return errAccessDenied;
+    const bool rw = mode == FileAccess::ReadWrite;
+    // A file nobody may write stays read-only for root as well, as on Windows.
+    if (rw && S_ISREG(r.st.st_mode) && internal::hostReadOnly(r.host, r.st)) {
+        return errAccessDenied;
+    }
+    int fd;
+    do {
+        fd = ::open(r.host.c_str(), (rw ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return dosErrorFromErrno(errno);
+    fd_ = fd;
+    writable_ = rw;
+    return errNone;
+}
+
+int File::create(const std::string& winPath) {
+    if (int injected = internal::countFileOperation()) return injected;
+    if (fd_ >= 0) ::close(fd_), fd_ = -1;
+    pos_ = 0;
+    const internal::ParsedPath p = internal::parsePath(winPath);
+    if (!p.parts.empty() && !p.error && p.parts.back().find_first_of("*?") != std::string::npos) {
+        return errInvalidName;
+    }
+    const internal::Resolved r = internal::resolve(p);
+    if (r.error) return r.error;
+    if (p.parts.empty()) return errAccessDenied;  // a drive root
+    if (r.exists) {
+        if (S_ISDIR(r.st.st_mode)) return errAccessDenied;
+        if (S_ISREG(r.st.st_mode) && internal::hostReadOnly(r.host, r.st)) return errAccessDenied;
+    } else if (!r.parentIsDir) {
+        return errPathNotFound;
+    }
+    int fd;
+    do {
+        fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return dosErrorFromErrno(errno);
+    fd_ = fd;
+    writable_ = true;
+    return errNone;
+}
+
+int File::close() {
+    if (int injected = internal::countFileOperation()) return injected;
+    if (fd_ < 0) return errFileNotOpen;
+    const int fd = fd_;
+    fd_ = -1;
+    pos_ = 0;
+    // close() must not be retried on EINTR on Linux: the descriptor is gone either way.
+    if (::close(fd) != 0 && errno != EINTR) return writeError(errno);
+    return errNone;
+}
+
+int File::read(void* buf, std::size_t n, std::size_t& got) {
+    got = 0;
+    if (int injected = internal::countFileOperation()) return injected;
+    if (fd_ < 0) return errFileNotOpen;
+    auto* p = static_cast<char*>(buf);
+    while (got < n) {
+        const ssize_t k = ::pread(fd_, p + got, n - got, pos_ + static_cast<int64_t>(got));
+        if (k < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            pos_ += static_cast<int64_t>(got);
+            return err == EIO ? errDiskRead : dosErrorFromErrno(err);
+        }
+        if (k == 0) break;  // end of file
+        got += static_cast<std::size_t>(k);
+    }
+    pos_ += static_cast<int64_t>(got);
+    return errNone;
+}
+
+int File::readExact(void* buf, std::size_t n) {
+    std::size_t got = 0;
+    if (int err = read(buf, n, got)) return err;
+    return got == n ? errNone : errDiskRead;
+}
+
+int File::write(const void* buf, std::size_t n) {
+    if (int injected = internal::countFileOperation()) return injected;
+    if (fd_ < 0) return errFileNotOpen;
+    if (!writable_) return errFileNotOpenForOutput;
+    const auto* p = static_cast<const char*>(buf);
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t k = ::pwrite(fd_, p + done, n - done, pos_ + static_cast<int64_t>(done));
+        if (k < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            pos_ += static_cast<int64_t>(done);
+            return writeError(err);
+        }
+        if (k == 0) {  // no progress and no error: the device is full
+            pos_ += static_cast<int64_t>(done);
+            return errDiskWrite;
+        }
+        done += static_cast<std::size_t>(k);
+    }
+    pos_ += static_cast<int64_t>(done);
+    return errNone;
+}
+
+int File::seek(int64_t pos) {
+    if (int injected = internal::countFileOperation()) return injected;
+    if (fd_ < 0) return errFileNotOpen;
+    if (pos < 0) return errSeek;
+    pos_ = pos;
+    return errNone;
+}
+
+int File::size(int64_t& out) {
+    out = 0;
+    if (int injected = internal::countFileOperation()) return injected;
+    if (fd_ < 0) return errFileNotOpen;
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return dosErrorFromErrno(errno);
+    out = st.st_size;
+    return errNone;
+}
+
+int File::truncate() {
+    if (int injected = internal::countFileOperation()) return injected;
+    if (fd_ < 0) return errFileNotOpen;
+    if (!writable_) return errFileNotOpenForOutput;
+    int rc;
+    do {
+        rc = ::ftruncate(fd_, pos_);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? errNone : writeError(errno);
+}
+
+int File::flush() {
+    if (int injected = internal::countFileOperation()) return injected;
+    if (fd_ < 0) return errFileNotOpen;
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return writeError(errno);
+    return errNone;
+}
+
+}  // namespace platform

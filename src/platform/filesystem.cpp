@@ -1,0 +1,362 @@
+// Directory search, attributes, delete and rename, drive sizes and labels.
+#include "platform/filesystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "platform/codepage.h"
+#include "platform/doserror.h"
+#include "platform/internal.h"
+
+namespace platform {
+
+namespace internal {
+
+bool hostReadOnly(const std::string& host, const struct stat& st) {
+    // No write bit for anyone makes a file read-only for every user, root included (root
+    // passes access(W_OK) on any file of a writable file system); a read-only mount too.
+    if ((st.st_mode & 0222) == 0) return true;
+    return access(host.c_str(), W_OK) != 0;
+}
+
+uint32_t attributesOf(const std::string& winName, const struct stat& st, const std::string& host) {
+    uint32_t attr = 0;
+    if (!winName.empty() && winName[0] == '.' && winName != "." && winName != "..") {
+        attr |= faHidden;
+    }
+    if (S_ISDIR(st.st_mode)) return attr | faDirectory;
+    if (S_ISREG(st.st_mode)) {
+        attr |= faArchive;
+        if (hostReadOnly(host, st)) attr |= faReadOnly;
+        return attr;
+    }
+    // Devices, pipes, sockets and dangling links are nothing the program could use: they
+    // count as system files, which ordinary searches leave out.
+    return attr | faSysFile;
+}
+
+int32_t dosTimeOf(std::time_t t) {
+    std::tm tm{};
+    if (localtime_r(&t, &tm) == nullptr || tm.tm_year < 80) {
+        return (1 << 21) | (1 << 16);  // 1980-01-01 00:00:00, the earliest DOS time
+    }
+    if (tm.tm_year > 207) {
+        return static_cast<int32_t>((127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) |
+                                    (59u << 5) | 29u);
+    }
+    const uint32_t packed =
+        (static_cast<uint32_t>(tm.tm_year - 80) << 25) |
+        (static_cast<uint32_t>(tm.tm_mon + 1) << 21) | (static_cast<uint32_t>(tm.tm_mday) << 16) |
+        (static_cast<uint32_t>(tm.tm_hour) << 11) | (static_cast<uint32_t>(tm.tm_min) << 5) |
+        static_cast<uint32_t>(std::min(tm.tm_sec, 59) / 2);
+    return static_cast<int32_t>(packed);
+}
+
+}  // namespace internal
+
+namespace {
+
+using internal::attributesOf;
+using internal::joinHost;
+
+bool globMatch(std::string_view mask, std::string_view name) {
+    // Iterative '*' matching with a single back-track point.
+    std::size_t m = 0, n = 0, starM = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
+            ++m, ++n;
+        } else if (m < mask.size() && mask[m] == '*') {
+            starM = m++;
+            starN = n;
+        } else if (starM != std::string_view::npos) {
+            m = starM + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*') ++m;
+    return m == mask.size();
+}
+
+// Windows wildcard match without regard to case: '*' any run, '?' one character; a mask
+// ending in ".*" also matches names without a dot ("*.*" matches every name), and a mask
+// ending in "." matches names without a dot ("*." lists names without an extension).
+bool wildMatch(const std::string& mask, const std::string& name) {
+    const std::string m = foldNameCase(mask);
+    const std::string n = foldNameCase(name);
+    if (m == "*" || m == "*.*") return true;
+    if (globMatch(m, n)) return true;
+    const bool noDot = n.find('.') == std::string::npos;
+    if (m.size() >= 2 && m.compare(m.size() - 2, 2, ".*") == 0 && noDot) {
+        return globMatch(std::string_view(m).substr(0, m.size() - 2), n);
+    }
+    if (m.size() >= 2 && m.back() == '.' && noDot) {
+        return globMatch(std::string_view(m).substr(0, m.size() - 1), n);
+    }
+    return false;
+}
+
+bool statAny(const std::string& host, struct stat& st) {
+    return stat(host.c_str(), &st) == 0 || lstat(host.c_str(), &st) == 0;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+internal::ParsedPath parentOf(internal::ParsedPath p) {
+    if (!p.parts.empty()) p.parts.pop_back();
+    return p;
+}
+
+// Decodes the \xHH escapes udev writes into /dev/disk/by-label names.
+std::string decodeUdevName(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && isxdigit(s[i + 2]) &&
+            isxdigit(s[i + 3])) {
+            out += static_cast<char>(std::stoi(s.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+std::string fileSystemLabel(const std::string& root) {
+    struct stat rootSt {};
+    if (stat(root.c_str(), &rootSt) != 0) return {};
+    const std::string byLabel = "/dev/disk/by-label";
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(byLabel.c_str()), closedir);
+    if (!dir) return {};
+    while (const dirent* e = readdir(dir.get())) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat dev {};
+        if (stat(joinHost(byLabel, name).c_str(), &dev) == 0 && S_ISBLK(dev.st_mode) &&
+            dev.st_rdev == rootSt.st_dev) {
+            return utf8ToWin1250(decodeUdevName(name));
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+// ---- Directory search --------------------------------------------------------------------
+
+int findFiles(const std::string& winPattern, uint32_t attrFilter, std::vector<SearchRec>& out) {
+    out.clear();
+    internal::ParsedPath p = internal::parsePath(winPattern);
+    if (p.error) return p.error;
+    if (p.parts.empty()) return errFileNotFound;  // a drive root is no entry of its own
+    const std::string mask = p.parts.back();
+    p.parts.pop_back();
+    if (internal::hasForbiddenChar(mask, true)) return errInvalidName;
+    const internal::Resolved dir = internal::resolve(p);
+    if (dir.error) return dir.error;
+    if (!dir.exists || !S_ISDIR(dir.st.st_mode)) return errPathNotFound;
+
+    const bool wild = mask.find_first_of("*?") != std::string::npos;
+    std::vector<std::string> hostNames;
+    if (wild) {
+        std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.host.c_str()), closedir);
+        if (!d)
+            return dosErrorFromErrno(errno) == errFileNotFound ? errPathNotFound
+                                                               : dosErrorFromErrno(errno);
+        while (const dirent* e = readdir(d.get())) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") hostNames.push_back(name);
+        }
+    } else {
+        std::string name = internal::findHostName(dir.host, mask);
+        if (!name.empty()) hostNames.push_back(std::move(name));
+    }
+
+    // Entries whose attributes hold a bit the filter lacks are left out, as FindFirst does.
+    const uint32_t excluded = ~attrFilter & (faHidden | faSysFile | faVolumeID | faDirectory);
+    int matched = 0;
+    auto add = [&](const std::string& winName, const struct stat& st, uint32_t attr) {
+        ++matched;
+        if (attr & excluded) return;
+        SearchRec rec;
+        rec.name = winName;
+        rec.size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+        rec.time = internal::dosTimeOf(st.st_mtime);
+        rec.attr = attr;
+        out.push_back(std::move(rec));
+    };
+
+    for (const std::string& hostName : hostNames) {
+        // A name with no Windows-1250 form is listed with '?' in place of what is missing;
+        // such a name is invalid, so it cannot be opened by it.
+        const std::string winName = utf8ToWin1250(hostName);
+        if (wild && !wildMatch(mask, winName)) continue;
+        const std::string host = joinHost(dir.host, hostName);
+        struct stat st {};
+        if (!statAny(host, st)) continue;  // vanished meanwhile
+        add(winName, st, attributesOf(winName, st, host));
+    }
+    // Below a drive root a directory lists "." and ".." as plain directories.
+    if (wild && !p.parts.empty()) {
+        if (wildMatch(mask, ".")) add(".", dir.st, faDirectory);
+        if (wildMatch(mask, "..")) {
+            const internal::Resolved parent = internal::resolve(parentOf(p));
+            add("..", parent.exists ? parent.st : dir.st, faDirectory);
+        }
+    }
+    std::sort(out.begin(), out.end(),
+              [](const SearchRec& a, const SearchRec& b) { return a.name < b.name; });
+    if (!out.empty()) return errNone;
+    return matched > 0 ? errNoMoreFiles : errFileNotFound;
+}
+
+// ---- File operations -------------------------------------------------------------------
+
+int deleteFile(const std::string& winPath) {
+    if (int injected = internal::countFileOperation()) return injected;
+    const internal::Resolved r = internal::resolve(internal::parsePath(winPath));
+    if (r.error) return r.error;
+    if (!r.exists) return internal::missingError(r);
+    if (S_ISDIR(r.st.st_mode)) return errAccessDenied;
+    // Windows refuses to delete a read-only file; a recording protected that way stays.
+    if (S_ISREG(r.st.st_mode) && internal::hostReadOnly(r.host, r.st)) return errAccessDenied;
+    if (unlink(r.host.c_str()) != 0) return dosErrorFromErrno(errno);
+    return errNone;
+}
+
+int renameFile(const std::string& oldWinPath, const std::string& newWinPath) {
+    if (int injected = internal::countFileOperation()) return injected;
+    const internal::ParsedPath po = internal::parsePath(oldWinPath);
+    const internal::ParsedPath pn = internal::parsePath(newWinPath);
+    if (po.error) return po.error;
+    if (pn.error) return pn.error;
+    if (pn.parts.empty()) return errAccessDenied;
+    const std::string newName = pn.parts.back();
+    if (!isValidFileName(newName)) return errInvalidName;
+
+    const internal::Resolved ro = internal::resolve(po);
+    if (ro.error) return ro.error;
+    if (!ro.exists) return internal::missingError(ro);
+    if (po.parts.empty()) return errAccessDenied;  // a drive root
+    const internal::Resolved oldDir = internal::resolve(parentOf(po));
+    const internal::Resolved newDir = internal::resolve(parentOf(pn));
+    if (newDir.error) return newDir.error;
+    if (!newDir.exists || !S_ISDIR(newDir.st.st_mode)) return errPathNotFound;
+    // The program only ever gives a file a new name in its own directory; a typed name that
+    // would move the file ("..\X.WAV", "SUB\X.WAV", another drive) is refused here.
+    if (po.drive != pn.drive || !oldDir.exists || !sameFile(oldDir.st, newDir.st)) {
+        return errNotSameDevice;
+    }
+
+    const std::string target = joinHost(newDir.host, win1250ToUtf8(newName));
+    bool caseChangeOnly = false;
+    const std::string existing = internal::findHostName(newDir.host, newName);
+    if (!existing.empty()) {
+        struct stat st {};
+        if (!statAny(joinHost(newDir.host, existing), st) || !sameFile(st, ro.st)) {
+            return errAccessDenied;  // never replace another file
+        }
+        if (joinHost(newDir.host, existing) == target && target == ro.host) return errNone;
+        caseChangeOnly = true;
+    }
+    if (renameat2(AT_FDCWD, ro.host.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        return errNone;
+    }
+    const int err = errno;
+    // A file system that compares names without regard to case reports the file itself as
+    // existing; one without RENAME_NOREPLACE says EINVAL. Both fall back to a checked rename.
+    if ((err == EEXIST && caseChangeOnly) || err == EINVAL || err == ENOSYS) {
+        struct stat st {};
+        if (lstat(target.c_str(), &st) == 0 && !sameFile(st, ro.st)) return errAccessDenied;
+        if (rename(ro.host.c_str(), target.c_str()) == 0) return errNone;
+        return dosErrorFromErrno(errno);
+    }
+    return dosErrorFromErrno(err);
+}
+
+int renameInDirectory(const std::string& oldWinPath, const std::string& newName) {
+    if (!isValidFileName(newName)) {
+        // Counted like the rename it stands for, so the fault injector sees the same sequence.
+        if (int injected = internal::countFileOperation()) return injected;
+        return errInvalidName;
+    }
+    const internal::ParsedPath po = internal::parsePath(oldWinPath);
+    if (po.error || po.parts.empty()) return renameFile(oldWinPath, newName);
+    internal::ParsedPath pn = parentOf(po);
+    pn.parts.push_back(newName);
+    return renameFile(oldWinPath, internal::formatWinPath(pn.drive, pn.parts));
+}
+
+bool fileExists(const std::string& winPath) {
+    const internal::Resolved r = internal::resolve(internal::parsePath(winPath));
+    return !r.error && r.exists && S_ISREG(r.st.st_mode);
+}
+
+bool dirExists(const std::string& winPath) {
+    const internal::Resolved r = internal::resolve(internal::parsePath(winPath));
+    return !r.error && r.exists && S_ISDIR(r.st.st_mode);
+}
+
+bool isReadOnly(const std::string& winPath) {
+    const internal::Resolved r = internal::resolve(internal::parsePath(winPath));
+    return !r.error && r.exists && S_ISREG(r.st.st_mode) && internal::hostReadOnly(r.host, r.st);
+}
+
+int fileAttributes(const std::string& winPath, uint32_t& attr) {
+    attr = 0;
+    const internal::ParsedPath p = internal::parsePath(winPath);
+    const internal::Resolved r = internal::resolve(p);
+    if (r.error) return r.error;
+    if (!r.exists) return internal::missingError(r);
+    const std::string name =
+        r.hostNames.empty() ? std::string() : utf8ToWin1250(r.hostNames.back());
+    attr = attributesOf(name, r.st, r.host);
+    return errNone;
+}
+
+int fileSize(const std::string& winPath, int64_t& size) {
+    size = 0;
+    const internal::Resolved r = internal::resolve(internal::parsePath(winPath));
+    if (r.error) return r.error;
+    if (!r.exists) return internal::missingError(r);
+    if (!S_ISREG(r.st.st_mode)) return errAccessDenied;
+    size = r.st.st_size;
+    return errNone;
+}
+
+// ---- Drives -----------------------------------------------------------------------------
+
+int64_t diskSize(char letter) {
+    const auto root = driveRoot(letter);
+    struct statvfs vfs {};
+    if (!root || statvfs(root->c_str(), &vfs) != 0) return -1;
+    return static_cast<int64_t>(vfs.f_blocks) * static_cast<int64_t>(vfs.f_frsize);
+}
+
+int64_t diskFree(char letter) {
+    const auto root = driveRoot(letter);
+    struct statvfs vfs {};
+    if (!root || statvfs(root->c_str(), &vfs) != 0) return -1;
+    return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+}
+
+std::string volumeLabel(char letter) {
+    const auto root = driveRoot(letter);
+    if (!root) return {};
+    std::string label = internal::configuredVolumeLabel(letter);
+    if (!label.empty()) return label;
+    return fileSystemLabel(*root);
+}
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+// Helpers shared by the platform layer's own files; nothing outside src/platform uses them.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::internal {
+
+// A Windows path split into its drive and components, "." and ".." folded away.
+struct ParsedPath {
+    int error = 0;
+    char drive = 0;                  // 'A'..'Z'
+    std::vector<std::string> parts;  // Windows-1250 names below the drive root
+};
+ParsedPath parsePath(const std::string& winPath);
+std::string formatWinPath(char drive, const std::vector<std::string>& parts);
+
+// A parsed path resolved against the host file system.
+struct Resolved {
+    int error = 0;
+    std::string host;                    // UTF-8 host path
+    std::vector<std::string> hostNames;  // real host names of the components that exist
+    bool exists = false;                 // the whole path exists (then st is valid)
+    bool parentIsDir = false;            // everything but the last component is a directory
+    struct stat st {};
+};
+Resolved resolve(const ParsedPath& path);
+
+// Error number for a path that does not exist: 2 when its directory exists, 3 when not.
+int missingError(const Resolved& r);
+
+// Host name inside hostDir for a Windows name: exact first, then without regard to case
+// (ties go to the byte-wise smallest host name); empty when nothing matches.
+std::string findHostName(const std::string& hostDir, const std::string& winName);
+std::string joinHost(const std::string& dir, const std::string& name);
+
+bool hasForbiddenChar(std::string_view name, bool allowWildcards);
+bool hostReadOnly(const std::string& host, const struct stat& st);
+uint32_t attributesOf(const std::string& winName, const struct stat& st, const std::string& host);
+int32_t dosTimeOf(std::time_t t);
+
+// The label given to a drive with mapDrive (empty when none).
+std::string configuredVolumeLabel(char letter);
+
+// Counts one file operation for the fault injector; returns 0 or the injected error.
+int countFileOperation();
+
+}  // namespace platform::internal
