@@ -140,7 +140,8 @@ bool CheckConfigFile(std::string& fileName, const std::string& programName) {
         if (argument.size() >= 5) fileName = argument;
     }
     const std::string name = ReadIniValue(fileName, "Nazwa programu", "Nazwa");
-    if (UpperCasedAscii(name) != UpperCasedAscii(programName)) return false;
+    // A file without the entry is never ours, whatever name the caller expects.
+    if (name.empty() || UpperCasedAscii(name) != UpperCasedAscii(programName)) return false;
     WriteLogLine("Zbior konfiguracyjny: " + fileName);
     return true;
 }
