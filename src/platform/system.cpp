@@ -30,7 +30,7 @@ constexpr const char* kDefaultTime = "hh:nn:ss";
 
 // strftime notation -> Delphi notation; empty when the format uses something the catalog's
 // numeric dates cannot show (names of months or days, week numbers, ...).
-std::string delphiFormatOf(const std::string& fmt) {
+std::string convertFormat(const std::string& fmt) {
     std::string out;
     for (std::size_t i = 0; i < fmt.size(); ++i) {
         const char c = fmt[i];
@@ -115,7 +115,7 @@ std::string localeFormat(nl_item item, const char* fallback) {
     const std::string fmt = nl_langinfo_l(item, loc);
     freelocale(loc);
     if (name.empty() || name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0) return fallback;
-    std::string out = delphiFormatOf(fmt);
+    std::string out = convertFormat(fmt);
     return out.empty() ? fallback : out;
 }
 
@@ -262,6 +262,10 @@ std::string paramStr(int index) {
 
 bool isNtFamily() {
     return false;
+}
+
+std::string delphiFormatFromStrftime(const std::string& strftimeFormat) {
+    return convertFormat(strftimeFormat);
 }
 
 std::string shortDateFormat() {

@@ -24,6 +24,9 @@ bool isNtFamily();
 // The locale's formats in the Delphi notation the catalog uses ("dd.mm.yyyy", "hh:nn:ss").
 std::string shortDateFormat();
 std::string longTimeFormat();
+// A strftime format (as nl_langinfo gives it) in that notation; empty when it needs more than
+// numbers (names of days or months, week numbers, letters outside conversions).
+std::string delphiFormatFromStrftime(const std::string& strftimeFormat);
 // Formats a packed DOS date/time with a format in the notation above: d dd m mm yy yyyy
 // h hh n nn s ss z zzz ampm am/pm (letters in either case; m right after h means minutes,
 // as in Delphi), text in '' or "" and other characters copied.

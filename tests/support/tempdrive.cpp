@@ -14,12 +14,16 @@
 
 namespace testsupport {
 
-TempDrive::TempDrive(char letter, const std::string& label) : letter_(letter) {
+TempDrive::TempDrive(char letter, const std::string& label) : letter_(letter), label_(label) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "sonvera-test-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + tmpl);
     // Resolve symbolic links (e.g. /tmp -> /private/tmp) so host paths compare as they are.
     root_ = std::filesystem::canonical(tmpl);
-    platform::mapDrive(letter_, root_.string(), label);
+    remap();
+}
+
+void TempDrive::remap() const {
+    platform::mapDrive(letter_, root_.string(), label_);
 }
 
 TempDrive::~TempDrive() {
@@ -74,6 +78,8 @@ bool TempDrive::exists(const std::string& relUtf8) const {
 }
 
 void TempDriveTest::SetUp() {
+    platform::resetDriveMap();
+    drive.remap();
     platform::failNthFileOperation(0);
     platform::setFileAccessMode(platform::FileAccess::ReadWrite);
 }

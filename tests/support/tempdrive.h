@@ -6,8 +6,9 @@
 //   std::string back = drive.readFile("NAGR/take1.wav");
 //
 // The destructor unmaps the letter and removes the directory with everything in it.
-// TempDriveTest is a GoogleTest fixture owning one TempDrive (letter T) that also switches the
-// fault injector off and restores the read-write shared file access mode around each test.
+// TempDriveTest is a GoogleTest fixture owning one TempDrive (letter T). Each test starts from
+// the default drive map (C: is "/", current directories taken from the host working directory)
+// plus T:, with the fault injector off and the read-write shared file access mode.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,9 +40,12 @@ public:
     std::string readFile(const std::string& relUtf8) const;
     std::filesystem::path makeDir(const std::string& relUtf8) const;
     bool exists(const std::string& relUtf8) const;
+    // Maps the letter again (after platform::resetDriveMap, for instance).
+    void remap() const;
 
 private:
     char letter_;
+    std::string label_;
     std::filesystem::path root_;
 };
 

@@ -1,0 +1,360 @@
+// Directory search, attributes, delete, rename and the existence tests.
+#include "platform/filesystem.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/doserror.h"
+#include "platform/file.h"
+#include "tempdrive.h"
+
+namespace {
+
+using platform::utf8ToWin1250;
+namespace fs = std::filesystem;
+
+std::vector<std::string> names(const std::vector<platform::SearchRec>& recs) {
+    std::vector<std::string> out;
+    for (const auto& r : recs) out.push_back(r.name);
+    return out;
+}
+
+// Host names in a directory, to prove an operation touched nothing.
+std::set<std::string> listing(const fs::path& dir) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+    return out;
+}
+
+void makeReadOnly(const fs::path& p) {
+    ASSERT_EQ(chmod(p.c_str(), 0444), 0);
+}
+
+class FileSystem : public testsupport::TempDriveTest {};
+
+TEST_F(FileSystem, LowerCaseTake1IsFoundAsUpperCaseTake1) {
+    drive.writeFile("nagrania/take1.wav", "RIFF-data");
+    const std::string win = "T:\\NAGRANIA\\TAKE1.WAV";
+
+    const platform::HostPath hp = platform::resolvePath(win);
+    EXPECT_TRUE(hp.exists);
+    EXPECT_EQ(hp.host, drive.hostPath("nagrania/take1.wav").string());
+
+    platform::File f;
+    ASSERT_EQ(f.open(win, platform::FileAccess::ReadOnly), 0);
+    char buf[9];
+    ASSERT_EQ(f.readExact(buf, sizeof buf), 0);
+    EXPECT_EQ(std::string(buf, sizeof buf), "RIFF-data");
+
+    std::vector<platform::SearchRec> found;
+    ASSERT_EQ(platform::findFiles("T:\\NAGRANIA\\*.WAV", 0, found), 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "take1.wav");
+    EXPECT_EQ(found[0].size, 9);
+    EXPECT_EQ(found[0].attr, platform::faArchive);
+
+    EXPECT_TRUE(platform::fileExists(win));
+    int64_t size = 0;
+    EXPECT_EQ(platform::fileSize(win, size), 0);
+    EXPECT_EQ(size, 9);
+}
+
+struct WildCase {
+    const char* mask;  // UTF-8, converted before the search
+    std::vector<std::string> expected;
+};
+
+TEST_F(FileSystem, WildcardsMatchLikeWindowsWithoutRegardToCase) {
+    for (const char* n : {"take1.wav", "TAKE2.WAV", "readme", "a.b.c", "żółw.mp2", "x.wa", "ab"}) {
+        drive.writeFile(std::string("W/") + n, "x");
+    }
+    const std::string zolw = utf8ToWin1250("żółw.mp2");
+    const std::vector<std::string> all = {"TAKE2.WAV", "a.b.c", "ab", "readme",
+                                          "take1.wav", "x.wa",  zolw};
+    const WildCase cases[] = {
+        {"*.WAV", {"TAKE2.WAV", "take1.wav"}},
+        {"*.wav", {"TAKE2.WAV", "take1.wav"}},
+        {"*.*", all},
+        {"*", all},
+        {"TAKE?.WAV", {"TAKE2.WAV", "take1.wav"}},
+        {"take*", {"TAKE2.WAV", "take1.wav"}},
+        {"*.", {"ab", "readme"}},
+        {"README.*", {"readme"}},
+        {"ŻÓŁW.*", {zolw}},
+        {"*Ł*", {zolw}},
+        {"*.WA", {"x.wa"}},
+        {"?.WA", {"x.wa"}},
+        {"??", {"ab"}},
+        {"*.c", {"a.b.c"}},
+        {"a*c", {"a.b.c"}},
+        {"TAKE1.WAV", {"take1.wav"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<platform::SearchRec> found;
+        EXPECT_EQ(platform::findFiles("T:\\W\\" + utf8ToWin1250(c.mask), 0, found), 0) << c.mask;
+        EXPECT_EQ(names(found), c.expected) << c.mask;
+    }
+    std::vector<platform::SearchRec> found;
+    EXPECT_EQ(platform::findFiles("T:\\W\\nic*.wav", 0, found), platform::errFileNotFound);
+    EXPECT_TRUE(found.empty());
+}
+
+TEST_F(FileSystem, AttributesOfListedEntries) {
+    drive.writeFile("D/plik.wav", "12345");
+    drive.writeFile("D/.ukryty", "x");
+    drive.writeFile("D/tylko.wav", "x");
+    makeReadOnly(drive.hostPath("D/tylko.wav"));
+    drive.makeDir("D/katalog");
+    drive.makeDir("D/.ukrytykat");
+
+    std::vector<platform::SearchRec> found;
+    ASSERT_EQ(platform::findFiles("T:\\D\\*.*", platform::faAnyFile, found), 0);
+    const struct {
+        const char* name;
+        uint32_t attr;
+    } cases[] = {
+        {".", 0x10},         {"..", 0x10},      {"plik.wav", 0x20},   {".ukryty", 0x22},
+        {"tylko.wav", 0x21}, {"katalog", 0x10}, {".ukrytykat", 0x12},
+    };
+    ASSERT_EQ(found.size(), std::size(cases));
+    for (const auto& c : cases) {
+        auto it = std::find_if(found.begin(), found.end(),
+                               [&](const auto& r) { return r.name == c.name; });
+        ASSERT_NE(it, found.end()) << c.name;
+        EXPECT_EQ(it->attr, c.attr) << c.name;
+        uint32_t attr = 0;
+        if (std::string(c.name) != "." && std::string(c.name) != "..") {
+            EXPECT_EQ(platform::fileAttributes(std::string("T:\\D\\") + c.name, attr), 0);
+            EXPECT_EQ(attr, c.attr) << c.name;
+        }
+    }
+    EXPECT_TRUE(platform::isReadOnly("T:\\D\\TYLKO.WAV"));
+    EXPECT_FALSE(platform::isReadOnly("T:\\D\\PLIK.WAV"));
+    EXPECT_FALSE(platform::isReadOnly("T:\\D\\KATALOG"));
+}
+
+TEST_F(FileSystem, FilterLeavesOutHiddenSystemAndDirectoriesUnlessAsked) {
+    drive.writeFile("D/plik.wav", "x");
+    drive.writeFile("D/.ukryty", "x");
+    drive.writeFile("D/tylko.wav", "x");
+    makeReadOnly(drive.hostPath("D/tylko.wav"));
+    drive.makeDir("D/katalog");
+    drive.makeDir("D/.ukrytykat");
+    const struct {
+        uint32_t filter;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {0, {"plik.wav", "tylko.wav"}},
+        {platform::faReadOnly | platform::faArchive, {"plik.wav", "tylko.wav"}},
+        {platform::faDirectory, {".", "..", "katalog", "plik.wav", "tylko.wav"}},
+        {platform::faHidden, {".ukryty", "plik.wav", "tylko.wav"}},
+        {platform::faHidden | platform::faDirectory,
+         {".", "..", ".ukryty", ".ukrytykat", "katalog", "plik.wav", "tylko.wav"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<platform::SearchRec> found;
+        EXPECT_EQ(platform::findFiles("T:\\D\\*.*", c.filter, found), 0) << c.filter;
+        EXPECT_EQ(names(found), c.expected) << c.filter;
+    }
+}
+
+TEST_F(FileSystem, DriveRootListsNoDotEntries) {
+    drive.makeDir("NAGR");
+    std::vector<platform::SearchRec> found;
+    ASSERT_EQ(platform::findFiles("T:\\*.*", platform::faDirectory, found), 0);
+    EXPECT_EQ(names(found), std::vector<std::string>{"NAGR"});
+    EXPECT_EQ(found[0].attr, platform::faDirectory);
+}
+
+TEST_F(FileSystem, RelativeSearchUsesTheCurrentDirectory) {
+    drive.writeFile("NAGR/a.wav", "x");
+    ASSERT_EQ(platform::changeDirectory("T:\\NAGR"), 0);
+    std::vector<platform::SearchRec> found;
+    ASSERT_EQ(platform::findFiles("*.*", platform::faDirectory, found), 0);
+    EXPECT_EQ(names(found), (std::vector<std::string>{".", "..", "a.wav"}));
+}
+
+TEST_F(FileSystem, SearchFailuresHaveTheirNumbers) {
+    drive.makeDir("PUSTY");
+    drive.makeDir("D/SUB");
+    std::vector<platform::SearchRec> found;
+    EXPECT_EQ(platform::findFiles("T:\\BRAK\\*.*", platform::faAnyFile, found),
+              platform::errPathNotFound);
+    EXPECT_EQ(platform::findFiles("T:\\PUSTY\\*.WAV", platform::faAnyFile, found),
+              platform::errFileNotFound);
+    // Something matched, but the filter left all of it out.
+    EXPECT_EQ(platform::findFiles("T:\\D\\*", 0, found), platform::errNoMoreFiles);
+    EXPECT_EQ(platform::findFiles("T:\\D\\a|b*", 0, found), platform::errInvalidName);
+    EXPECT_EQ(platform::findFiles("Q:\\*.*", 0, found), platform::errInvalidDrive);
+    EXPECT_TRUE(found.empty());
+}
+
+TEST_F(FileSystem, SearchWithoutWildcardsFindsThatEntryDirectoriesIncluded) {
+    drive.makeDir("Nagrania");
+    std::vector<platform::SearchRec> found;
+    ASSERT_EQ(platform::findFiles("T:\\NAGRANIA", platform::faAnyFile, found), 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "Nagrania");
+    EXPECT_EQ(found[0].attr, platform::faDirectory);
+}
+
+TEST_F(FileSystem, SizeAndLocalModificationTimeArePacked) {
+    const fs::path p = drive.writeFile("czas.wav", std::string(70000, 'x'));
+    std::tm tm{};
+    tm.tm_year = 2021 - 1900;
+    tm.tm_mon = 2;
+    tm.tm_mday = 4;
+    tm.tm_hour = 5;
+    tm.tm_min = 6;
+    tm.tm_sec = 9;  // DOS keeps two-second steps: 9 s is stored as 8
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    utimbuf times{t, t};
+    ASSERT_EQ(utime(p.c_str(), &times), 0);
+    std::vector<platform::SearchRec> found;
+    ASSERT_EQ(platform::findFiles("T:\\CZAS.WAV", 0, found), 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].size, 70000);
+    const uint32_t expected = (41u << 25) | (3u << 21) | (4u << 16) | (5u << 11) | (6u << 5) | 4u;
+    EXPECT_EQ(static_cast<uint32_t>(found[0].time), expected);
+}
+
+TEST_F(FileSystem, NameWithoutWindows1250FormIsListedButCannotBeOpened) {
+    drive.writeFile("\xE6\x97\xA5\xE6\x9C\xAC.wav", "x");  // 日本.wav
+    std::vector<platform::SearchRec> found;
+    ASSERT_EQ(platform::findFiles("T:\\*.WAV", 0, found), 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "??.wav");
+    platform::File f;
+    EXPECT_EQ(f.open("T:\\" + found[0].name), platform::errInvalidName);
+}
+
+struct DeleteCase {
+    const char* path;
+    const char* deleted;  // host name that must be gone
+};
+
+TEST_F(FileSystem, DeletingThroughAnotherCaseDeletesTheRightFile) {
+    const DeleteCase cases[] = {
+        {"T:\\take1.wav", "take1.wav"},  // exact match preferred
+        {"T:\\TAKE1.WAV", "TAKE1.WAV"},
+        {"T:\\Take1.Wav", "TAKE1.WAV"},  // no exact match: byte-wise smallest host name
+    };
+    for (const auto& c : cases) {
+        drive.writeFile("take1.wav", "lower");
+        drive.writeFile("TAKE1.WAV", "upper");
+        ASSERT_EQ(platform::deleteFile(c.path), 0) << c.path;
+        const std::string other = std::string(c.deleted) == "take1.wav" ? "TAKE1.WAV" : "take1.wav";
+        EXPECT_FALSE(drive.exists(c.deleted)) << c.path;
+        ASSERT_TRUE(drive.exists(other)) << c.path;
+        EXPECT_EQ(drive.readFile(other), other == "take1.wav" ? "lower" : "upper") << c.path;
+        fs::remove(drive.hostPath(other));
+    }
+}
+
+TEST_F(FileSystem, DeleteRefusalsLeaveEverythingInPlace) {
+    drive.makeDir("KATALOG");
+    drive.writeFile("chroniony.wav", "x");
+    makeReadOnly(drive.hostPath("chroniony.wav"));
+    const auto before = listing(drive.root());
+    const struct {
+        const char* path;
+        int error;
+    } cases[] = {
+        {"T:\\BRAK.WAV", platform::errFileNotFound},
+        {"T:\\BRAK\\X.WAV", platform::errPathNotFound},
+        {"T:\\KATALOG", platform::errAccessDenied},
+        {"T:\\CHRONIONY.WAV", platform::errAccessDenied},
+        {"T:\\a/b.wav", platform::errInvalidName},
+        {"Q:\\X.WAV", platform::errInvalidDrive},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::deleteFile(c.path), c.error) << c.path;
+    EXPECT_EQ(listing(drive.root()), before);
+}
+
+TEST_F(FileSystem, RenameGivesANewNameInTheSameDirectory) {
+    drive.writeFile("NAGR/take1.wav", "audio");
+    ASSERT_EQ(platform::renameFile("T:\\NAGR\\TAKE1.WAV", "T:\\NAGR\\TAKE2.WAV"), 0);
+    EXPECT_EQ(listing(drive.hostPath("NAGR")), std::set<std::string>{"TAKE2.WAV"});
+    EXPECT_EQ(drive.readFile("NAGR/TAKE2.WAV"), "audio");
+    ASSERT_EQ(platform::changeDirectory("T:\\NAGR"), 0);
+    ASSERT_EQ(platform::renameInDirectory("TAKE2.WAV", utf8ToWin1250("ŁĄKA.WAV")), 0);
+    EXPECT_EQ(listing(drive.hostPath("NAGR")), std::set<std::string>{"ŁĄKA.WAV"});
+}
+
+TEST_F(FileSystem, RenameMayChangeOnlyTheCase) {
+    drive.writeFile("take1.wav", "audio");
+    ASSERT_EQ(platform::renameFile("T:\\take1.wav", "T:\\TAKE1.WAV"), 0);
+    EXPECT_EQ(listing(drive.root()), std::set<std::string>{"TAKE1.WAV"});
+    EXPECT_EQ(drive.readFile("TAKE1.WAV"), "audio");
+}
+
+TEST_F(FileSystem, RefusedRenamesTouchNothing) {
+    testsupport::TempDrive other('D');
+    drive.writeFile("NAGR/take1.wav", "one");
+    drive.writeFile("NAGR/take2.wav", "two");
+    drive.makeDir("NAGR/SUB");
+    const auto before = listing(drive.hostPath("NAGR"));
+    const struct {
+        const char* from;
+        const char* to;
+        int error;
+    } cases[] = {
+        {"T:\\NAGR\\TAKE1.WAV", "T:\\NAGR\\a/b.wav", platform::errInvalidName},
+        {"T:\\NAGR\\TAKE1.WAV", "T:\\NAGR\\a:b.wav", platform::errInvalidName},
+        {"T:\\NAGR\\TAKE1.WAV", "T:\\NAGR\\..\\X.WAV", platform::errNotSameDevice},
+        {"T:\\NAGR\\TAKE1.WAV", "T:\\NAGR\\SUB\\X.WAV", platform::errNotSameDevice},
+        {"T:\\NAGR\\TAKE1.WAV", "D:\\X.WAV", platform::errNotSameDevice},
+        {"T:\\NAGR\\TAKE1.WAV", "T:\\NAGR\\TAKE2.WAV", platform::errAccessDenied},
+        {"T:\\NAGR\\TAKE1.WAV", "T:\\NAGR\\Take2.Wav", platform::errAccessDenied},
+        {"T:\\NAGR\\TAKE1.WAV", "T:\\NAGR\\SUB", platform::errAccessDenied},
+        {"T:\\NAGR\\BRAK.WAV", "T:\\NAGR\\X.WAV", platform::errFileNotFound},
+        {"T:\\NAGR\\TAKE1.WAV", "T:\\BRAK\\X.WAV", platform::errPathNotFound},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::renameFile(c.from, c.to), c.error) << c.to;
+    }
+    for (const char* name : {"a\\b.wav", "..\\X.WAV", "a/b.wav", "SUB\\X.WAV", ""}) {
+        EXPECT_EQ(platform::renameInDirectory("T:\\NAGR\\TAKE1.WAV", name),
+                  platform::errInvalidName)
+            << name;
+    }
+    EXPECT_EQ(listing(drive.hostPath("NAGR")), before);
+    EXPECT_EQ(listing(drive.root()), std::set<std::string>{"NAGR"});
+    EXPECT_TRUE(listing(other.root()).empty());
+    EXPECT_EQ(drive.readFile("NAGR/take1.wav"), "one");
+    EXPECT_EQ(drive.readFile("NAGR/take2.wav"), "two");
+}
+
+TEST_F(FileSystem, ExistenceTests) {
+    drive.writeFile("NAGR/a.wav", "abc");
+    const struct {
+        const char* path;
+        bool file, dir;
+    } cases[] = {
+        {"T:\\NAGR\\A.WAV", true, false},  {"T:\\nagr", false, true}, {"T:\\", false, true},
+        {"T:\\NAGR\\B.WAV", false, false}, {"Q:\\", false, false},    {"T:\\a*", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::fileExists(c.path), c.file) << c.path;
+        EXPECT_EQ(platform::dirExists(c.path), c.dir) << c.path;
+    }
+    int64_t size = -1;
+    EXPECT_EQ(platform::fileSize("T:\\NAGR\\B.WAV", size), platform::errFileNotFound);
+    EXPECT_EQ(platform::fileSize("T:\\NAGR", size), platform::errAccessDenied);
+    uint32_t attr = 0;
+    EXPECT_EQ(platform::fileAttributes("T:\\", attr), 0);
+    EXPECT_EQ(attr, platform::faDirectory);
+    EXPECT_EQ(platform::fileAttributes("T:\\BRAK\\X", attr), platform::errPathNotFound);
+}
+
+}  // namespace
