@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/codepage.h"
 #include "platform/doserror.h"
@@ -215,19 +217,50 @@ std::string findHostName(const std::string& hostDir, const std::string& winName)
     const std::string exact = win1250ToUtf8(winName);
     struct stat st {};
     if (lstat(joinHost(hostDir, exact).c_str(), &st) == 0) return exact;
+    struct stat dirSt {};
+    if (stat(hostDir.c_str(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode)) return {};
     const std::string wanted = foldNameCase(winName);
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(hostDir.c_str()), closedir);
-    if (!dir) return {};
-    std::string best;
-    while (const dirent* e = readdir(dir.get())) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        bool ok = true;
-        const std::string w = utf8ToWin1250(name, &ok);
-        if (!ok) continue;  // a name with no Windows-1250 form is never found by name
-        if (foldNameCase(w) == wanted && (best.empty() || name < best)) best = name;
+
+    // The catalog looks up many names of one directory in a row (sidecars, envelopes), often
+    // spelt in another case than on disk; the folded names of the last directory are kept
+    // while the directory stays unchanged. A directory changed in the last two seconds is
+    // read afresh every time, since a change within its time stamp's granularity would go
+    // unseen.
+    static std::mutex cacheMutex;
+    static struct {
+        std::string dir;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        timespec mtime{};
+        std::unordered_map<std::string, std::string> byFolded;
+    } cache;
+    std::lock_guard lock(cacheMutex);
+    const bool hit = cache.dir == hostDir && cache.dev == dirSt.st_dev &&
+                     cache.ino == dirSt.st_ino && cache.mtime.tv_sec == dirSt.st_mtim.tv_sec &&
+                     cache.mtime.tv_nsec == dirSt.st_mtim.tv_nsec;
+    if (!hit) {
+        cache.dir.clear();
+        cache.byFolded.clear();
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(hostDir.c_str()), closedir);
+        if (!dir) return {};
+        while (const dirent* e = readdir(dir.get())) {
+            std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            bool ok = true;
+            const std::string w = utf8ToWin1250(name, &ok);
+            if (!ok) continue;  // a name with no Windows-1250 form is never found by name
+            auto [it, added] = cache.byFolded.try_emplace(foldNameCase(w), name);
+            if (!added && name < it->second) it->second = std::move(name);
+        }
+        if (std::time(nullptr) - dirSt.st_mtim.tv_sec >= 2) {
+            cache.dir = hostDir;
+            cache.dev = dirSt.st_dev;
+            cache.ino = dirSt.st_ino;
+            cache.mtime = dirSt.st_mtim;
+        }
     }
-    return best;
+    const auto it = cache.byFolded.find(wanted);
+    return it == cache.byFolded.end() ? std::string() : it->second;
 }
 
 ParsedPath parsePath(const std::string& winPath) {

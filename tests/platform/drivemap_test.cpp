@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <filesystem>
 #include <string>
 
 #include "platform/codepage.h"
@@ -191,6 +193,35 @@ TEST_F(DriveMap, ExactNameWinsThenTheBytewiseSmallestHostName) {
     for (const auto& c : cases) {
         EXPECT_EQ(platform::resolvePath(c.win).host, drive.hostPath(c.host).string()) << c.win;
     }
+}
+
+// Sets a directory's modification time back, as for a directory nobody touched for a while.
+void age(const std::filesystem::path& dir, int seconds) {
+    std::filesystem::last_write_time(
+        dir, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconds));
+}
+
+TEST_F(DriveMap, LookupWithoutRegardToCaseFollowsChangesOfTheDirectory) {
+    drive.writeFile("D/take1.wav", "a");
+    age(drive.hostPath("D"), 60);
+    EXPECT_EQ(platform::resolvePath("T:\\D\\TAKE1.WAV").host,
+              drive.hostPath("D/take1.wav").string());
+    EXPECT_FALSE(platform::resolvePath("T:\\D\\TAKE2.WAV").exists);
+
+    std::filesystem::remove(drive.hostPath("D/take1.wav"));
+    drive.writeFile("D/Take1.wav", "b");
+    drive.writeFile("D/take2.wav", "c");
+    EXPECT_EQ(platform::resolvePath("T:\\D\\TAKE1.WAV").host,
+              drive.hostPath("D/Take1.wav").string());
+    EXPECT_EQ(platform::resolvePath("T:\\D\\TAKE2.WAV").host,
+              drive.hostPath("D/take2.wav").string());
+
+    age(drive.hostPath("D"), 30);
+    EXPECT_TRUE(platform::resolvePath("T:\\D\\TAKE2.WAV").exists);
+    std::filesystem::remove(drive.hostPath("D/take2.wav"));
+    age(drive.hostPath("D"), 20);
+    EXPECT_FALSE(platform::resolvePath("T:\\D\\TAKE2.WAV").exists);
+    EXPECT_TRUE(platform::resolvePath("T:\\D\\TAKE1.WAV").exists);
 }
 
 TEST_F(DriveMap, MissingComponentsAreConvertedAsGiven) {
