@@ -52,7 +52,9 @@ private:
 
 // Test hook: the n-th file operation from now (open, create, read, write, seek, size,
 // truncate, flush, close, rename, delete; counting from 1) fails with the given error.
-// n = 0 switches failing off. fileOperationCount() counts operations since the last reset.
+// n = 0 switches failing off. fileOperationCount() counts operations since the last reset;
+// resetFileOperationCount() also switches failing off. Path queries (exists, attributes,
+// sizes by name, searches) are not counted.
 void failNthFileOperation(int n, int error = 101);
 int fileOperationCount();
 void resetFileOperationCount();

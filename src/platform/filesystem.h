@@ -69,9 +69,18 @@ struct SearchRec {
     uint32_t attr = 0;
 };
 // FindFirst/FindNext semantics: pattern is a path whose last component may hold '*' and
-// '?' (matched without regard to case); entries with hidden, system or directory attributes
-// are returned only when attrFilter includes that bit. Results sorted by name (bytes).
-// Returns 0 with at least one result, errFileNotFound/errNoMoreFiles/errPathNotFound else.
+// '?' (matched without regard to case, Polish letters too; '?' is one character; "*.*" and
+// "X.*" also match names without a dot, "*." only matches those). Entries with hidden,
+// system or directory attributes are returned only when attrFilter includes that bit.
+// Attributes: directory 0x10 (plus 0x02 when its name starts with '.'); regular file 0x20,
+// plus 0x01 when read-only (no write bit for anyone, or access(W_OK) fails) and 0x02 for a
+// name starting with '.'; anything else (device, pipe, dangling link) is a system file 0x04.
+// Below a drive root a wildcard search also lists "." and "..", always exactly 0x10.
+// A host name with no Windows-1250 form is listed with '?' in place of the missing
+// characters; being an invalid name, it cannot be opened. Results sorted by name (bytes).
+// Returns 0 with at least one result; errFileNotFound (2) when nothing matched,
+// errNoMoreFiles (18) when the filter left out everything that matched, errPathNotFound (3)
+// for a missing directory, errInvalidName (123), errInvalidDrive (15).
 int findFiles(const std::string& winPattern, uint32_t attrFilter, std::vector<SearchRec>& out);
 
 // ---- File operations -------------------------------------------------------------------
