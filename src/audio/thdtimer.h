@@ -1,0 +1,61 @@
+// TThreadedTimer: a timer paced by a worker thread (TTimerThread) rather than by the event
+// queue; each tick is handed to the thread the timer lives in (the user-interface thread) and
+// the worker waits until it has run there, so two ticks never overlap and the handler needs no
+// locking against other user-interface code.
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace audio {
+
+enum class TThreadPriority {
+    tpIdle,
+    tpLowest,
+    tpLower,
+    tpNormal,
+    tpHigher,
+    tpHighest,
+    tpTimeCritical
+};
+
+class TTimerThread;
+
+class TThreadedTimer : public QObject {
+public:
+    // The tick handler; sender is the timer.
+    using TNotifyEvent = std::function<void(QObject* sender)>;
+
+    // Disabled, interval 1000 ms, worker parked at normal priority.
+    explicit TThreadedTimer(QObject* owner = nullptr);
+    // Ends the worker, whatever it is doing; never waits for a pending tick to run.
+    ~TThreadedTimer() override;
+    TThreadedTimer(const TThreadedTimer&) = delete;
+    TThreadedTimer& operator=(const TThreadedTimer&) = delete;
+
+    bool AllowZero() const { return allowZero_; }
+    void SetAllowZero(bool value) { allowZero_ = value; }
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool value);
+    uint32_t Interval() const;
+    // Restarts the wait: the next tick comes one full new interval later.
+    void SetInterval(uint32_t ms);
+    const TNotifyEvent& OnTimer() const { return onTimer_; }
+    void SetOnTimer(TNotifyEvent handler) { onTimer_ = std::move(handler); }
+    TThreadPriority ThreadPriority() const;
+    void SetThreadPriority(TThreadPriority priority);
+
+private:
+    friend class TTimerThread;
+    // On the timer's own thread: runs the handler when enabled; its exceptions are dropped.
+    void DoTimer();
+
+    std::unique_ptr<TTimerThread> thread_;
+    bool enabled_ = false;
+    bool allowZero_ = false;
+    TNotifyEvent onTimer_;
+};
+
+}  // namespace audio
