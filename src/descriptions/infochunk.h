@@ -1,0 +1,41 @@
+// The description chunk of a WAVE file: a RIFF "LIST" chunk of type "INFO" with the
+// standard upper-case items and the program's own lower-case ones, in a fixed order.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "descriptions/opis.h"
+
+namespace descriptions {
+
+struct InfoItemInfo {
+    const char* Id;     // "ICMT", "ipta", ...
+    OpisMember Member;  // the OpisType field it carries
+    bool Read;          // the reader takes it back
+};
+constexpr std::size_t kInfoItemCount = 72;
+// The items in the order the writer writes them (the A-items in z/t pairs).
+extern const std::array<InfoItemInfo, kInfoItemCount> kInfoItems;
+
+// Values longer than this (bytes, terminating zero included) are skipped by the reader.
+constexpr uint32_t kMaxInfoValue = 100;
+// The reader looks at no more than this much of a description chunk.
+constexpr int64_t kMaxInfoChunkRead = 1024 * 1024;
+
+// The description chunk for opis: "LIST", 4 + size of the items, "INFO", the items; empty
+// when every field is empty.
+std::string BuildInfoChunk(const OpisType& opis);
+
+// Replaces the description chunk of the WAVE file path by one built from opis; with every
+// field empty the file is left without one. Returns 0 or the error that stopped it (the
+// original ignored it; callers may too).
+int WriteInfoChunk(const std::string& path, const OpisType& opis);
+
+// Fills the fields of opis that the file's first description chunk carries (other fields
+// keep their value). Reads the items inside that chunk only. LastIoError := the result of
+// the file operations.
+void ReadInfoChunk(const std::string& path, OpisType& opis);
+
+}  // namespace descriptions

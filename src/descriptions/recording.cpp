@@ -1,0 +1,265 @@
+// Loading, duration, saving and checking of recordings.
+#include "descriptions/recording.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "descriptions/infochunk.h"
+#include "descriptions/mpegheader.h"
+#include "descriptions/riffchunks.h"
+#include "descriptions/sidecar.h"
+#include "descriptions/wavewriter.h"
+#include "platform/codepage.h"
+#include "platform/file.h"
+#include "services/dialogs.h"
+#include "services/paths.h"
+
+namespace descriptions {
+
+namespace {
+
+// The loader opens files read-only; read-write comes back however the load ends.
+class ReadOnlyWhileLoading {
+public:
+    ReadOnlyWhileLoading() { platform::setFileAccessMode(platform::FileAccess::ReadOnly); }
+    ~ReadOnlyWhileLoading() { platform::setFileAccessMode(platform::FileAccess::ReadWrite); }
+    ReadOnlyWhileLoading(const ReadOnlyWhileLoading&) = delete;
+    ReadOnlyWhileLoading& operator=(const ReadOnlyWhileLoading&) = delete;
+};
+
+int32_t toWords(int64_t bytes) {
+    return static_cast<int32_t>(std::min<int64_t>(bytes / 2, INT32_MAX));
+}
+
+// Both the description chunk and the sidecar fill the description; the sidecar wins for the
+// keys it has, the chunk's values stay for the rest. The chunk's title wins over the
+// sidecar's.
+void loadWaveDescription(SygnalType& s) {
+    ClearOpis(CurrentOpis);
+    ReadInfoChunk(s.FileName, CurrentOpis);
+    s.Title = CurrentOpis.Tyt;
+    const std::string t = CurrentOpis.Tyt;
+    ReadSidecar(s, CurrentOpis);
+    if (!t.empty()) CurrentOpis.Tyt = t;
+    s.Title = CurrentOpis.Tyt;
+}
+
+}  // namespace
+
+void MakePlaceholder(SygnalType& s, int variant) {
+    if (variant != 1 && variant != 2) return;
+    s.Name = "Nie_ma";
+    s.FileName = variant == 1 ? "Nie_ma.SIG" : "Nie_ma.WAV";
+    s.Kind = variant == 1 ? kindSig : kindWav;
+    s.FormatTag = 1;
+    s.FmtSize = 16;
+    s.Title = "Bez opisu";
+    s.PlayRate = 44100;
+    s.RateFactor = 1;
+    s.SampleRate = static_cast<uint16_t>(s.PlayRate / s.RateFactor);
+    s.Channels = 2;
+    s.BitsPerSample = 16;
+    s.DataStart = variant == 1 ? 512 : 22;
+    s.DataLength = 0;
+    s.DataEnd = s.DataStart;
+    s.Position = s.DataStart;
+    s.BitRate = 1;
+    for (CueTimeMember m : kCueTimeMembers) s.*m = -1;
+    s.FrameCountMs = -1;
+}
+
+RateFamily RateFamilyOf(uint32_t rate) {
+    switch (rate) {
+        case 32000:
+        case 44100:
+        case 48000:
+            return {static_cast<uint16_t>(rate), static_cast<uint16_t>(rate), 1, true};
+        case 16000:
+        case 22050:
+        case 24000:
+            return {static_cast<uint16_t>(rate), static_cast<uint16_t>(2 * rate), 2, true};
+        case 8000:
+        case 11025:
+        case 12000:
+            return {static_cast<uint16_t>(rate), static_cast<uint16_t>(4 * rate), 4, true};
+        default:
+            return {44100, 44100, 1, false};
+    }
+}
+
+void LoadWave(SygnalType& s, bool withDescription) {
+    const RiffLayout L = ScanRiffLayout(s.FileName);
+    // The format comes from the real "fmt " chunk, wherever it lies.
+    if (L.IoError != 0 || L.Problem == RiffProblem::NotWave || L.Problem == RiffProblem::Rf64 ||
+        L.fmt() == nullptr || L.fmt()->Size < 16) {
+        LastIoError = errBadFormat;
+        return;
+    }
+    LastIoError = 0;
+    const WaveFormat& w = L.Format;
+    s.Kind = kindWav;
+    s.FormatTag = w.FormatTag;
+    s.FmtSize = L.fmt()->SizeField;
+    s.Channels = w.Channels;
+    s.BitsPerSample = w.BitsPerSample;
+    s.Title = "Bez opisu";
+    const RateFamily family = RateFamilyOf(w.SampleRate);
+    s.SampleRate = family.SampleRate;
+    s.PlayRate = family.PlayRate;
+    s.RateFactor = family.RateFactor;
+    if (const RiffChunk* data = L.data()) {
+        s.DataStart = toWords(data->BodyOffset());
+        s.DataLength = toWords(data->Size);
+    } else {
+        s.DataStart = 0;
+        s.DataLength = 0;
+    }
+    s.DataEnd = s.DataStart + s.DataLength;
+    s.Position = s.DataStart;
+    s.BitRate = 1;
+    if (withDescription) loadWaveDescription(s);
+}
+
+void LoadMpeg(SygnalType& s, uint8_t kind, bool withDescription) {
+    platform::File f;
+    int err = f.open(s.FileName, platform::FileAccess::ReadOnly);
+    if (err == 0) {
+        const MpegInfo info = ReadMpegInfo(f);
+        err = info.Error;
+        const int closeErr = f.close();
+        if (err == 0) err = closeErr;
+        if (info.Error == 0) {
+            s.Kind = kind;
+            s.Title = "Bez opisu";
+            s.SampleRate = static_cast<uint16_t>(info.Header.SampleRate);
+            s.PlayRate = s.SampleRate;
+            s.RateFactor = 1;
+            s.BitRate = info.VariableBitRate ? info.AverageBitRate : info.Header.BitRate;
+            s.Channels = info.Header.Channels;
+            s.DataStart = toWords(info.AudioStart);
+            s.Position = s.DataStart;
+            s.DataLength = toWords(info.FileLength - info.AudioStart);
+            s.DataEnd = s.DataStart + s.DataLength;
+            s.FrameCountMs = info.FrameCountMs;
+        }
+    }
+    LastIoError = static_cast<uint16_t>(err);
+    if (withDescription) {
+        ClearOpis(CurrentOpis);
+        ReadSidecar(s, CurrentOpis);
+        s.Title = CurrentOpis.Tyt;
+    }
+}
+
+int32_t RecordingDuration(const SygnalType& s) {
+    if (IsMpegKind(s.Kind)) {
+        if (s.FrameCountMs >= 0) return s.FrameCountMs;
+        if (s.BitRate == 0) return 0;
+        // 64-bit: the 32-bit product of the original overflowed past 268 MB.
+        const int64_t ms = static_cast<int64_t>(s.DataLength) * 16 / s.BitRate;
+        return static_cast<int32_t>(std::clamp<int64_t>(ms, INT32_MIN, INT32_MAX));
+    }
+    if (s.Channels == 0 || s.SampleRate == 0) return 0;
+    const int32_t samples = s.DataLength / s.Channels;
+    return static_cast<int32_t>(std::trunc(static_cast<double>(samples) / s.SampleRate * 1000.0));
+}
+
+void LoadRecording(SygnalType& s, bool withDescription) {
+    {
+        ReadOnlyWhileLoading readOnly;
+        const std::string ext = services::FileExtUpper(s.FileName);
+        const std::string name = s.Name;
+        const std::string fileName = s.FileName;
+        MakePlaceholder(s, 2);
+        s.Name = name;
+        s.FileName = fileName;
+        ClearOpis(CurrentOpis);
+        LastIoError = 0;
+        if (ext == ".WAV") {
+            LoadWave(s, withDescription);
+        } else if (ext == ".MP2") {
+            LoadMpeg(s, kindMp2, withDescription);
+        } else if (ext == ".MP3") {
+            LoadMpeg(s, kindMp3, withDescription);
+        }
+        s.TotMs = RecordingDuration(s);
+    }
+    // An outro stored as a distance from the end becomes a position; then every time is
+    // brought inside the recording and into order.
+    if (s.OutMs < s.TotMs / 2) s.OutMs = s.TotMs - s.OutMs;
+    if (s.NwPMs < 0 || s.NwPMs > s.TotMs) s.NwPMs = 0;
+    if (s.IntMs < 0 || s.IntMs > s.TotMs) s.IntMs = 0;
+    if (s.FInMs < s.NwPMs || s.FInMs > s.TotMs) s.FInMs = s.NwPMs;
+    if (s.NwKMs <= s.NwPMs || s.NwKMs > s.TotMs) s.NwKMs = s.TotMs;
+    if (s.FOuMs < s.FInMs || s.FOuMs > s.NwKMs) s.FOuMs = s.NwKMs;
+    if (s.OutMs <= 0 || s.OutMs > s.TotMs) s.OutMs = s.TotMs;
+}
+
+int32_t RecordingDurationOf(const std::string& path) {
+    if (!services::FileExistsAny(path)) return 0;
+    SygnalType s;
+    s.FileName = path;
+    LoadRecording(s, true);
+    return s.TotMs;
+}
+
+void SaveWave(const SygnalType& s) {
+    SygnalWAVType wav;
+    BuildWaveHeader(s, wav);
+    auto formatFields = [&wav](const RiffLayout& L, std::array<uint8_t, 16>& out) -> int {
+        // The header always says 16 bits; a file of another width would be misdescribed.
+        if (L.Format.BitsPerSample != 16) return errBadFormat;
+        std::memcpy(out.data(), wav.Header.data() + 20, 16);
+        // A rate outside the family table was loaded as 44100; the file keeps its own.
+        if (!RateFamilyOf(L.Format.SampleRate).Known) {
+            PutU32(out.data() + 4, L.Format.SampleRate);
+            PutU32(out.data() + 8, L.Format.ByteRate);
+        }
+        return 0;
+    };
+    const int err = RewriteWaveChunks(s.FileName, BuildInfoChunk(CurrentOpis), formatFields);
+    LastIoError = static_cast<uint16_t>(err);
+    WriteSidecar(s, CurrentOpis);
+    if (err != 0) throw services::EInOutError(err);
+}
+
+void SaveRecording(const SygnalType& s) {
+    if (s.Kind == kindWav) {
+        SaveWave(s);
+    } else if (s.Kind == kindMp2 || s.Kind == kindMp3) {
+        WriteSidecar(s, CurrentOpis);
+    }
+}
+
+bool CheckRecordingFile(const std::string& path) {
+    const std::string ext = services::FileExtUpper(path);
+    SygnalType s;
+    s.FileName = path;
+    LoadRecording(s, true);
+    if (LastIoError != 0) {
+        services::ShowErrorCode(LastIoError);
+        return false;
+    }
+    if (s.Channels == 8) {
+        services::ShowInfo(platform::utf8ToWin1250("Zbiór 8-śladowy"),
+                           "(odtwarzany tylko z katalogu)");
+        return false;
+    }
+    bool ok = true;
+    if (ext == ".WAV") {
+        if (s.FormatTag != 1) {
+            services::ShowError(
+                platform::utf8ToWin1250("Program obsługuje tylko zbiory w formacie PCM"));
+            ok = false;
+        }
+        if (s.BitsPerSample != 16) {
+            services::ShowError(
+                platform::utf8ToWin1250("Program obsługuje tylko zbiory 16 bitowe"));
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+}  // namespace descriptions

@@ -1,0 +1,54 @@
+// Turning a recording file into a filled SygnalType plus CurrentOpis and back: loading WAVE
+// and MPEG files, the duration, the order of the cue times, saving, and the check made before
+// the description dialog opens.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "descriptions/opis.h"
+
+namespace descriptions {
+
+// Sets one of the two placeholders (variant 1: a missing ".SIG", variant 2: an empty WAVE);
+// other variant numbers change nothing.
+void MakePlaceholder(SygnalType& sygnal, int variant);
+
+// The sample-rate family of a WAVE file's rate: 32000/44100/48000 as they are, the half and
+// quarter rates raised by 2 and 4; any other rate counts as 44100.
+struct RateFamily {
+    uint16_t SampleRate;
+    uint16_t PlayRate;
+    uint8_t RateFactor;
+    bool Known;  // the rate is one of the nine of the table
+};
+RateFamily RateFamilyOf(uint32_t rate);
+
+// Loads sygnal.FileName (".WAV", ".MP2", ".MP3"; anything else keeps the placeholder):
+// format, audio position, duration (TotMs), cue times put in order. With withDescription
+// also CurrentOpis and Title from the description chunk and the sidecar (the sidecar wins
+// for the keys it has; what only the description chunk carries is kept), and the cue times
+// from the sidecar. Files are opened read-only while it loads. Sets LastIoError. A sidecar
+// that cannot be read throws services::EInOutError.
+void LoadRecording(SygnalType& sygnal, bool withDescription);
+void LoadWave(SygnalType& sygnal, bool withDescription);
+void LoadMpeg(SygnalType& sygnal, uint8_t kind, bool withDescription);
+
+// Duration in ms from the filled fields.
+int32_t RecordingDuration(const SygnalType& sygnal);
+// 0 when no file of that name exists, else the duration of the file loaded with its
+// description (which refills CurrentOpis).
+int32_t RecordingDurationOf(const std::string& path);
+
+// Writes the description of sygnal and CurrentOpis back: a WAVE file gets its format fields,
+// a new description chunk and its sidecar (SaveWave), an MPEG file its sidecar; other kinds
+// nothing. Throws services::EInOutError when something could not be written; a WAVE file
+// the writer refused or could not change leaves LastIoError set and still gets its sidecar.
+void SaveRecording(const SygnalType& sygnal);
+void SaveWave(const SygnalType& sygnal);
+
+// True when the file may be described; otherwise the reason has been shown through the
+// dialogs (an error number, "Zbiór 8-śladowy", not PCM, not 16 bits).
+bool CheckRecordingFile(const std::string& path);
+
+}  // namespace descriptions

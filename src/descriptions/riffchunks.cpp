@@ -1,0 +1,363 @@
+// RIFF chunk access and the bounded scan of a WAVE file's chunks.
+#include "descriptions/riffchunks.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "descriptions/wavewriter.h"
+#include "platform/file.h"
+#include "services/texthelpers.h"
+
+namespace descriptions {
+
+uint16_t GetU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t GetU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void PutU16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void PutU32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+std::string U32Bytes(uint32_t v) {
+    uint8_t b[4];
+    PutU32(b, v);
+    return std::string(reinterpret_cast<const char*>(b), 4);
+}
+
+bool IsPrintableId(const uint8_t* p) {
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] < 0x20 || p[i] > 0x7E) return false;
+    }
+    return true;
+}
+
+std::string FourCC(std::string_view id) {
+    std::string s(id.substr(0, 4));
+    s.resize(4, ' ');
+    return s;
+}
+
+namespace {
+
+// Reads exactly n bytes at pos.
+int readAt(platform::File& f, int64_t pos, void* buf, std::size_t n) {
+    if (int e = f.seek(pos)) return e;
+    return f.readExact(buf, n);
+}
+
+// Appends bytes at the end of an open file.
+int appendBytes(platform::File& f, const std::string& bytes) {
+    int64_t len = 0;
+    if (int e = f.size(len)) return e;
+    if (int e = f.seek(len)) return e;
+    return f.write(bytes.data(), bytes.size());
+}
+
+// Opens path and checks that it begins with "RIFF".
+int openRiff(platform::File& f, const std::string& path, bool& isRiff) {
+    isRiff = false;
+    if (int e = f.open(path)) return e;
+    char id[4];
+    std::size_t got = 0;
+    if (int e = f.read(id, 4, got)) return e;
+    isRiff = got == 4 && std::memcmp(id, "RIFF", 4) == 0;
+    return 0;
+}
+
+}  // namespace
+
+// ---- The original's operations -------------------------------------------------------------
+
+int64_t ReadRiffSize(const std::string& path) {
+    platform::File f;
+    if (f.open(path) != 0) return -1;
+    uint8_t head[8];
+    if (f.readExact(head, 8) != 0 || std::memcmp(head, "RIFF", 4) != 0) return -1;
+    return GetU32(head + 4);
+}
+
+void WriteRiffSize(const std::string& path, int64_t size) {
+    platform::File f;
+    bool isRiff = false;
+    if (openRiff(f, path, isRiff) != 0 || !isRiff) return;
+    if (size & 1) {
+        if (appendBytes(f, std::string(1, '\0')) != 0) return;
+        ++size;
+    }
+    const std::string bytes = U32Bytes(static_cast<uint32_t>(size));
+    if (f.seek(4) != 0) return;
+    f.write(bytes.data(), 4);
+}
+
+void FixRiffSize(const std::string& path) {
+    int64_t len = 0;
+    {
+        platform::File f;
+        if (f.open(path) != 0 || f.size(len) != 0) return;
+    }
+    if (len >= 8) WriteRiffSize(path, len - 8);
+}
+
+void RemoveInfoChunk(const std::string& path) {
+    RewriteWaveChunks(path, std::string());
+}
+
+int InfoItemSize(std::string_view text) {
+    if (text.empty()) return 0;
+    const int n = static_cast<int>(text.size()) + 1;
+    return 8 + n + (n & 1);
+}
+
+std::string InfoItemBytes(std::string_view id, std::string_view text) {
+    if (text.empty()) return {};
+    std::string value = services::MazoviaToWin1250(text);
+    value.push_back('\0');
+    const uint32_t n = static_cast<uint32_t>(value.size());
+    std::string item = FourCC(id) + U32Bytes(n) + value;
+    if (n & 1) item.push_back('\0');
+    return item;
+}
+
+void AppendFourCC(const std::string& path, std::string_view id) {
+    platform::File f;
+    if (f.open(path) != 0) return;
+    appendBytes(f, FourCC(id));
+}
+
+void AppendChunkHeader(const std::string& path, std::string_view id, uint32_t size) {
+    platform::File f;
+    if (f.open(path) != 0) return;
+    int64_t len = 0;
+    if (f.size(len) != 0) return;
+    std::string bytes = (len & 1) ? std::string(1, '\0') : std::string();
+    bytes += FourCC(id) + U32Bytes(size);
+    if (f.seek(len) != 0) return;
+    f.write(bytes.data(), bytes.size());
+}
+
+void AppendInfoItem(const std::string& path, std::string_view id, std::string_view text) {
+    const std::string item = InfoItemBytes(id, text);
+    if (item.empty()) return;
+    platform::File f;
+    if (f.open(path) != 0) return;
+    appendBytes(f, item);
+}
+
+bool FindChunk(const std::string& path, std::string_view id, uint32_t& size, int64_t& dataPos) {
+    platform::File f;
+    bool isRiff = false;
+    int err = openRiff(f, path, isRiff);
+    if (err != 0 || !isRiff) {
+        LastIoError = static_cast<uint16_t>(err);
+        return false;
+    }
+    size = 0;
+    const std::string want = FourCC(id);
+    int64_t len = 0;
+    err = f.size(len);
+    bool found = false;
+    int64_t pos = 12;
+    for (int steps = 0; err == 0 && pos + 8 <= len && steps < kMaxChunks; ++steps) {
+        uint8_t head[8];
+        err = readAt(f, pos, head, 8);
+        if (err != 0) break;
+        const uint32_t chunkSize = GetU32(head + 4);
+        if (std::memcmp(head, want.data(), 4) == 0) {
+            size = chunkSize;
+            dataPos = pos + 8;
+            found = true;
+            break;
+        }
+        pos += 8 + static_cast<int64_t>(chunkSize) + (chunkSize & 1);
+    }
+    const int closeErr = f.close();
+    LastIoError = static_cast<uint16_t>(err != 0 ? err : closeErr);
+    return found;
+}
+
+void BuildWaveHeader(const SygnalType& s, SygnalWAVType& wav) {
+    uint8_t* h = wav.Header.data();
+    const uint32_t dataBytes = static_cast<uint32_t>(s.DataLength) * 2u;
+    std::memcpy(h, "RIFF", 4);
+    PutU32(h + 4, dataBytes + 36);
+    std::memcpy(h + 8, "WAVE", 4);
+    std::memcpy(h + 12, "fmt ", 4);
+    PutU32(h + 16, s.FmtSize);
+    PutU16(h + 20, s.FormatTag);
+    PutU16(h + 22, s.Channels);
+    PutU32(h + 24, s.SampleRate);
+    // Computed in floating point and truncated, as the original did.
+    const double bytesPerSecond = static_cast<double>(s.SampleRate) * 2.0 * s.Channels;
+    PutU32(h + 28, static_cast<uint32_t>(std::trunc(bytesPerSecond)));
+    PutU16(h + 32, static_cast<uint16_t>(s.Channels * 2));
+    PutU16(h + 34, 16);
+    std::memcpy(h + 36, "data", 4);
+    PutU32(h + 40, dataBytes);
+    wav.Name = s.Name;
+    wav.FileName = s.FileName;
+}
+
+// ---- The scan ------------------------------------------------------------------------------
+
+namespace {
+
+// True when the chunks from pos on fit the file and end exactly at its end (the last pad
+// byte may be missing). Used to tell an empty "data" chunk followed by chunks from a data
+// chunk whose size was never filled in.
+bool chunksRunToEnd(platform::File& f, int64_t pos, int64_t len) {
+    for (int steps = 0; steps < kMaxChunks; ++steps) {
+        if (pos == len) return true;
+        if (len - pos < 8) return false;
+        uint8_t head[8];
+        if (readAt(f, pos, head, 8) != 0 || !IsPrintableId(head)) return false;
+        const int64_t size = GetU32(head + 4);
+        if (size > len - pos - 8) return false;
+        pos += 8 + size;
+        if (size & 1) {
+            if (pos == len) return true;
+            ++pos;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool DataRunsToEnd(platform::File& f, int64_t bodyOffset, uint32_t sizeField, int64_t len) {
+    const int64_t available = len - bodyOffset;
+    if (static_cast<int64_t>(sizeField) > available) return true;
+    if (sizeField == 0 && available > 0) return !chunksRunToEnd(f, bodyOffset, len);
+    return false;
+}
+
+RiffLayout ScanRiffLayout(platform::File& f) {
+    RiffLayout L;
+    if ((L.IoError = f.size(L.FileLength)) != 0) return L;
+    const int64_t len = L.FileLength;
+    L.TrailerStart = len;
+    uint8_t head[12];
+    if (len < 12) {
+        L.Problem = RiffProblem::NotWave;
+        return L;
+    }
+    if ((L.IoError = readAt(f, 0, head, 12)) != 0) return L;
+    if (std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0) {
+        L.Problem = RiffProblem::Rf64;
+        return L;
+    }
+    if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) {
+        L.Problem = RiffProblem::NotWave;
+        return L;
+    }
+    L.RiffSize = GetU32(head + 4);
+    const int64_t declaredEnd = 8 + static_cast<int64_t>(L.RiffSize);
+    if (len - 8 > static_cast<int64_t>(UINT32_MAX)) L.Problem = RiffProblem::TooLarge;
+
+    auto problem = [&L](RiffProblem p) {
+        if (L.Problem == RiffProblem::None) L.Problem = p;
+    };
+    // The bytes from pos on are not a chunk: a trailer behind the declared RIFF, or damage.
+    auto stopAt = [&](int64_t pos) {
+        L.TrailerStart = pos;
+        if (pos < declaredEnd) {
+            problem(RiffProblem::Malformed);
+        } else if (len - pos > kMaxTrailer) {
+            problem(RiffProblem::TrailerTooLarge);
+        }
+    };
+
+    int64_t pos = 12;
+    while (true) {
+        if (pos == len) break;
+        if (static_cast<int>(L.Chunks.size()) >= kMaxChunks) {
+            problem(RiffProblem::TooManyChunks);
+            L.TrailerStart = pos;
+            break;
+        }
+        if (len - pos < 8) {
+            stopAt(pos);
+            break;
+        }
+        uint8_t h[8];
+        if ((L.IoError = readAt(f, pos, h, 8)) != 0) return L;
+        if (!IsPrintableId(h)) {
+            stopAt(pos);
+            break;
+        }
+        RiffChunk c;
+        c.Id.assign(reinterpret_cast<const char*>(h), 4);
+        c.Offset = pos;
+        c.SizeField = GetU32(h + 4);
+        c.Size = c.SizeField;
+        const int64_t body = pos + 8;
+        if (c.Id == "data" && L.DataIndex < 0) {
+            if (DataRunsToEnd(f, body, c.SizeField, len)) {
+                c.Size = len - body;
+                L.DataToEnd = true;
+            }
+        } else if (c.Size > len - body) {
+            stopAt(pos);
+            break;
+        }
+        if (c.Id == "LIST" && c.Size >= 4) {
+            char type[4];
+            if ((L.IoError = readAt(f, body, type, 4)) != 0) return L;
+            c.ListType.assign(type, 4);
+        } else if (c.Id == "fmt ") {
+            if (L.FmtIndex >= 0) {
+                problem(RiffProblem::TwoFmt);
+            } else if (c.Size < 16) {
+                problem(RiffProblem::BadFmt);
+                L.FmtIndex = static_cast<int>(L.Chunks.size());
+            } else {
+                L.FmtIndex = static_cast<int>(L.Chunks.size());
+                WaveFormat& w = L.Format;
+                if ((L.IoError = readAt(f, body, w.Raw.data(), 16)) != 0) return L;
+                w.FormatTag = GetU16(&w.Raw[0]);
+                w.Channels = GetU16(&w.Raw[2]);
+                w.SampleRate = GetU32(&w.Raw[4]);
+                w.ByteRate = GetU32(&w.Raw[8]);
+                w.BlockAlign = GetU16(&w.Raw[12]);
+                w.BitsPerSample = GetU16(&w.Raw[14]);
+            }
+        } else if (c.Id == "data") {
+            if (L.DataIndex >= 0) {
+                problem(RiffProblem::TwoData);
+            } else {
+                L.DataIndex = static_cast<int>(L.Chunks.size());
+            }
+        }
+        L.Chunks.push_back(c);
+        pos = c.End();
+        if (c.Size & 1) {
+            if (pos == len) {
+                L.MissingPad = true;
+                break;
+            }
+            ++pos;
+        }
+    }
+    return L;
+}
+
+RiffLayout ScanRiffLayout(const std::string& path) {
+    platform::File f;
+    if (int e = f.open(path)) {
+        RiffLayout L;
+        L.IoError = e;
+        return L;
+    }
+    return ScanRiffLayout(f);
+}
+
+}  // namespace descriptions

@@ -1,0 +1,244 @@
+// Writer and reader of the ".DAT" sidecar, and the cue times <-> cue texts conversions.
+#include "descriptions/sidecar.h"
+
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/filesystem.h"
+#include "services/inifile.h"
+#include "services/paths.h"
+#include "services/texthelpers.h"
+
+namespace descriptions {
+
+namespace {
+
+constexpr int kNoTime = -1;
+
+// The cue texts of OpisType in the order of kCueTimeMembers.
+const std::array<OpisMember, kCueTimeCount> kCueTextMembers = {
+    &OpisType::Tot, &OpisType::Int, &OpisType::Out, &OpisType::Mix, &OpisType::NwP, &OpisType::NwK,
+    &OpisType::FIn, &OpisType::FOu, &OpisType::LpP, &OpisType::LpK, &OpisType::FrP, &OpisType::FrK,
+};
+
+// Keys the reader accepts; each is its field's name upper-cased.
+const std::array<OpisMember, 39> kReadFields = {
+    &OpisType::Tyt, &OpisType::Crd, &OpisType::Eng, &OpisType::Sft, &OpisType::Key, &OpisType::Pta,
+    &OpisType::Wyk, &OpisType::Sol, &OpisType::Kom, &OpisType::Aut, &OpisType::Zak, &OpisType::Pro,
+    &OpisType::Wyd, &OpisType::Rok, &OpisType::Kod, &OpisType::Bpm, &OpisType::Ktg, &OpisType::Tmc,
+    &OpisType::Tmi, &OpisType::Tmo, &OpisType::Gen, &OpisType::Era, &OpisType::Typ, &OpisType::Nas,
+    &OpisType::Ope, &OpisType::Nar, &OpisType::Jak, &OpisType::Tot, &OpisType::Int, &OpisType::Out,
+    &OpisType::Mix, &OpisType::NwP, &OpisType::NwK, &OpisType::FIn, &OpisType::FOu, &OpisType::LpP,
+    &OpisType::LpK, &OpisType::FrP, &OpisType::FrK,
+};
+
+const std::string& readKeyOf(OpisMember member) {
+    static const std::vector<std::pair<OpisMember, std::string>> keys = [] {
+        std::vector<std::pair<OpisMember, std::string>> k;
+        for (const OpisFieldInfo& f : kOpisFields) {
+            k.emplace_back(f.Member, services::UpperCasedAscii(f.Name));
+        }
+        return k;
+    }();
+    for (const auto& [m, key] : keys) {
+        if (m == member) return key;
+    }
+    static const std::string none;
+    return none;
+}
+
+OpisMember fieldOfKey(const std::string& key) {
+    for (OpisMember m : kReadFields) {
+        if (readKeyOf(m) == key) return m;
+    }
+    return nullptr;
+}
+
+bool hasEndingLetter(const std::string& mix) {
+    return mix.find_first_of("CFcf") != std::string::npos;
+}
+
+}  // namespace
+
+const std::array<SidecarLine, kSidecarLineCount> kSidecarLines = {{
+    {"Lit=", nullptr, kNoTime, 0},
+    {"Tyt=", &OpisType::Tyt, kNoTime, 62},
+    {"Pta=", &OpisType::Pta, kNoTime, 50},
+    {"Wyk=", &OpisType::Wyk, kNoTime, 50},
+    {"Sol=", &OpisType::Sol, kNoTime, 40},
+    {"Kom=", &OpisType::Kom, kNoTime, 60},
+    {"Aut=", &OpisType::Aut, kNoTime, 60},
+    {"Pro=", &OpisType::Pro, kNoTime, 60},
+    {"Wyd=", &OpisType::Wyd, kNoTime, 60},
+    {"Rok=", &OpisType::Rok, kNoTime, 4},
+    {"Kod=", &OpisType::Kod, kNoTime, 11},
+    {"Ktg=", &OpisType::Ktg, kNoTime, 9},
+    {"BPM=", &OpisType::Bpm, kNoTime, 3},
+    {"Zak=", &OpisType::Zak, kNoTime, 1},
+    {"Tmc=", &OpisType::Tmc, kNoTime, 20},
+    {"Tmi=", &OpisType::Tmi, kNoTime, 20},
+    {"Tmo=", &OpisType::Tmo, kNoTime, 20},
+    {"Gen=", &OpisType::Gen, kNoTime, 20},
+    {"Era=", &OpisType::Era, kNoTime, 20},
+    {"Typ=", &OpisType::Typ, kNoTime, 20},
+    {"Nas=", &OpisType::Nas, kNoTime, 20},
+    {"Ope=", &OpisType::Ope, kNoTime, 1},
+    {"Nar=", &OpisType::Nar, kNoTime, 3},
+    {"Jak=", &OpisType::Jak, kNoTime, 2},
+    {"Tot=", nullptr, 0, 9},
+    {"Int=", nullptr, 1, 9},
+    {"Out=", nullptr, 2, 9},
+    {"Mix=", nullptr, 3, 11},
+    {"NwP=", nullptr, 4, 9},
+    {"NwK=", nullptr, 5, 9},
+    {"FIn=", nullptr, 6, 9},
+    {"FOu=", nullptr, 7, 9},
+    {"LpP=", nullptr, 8, 9},
+    {"LpK=", nullptr, 9, 9},
+    {"FrP=", nullptr, 10, 9},
+    {"FrK=", nullptr, 11, 9},
+}};
+
+std::string SidecarPathOf(const std::string& recordingPath) {
+    return services::SiblingFileName(recordingPath, ".DAT");
+}
+
+std::string SidecarText(const SygnalType& sygnal, const OpisType& opis) {
+    std::string text;
+    for (const SidecarLine& line : kSidecarLines) {
+        std::string value;
+        if (line.Member != nullptr) {
+            value = opis.*line.Member;
+        } else if (line.TimeIndex >= 0) {
+            value = services::FormatCueTime(sygnal.*kCueTimeMembers[line.TimeIndex]);
+        }
+        const std::string key = line.Key;
+        text += (key + value).substr(0, key.size() + line.Capacity);
+        text += "\r\n";
+    }
+    return text;
+}
+
+namespace {
+
+// Writes the whole text into a new file of that name.
+int writeNewFile(const std::string& path, const std::string& text) {
+    platform::File f;
+    if (int e = f.create(path)) return e;
+    int err = f.write(text.data(), text.size());
+    if (err == 0) err = f.flush();
+    const int closeErr = f.close();
+    return err != 0 ? err : closeErr;
+}
+
+// The name a file really has on the disk (its case), in the directory of path.
+std::string existingNameOf(const std::string& path) {
+    std::vector<platform::SearchRec> found;
+    if (platform::findFiles(path, platform::faAnyFile & ~platform::faDirectory, found) != 0 ||
+        found.size() != 1) {
+        return path;
+    }
+    std::string dir, name, ext;
+    services::SplitFilePath(path, dir, name, ext);
+    return dir.back() == '\\' ? dir + found[0].name : dir + "\\" + found[0].name;
+}
+
+}  // namespace
+
+void WriteSidecar(const SygnalType& sygnal, const OpisType& opis) {
+    const std::string target = SidecarPathOf(sygnal.FileName);
+    const std::string temp = services::SiblingFileName(sygnal.FileName, ".DA$");
+    const std::string backup = services::SiblingFileName(sygnal.FileName, ".DA~");
+
+    if (int e = writeNewFile(temp, SidecarText(sygnal, opis))) {
+        platform::deleteFile(temp);
+        throw services::EInOutError(e);
+    }
+    // The platform never renames over an existing file, so the old sidecar steps aside
+    // first and is deleted only once the new one carries its name.
+    const bool hadOld = platform::fileExists(target);
+    const std::string finalName = hadOld ? existingNameOf(target) : target;
+    if (hadOld) {
+        if (platform::fileExists(backup)) platform::deleteFile(backup);
+        if (int e = platform::renameFile(finalName, backup)) {
+            platform::deleteFile(temp);
+            throw services::EInOutError(e);
+        }
+    }
+    if (int e = platform::renameFile(temp, finalName)) {
+        if (hadOld) platform::renameFile(backup, finalName);
+        platform::deleteFile(temp);
+        throw services::EInOutError(e);
+    }
+    if (hadOld) platform::deleteFile(backup);
+}
+
+void ReadSidecarText(const std::string& text, OpisType& opis) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", i);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(i, std::min(end - i, kMaxSidecarLine));
+        i = end;
+        if (i < text.size() && text[i] == '\r') ++i;
+        if (i < text.size() && text[i] == '\n') ++i;
+
+        if (!line.empty() && line.back() == '\0') line.pop_back();
+        const std::string key = services::IniKeyOf(line);
+        if (OpisMember m = fieldOfKey(key); m != nullptr && !key.empty()) {
+            opis.*m = services::IniValueOf(line);
+        }
+        // An old mix value carries the ending letter behind the time.
+        if (hasEndingLetter(opis.Mix)) {
+            const std::string mix = opis.Mix;
+            opis.Zak = mix.substr(mix.size() - 1);
+            opis.Mix = mix.substr(0, mix.size() >= 2 ? mix.size() - 2 : 0);
+        }
+    }
+}
+
+void ReadSidecar(SygnalType& sygnal, OpisType& opis) {
+    const std::string path = SidecarPathOf(sygnal.FileName);
+    if (!services::FileExistsAny(path)) {
+        opis.Tyt = "Nie ma opisu";
+        return;
+    }
+    platform::File f;
+    int err = f.open(path, platform::FileAccess::ReadOnly);
+    std::string text;
+    if (err == 0) {
+        int64_t size = 0;
+        err = f.size(size);
+        if (err == 0) {
+            text.resize(static_cast<std::size_t>(
+                std::min<int64_t>(size, static_cast<int64_t>(kMaxSidecarRead))));
+            err = f.readExact(text.data(), text.size());
+        }
+        const int closeErr = f.close();
+        if (err == 0) err = closeErr;
+    }
+    if (err != 0) throw services::EInOutError(err);
+    ReadSidecarText(text, opis);
+    LastIoError = 0;
+    OpisToTimes(opis, sygnal);
+}
+
+void TimesToOpis(const SygnalType& sygnal, OpisType& opis) {
+    for (std::size_t i = 0; i < kCueTimeCount; ++i) {
+        // The ShortText capacity (9, or 11 for Mix) does the cut.
+        opis.*kCueTextMembers[i] = services::FormatCueTime(sygnal.*kCueTimeMembers[i]);
+    }
+}
+
+void OpisToTimes(OpisType& opis, SygnalType& sygnal) {
+    if (opis.Mix.size() == 1) {
+        opis.Mix = "00:0" + opis.Mix.str() + ".000";
+    } else if (opis.Mix.size() == 2) {
+        opis.Mix = "00:" + opis.Mix.str() + ".000";
+    }
+    for (std::size_t i = 0; i < kCueTimeCount; ++i) {
+        sygnal.*kCueTimeMembers[i] = services::ParseCueTime(opis.*kCueTextMembers[i]);
+    }
+}
+
+}  // namespace descriptions

@@ -1,0 +1,54 @@
+// The sidecar description beside every recording: the same directory and name with the
+// extension ".DAT", key=value lines ending in CR LF, values in the Mazovia code page as they
+// are. It carries the disc-jockey fields and the twelve cue times.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "descriptions/opis.h"
+
+namespace descriptions {
+
+// One line the writer writes: the key text with "=", and the field (nullptr for "Lit=" and
+// for the time lines, whose values come from the cue times of the SygnalType).
+struct SidecarLine {
+    const char* Key;    // "Tyt="
+    OpisMember Member;  // nullptr for "Lit=" and the time lines
+    int TimeIndex;      // index into kCueTimeMembers for the time lines, else -1
+    std::size_t Capacity;
+};
+constexpr std::size_t kSidecarLineCount = 36;
+extern const std::array<SidecarLine, kSidecarLineCount> kSidecarLines;
+
+// The reader keeps at most this many characters of a line and reads at most kMaxSidecarRead
+// bytes of a file (a real sidecar is under 2 KB).
+constexpr std::size_t kMaxSidecarLine = 255;
+constexpr std::size_t kMaxSidecarRead = 1024 * 1024;
+
+// The sidecar's path for a recording.
+std::string SidecarPathOf(const std::string& recordingPath);
+
+// The 36 lines for sygnal and opis, as WriteSidecar stores them.
+std::string SidecarText(const SygnalType& sygnal, const OpisType& opis);
+
+// Writes the sidecar of sygnal.FileName: the text goes to a temporary file in the same
+// directory, which then takes the sidecar's name; on any failure the old sidecar stays whole
+// and services::EInOutError is thrown with the error number.
+void WriteSidecar(const SygnalType& sygnal, const OpisType& opis);
+
+// Fills opis from the sidecar of sygnal.FileName (fields without a line keep their value),
+// then the twelve cue times of sygnal from it. Without a sidecar: opis.Tyt := "Nie ma opisu"
+// and nothing else changes. A file that cannot be read throws services::EInOutError.
+void ReadSidecar(SygnalType& sygnal, OpisType& opis);
+// The same for sidecar text already in memory (every line of it, as the reader takes it).
+void ReadSidecarText(const std::string& text, OpisType& opis);
+
+// Cue times (ms) -> their texts in opis, cut to 9 characters (11 for Mix).
+void TimesToOpis(const SygnalType& sygnal, OpisType& opis);
+// Cue texts -> times, -1 for an empty or invalid text. A Mix of one or two characters is
+// taken as whole seconds and widened to a cue-time text first (stored back into opis.Mix).
+void OpisToTimes(OpisType& opis, SygnalType& sygnal);
+
+}  // namespace descriptions
