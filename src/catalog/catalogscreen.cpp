@@ -1,0 +1,299 @@
+// What the catalog form looks like: labels, frames, buttons, the ten-row list in its four
+// view modes, the cursor frame, the path, status and information fields and the position bar.
+#include <algorithm>
+#include <string>
+
+#include "catalog/catalogsettings.h"
+#include "catalog/catalogstate.h"
+#include "catalog/dkatalog.h"
+#include "catalog/navigation.h"
+#include "catalog/scandir.h"
+#include "drawkit/colors.h"
+#include "drawkit/grid.h"
+#include "platform/codepage.h"
+#include "platform/filesystem.h"
+#include "platform/system.h"
+#include "services/paths.h"
+#include "services/texthelpers.h"
+
+namespace catalog {
+
+namespace {
+
+using drawkit::clBlack;
+using drawkit::clBlue;
+using drawkit::clBtnFace;
+using drawkit::clRed;
+using drawkit::clWhite;
+using drawkit::clYellow;
+using services::TRect;
+
+std::string pl(std::string_view utf8) {
+    return platform::utf8ToWin1250(utf8);
+}
+
+TRect rectWH(int x, int y, int w, int h) {
+    TRect r;
+    drawkit::MakeRectWH(r, x, y, w, h);
+    return r;
+}
+
+std::string padLeft(std::string text, std::size_t width) {
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
+std::string sizeText(int64_t bytes) {
+    std::string number, unit;
+    FormatSize(bytes, number, unit);
+    return number + unit;
+}
+
+// First character of CurDir, the drive the status and path fields speak of.
+char driveOfCurDir() {
+    return State.CurDir.empty() ? 'C' : State.CurDir[0];
+}
+
+// "[" + volume label + "]" of a drive entry.
+std::string bracketText(const TInfoZb& e) {
+    return "[" + services::VolumeLabel(e.Name) + "]";
+}
+
+// Insert(' ', text, 28): before the 28th character, or at the end of a shorter text.
+void insertSpaceBefore28th(std::string& text) {
+    text.insert(std::min<std::size_t>(27, text.size()), 1, ' ');
+}
+
+}  // namespace
+
+void TKatalog::PaintCatalog() {
+    canvas().clear();
+    PiszxyCienE(18, 64, pl("Zbiorów:"));
+    PiszxyCienE(130, 64, pl("Zajęte:"));
+    PiszxyCienE(296, 64, "Wolne:");
+    PiszxyCienE(450, 64, "Sort.:");
+    ProstokatWkleslyE(State.ListRect, clBlack, clWhite);
+    ProstokatWkleslyE(State.BarRect, clBlack, clWhite);
+    for (int n = 1; n <= ButtonCount; ++n) BUTTON_Draw(buttons_[n]);
+    DrawList(true);
+    DrawCursor(true);
+    DrawPathLine();
+    DrawInfoLine();
+    // Bevel1: a lowered line across the form above the bottom buttons.
+    LiniaHKolorE(0, 532, 318, drawkit::clBtnShadow);
+    LiniaHKolorE(0, 532, 319, drawkit::clBtnHighlight);
+}
+
+void TKatalog::DrawStatus() {
+    const CatalogState& st = State;
+    PiszPoleWklesleE(rectWH(343, 60, 100, 18), clBlack, clBlack, clWhite,
+                     sizeText(platform::diskFree(driveOfCurDir())));
+    int64_t sum = 0;
+    for (int i = 1; i <= st.Total; ++i) sum += Entries[i].Size;
+    PiszPoleWklesleE(rectWH(175, 60, 100, 18), clBlack, clBlack, clWhite, sizeText(sum));
+    PiszPoleWklesleE(rectWH(71, 60, 40, 18), clBlack, clBlack, clWhite,
+                     padLeft(std::to_string(st.Total - st.DirEnd), 4));
+}
+
+void TKatalog::DrawPathLine() {
+    const CatalogState& st = State;
+    const char drive = driveOfCurDir();
+    std::string text = drive <= Settings.DyskOstatni ? "lok.:" : pl("sieć:");
+    text += services::VolumeLabel(std::string(1, drive));
+    PiszPoleWklesleE(rectWH(14, 38, 142, 18), clBlack, clBlack, clWhite, text);
+    PiszPoleWklesle3KropkiE(rectWH(158, 38, 285, 18), clBlack, clBlack, clWhite, st.CurDir + "\\");
+    std::string key = st.CurDir.size() == 2 ? st.CurDir + "\\" : st.CurDir;
+    services::UpperCaseAscii(key);
+    for (int i = 1; i <= PresetCount; ++i) {
+        drawkit::ButtonRec& b = buttons_[btnPreset1 + i - 1];
+        if (b.State == 1) BUTTON_OFF(b);
+        if (key == st.PresetDirs[i].Adres) BUTTON_ON(b);
+    }
+    DrawStatus();
+}
+
+void TKatalog::DrawInfoLine() {
+    const CatalogState& st = State;
+    if (st.Total <= 0) return;
+    int count = 0;
+    int64_t sum = 0;
+    MarkedTotals(st, Entries, count, sum);
+    std::string text;
+    drawkit::TColor colour = clWhite;
+    if (sum >= 1) {
+        text = "zaznaczonych: " + padLeft(std::to_string(count), 3) + "; " + sizeText(sum);
+        colour = clRed;
+    } else {
+        const TInfoZb& e = Entries[std::clamp(st.Cursor, 1, EntryTable::Capacity)];
+        if (IsDirectoryEntry(e)) {
+            colour = clYellow;
+            if (IsDriveEntry(e)) {
+                text = e.Name[0] <= Settings.DyskOstatni ? pl("napęd dyskowy lokalny")
+                                                         : pl("napęd dyskowy sieciowy");
+            } else if (e.Name == "..") {
+                text = pl("katalog nadrzędny");
+            } else {
+                text = "podkatalog";
+            }
+        } else {
+            text = services::IsReadOnlyFile(st.SelPath) ? pl("zbiór tylko do odczytu")
+                                                        : pl("zbiór do odczytu i zapisu");
+        }
+    }
+    PiszPoleWklesleKolorE(rectWH(14, 291, 504, 18), clBlack, clBlack, clWhite, text, colour);
+}
+
+void TKatalog::DrawCursor(bool show) {
+    CatalogState& st = State;
+    if (st.Total == 0) return;
+    const TRect frame{16, CursorFrameTop(st.Row), 418, CursorFrameBottom(st.Row)};
+    if (!show) {
+        ProstokatKasujE(frame, clBlack);
+        return;
+    }
+    ProstokatPonadE(frame, clBlack, clWhite);
+    SelectUnderCursor(st, Entries);
+    DrawInfoLine();
+}
+
+void TKatalog::DrawList(bool withBackground) {
+    const CatalogState& st = State;
+    drawkit::GridColWidth = 8;
+    drawkit::GridRowUnit = 4.8f;
+    if (withBackground) PoleKolorE(rectWH(15, 84, 408, 197), clBlack);
+    if (st.Total == 0) {
+        PiszxyCienKolor(pl("W katalogu nie ma zbiorów"), clWhite, 3.5f, 5.6f);
+        DrawScrollBar();
+        return;
+    }
+    const std::string shortDate = platform::shortDateFormat();
+    const std::string longTime = platform::longTimeFormat();
+    for (int r = 1; r <= st.Rows; ++r) {
+        const int index = st.PageFirst + (r - 1) * st.Columns;
+        if (index < 1 || index > EntryTable::Capacity) continue;
+        const TInfoZb& e = Entries[index];
+        if (e.Name.empty() && e.Ext.empty()) continue;
+        const bool directory = IsDirectoryEntry(e);
+        const bool drive = IsDriveEntry(e);
+        const drawkit::TColor colour = directory ? clYellow : e.Marked ? clBlue : clWhite;
+        const float row = 4.6f + static_cast<float>(r);
+        auto shadowed = [&](const std::string& text, float col) {
+            PiszxyCienKolor(text, colour, col, row);
+        };
+        auto plain = [&](const std::string& text, float col) {
+            PiszxyKolor(text, clBlack, col, row);
+        };
+        const std::string name10 = e.Name.substr(0, 10);
+        const std::string ext4 = e.Ext.substr(0, 4);
+        const std::string fullPath = st.CurDir + "\\" + e.Name + e.Ext;
+
+        switch (st.ViewMode) {
+            case vmNames:
+                shadowed((e.Name + e.Ext).substr(0, 50), 3.5f);
+                if (drive) shadowed(bracketText(e), 6.5f);
+                break;
+            case vmDetails: {
+                shadowed(name10, 3.5f);
+                shadowed(ext4, 12.5f);
+                if (drive) {
+                    shadowed(bracketText(e), 6.5f);
+                    break;
+                }
+                std::string size = "    Katalog";
+                std::string when = "    ";
+                if (!directory) {
+                    size = std::to_string(e.Size);
+                    services::GroupThousands(size);
+                    size = padLeft(size, 11);
+                    when = platform::formatDosTime(shortDate, e.Time) + "    " +
+                           platform::formatDosTime(longTime, e.Time);
+                }
+                shadowed(size, 19.5f);
+                shadowed(when, 36.5f);
+                break;
+            }
+            case vmTitles: {
+                std::string third = "Katalog";
+                std::string date;
+                if (!directory) {
+                    third.clear();
+                    if (st.Handler4) st.Handler4(fullPath, third);
+                    third = third.substr(0, 40);
+                    if (third.size() > 35) third = third.substr(0, 34) + "> ";
+                    date = platform::formatDosTime(shortDate, e.Time);
+                }
+                bool marked = false;
+                bool whole = false;
+                if (!third.empty() && third[0] == '|') {
+                    third.erase(0, 1);
+                    insertSpaceBefore28th(third);
+                    marked = true;
+                } else if (!third.empty() && third[0] == ')') {
+                    third.erase(0, 1);
+                    insertSpaceBefore28th(third);
+                    if (!third.empty() && third[0] == '|') {
+                        third.erase(0, 1);
+                        insertSpaceBefore28th(third);
+                        marked = true;
+                        whole = true;
+                    }
+                }
+                if (marked) {
+                    plain(whole ? e.Name : name10, 3.5f);
+                    plain(whole ? e.Ext : ext4, whole ? 11.5f : 12.5f);
+                    if (!drive) {
+                        plain(third, 17.5f);
+                        plain(date, 44.5f);
+                    }
+                } else {
+                    shadowed(name10, 3.5f);
+                    shadowed(ext4, 12.5f);
+                    if (drive) {
+                        shadowed(bracketText(e), 6.5f);
+                    } else {
+                        shadowed(third, 17.5f);
+                        shadowed(date, 44.5f);
+                    }
+                }
+                break;
+            }
+            default: {  // vmTechInfo
+                std::string third = "     Katalog";
+                if (!directory) {
+                    third.clear();
+                    if (st.Handler5) st.Handler5(fullPath, third);
+                    third = third.substr(0, 40);
+                    if (third.size() > 34) third = third.substr(0, 32) + "> ";
+                }
+                shadowed(name10, 3.5f);
+                shadowed(ext4, 12.5f);
+                if (drive) {
+                    shadowed(bracketText(e), 6.5f);
+                } else {
+                    shadowed(third, 17.5f);
+                }
+                break;
+            }
+        }
+    }
+    DrawScrollBar();
+}
+
+void TKatalog::DrawScrollBar() {
+    const CatalogState& st = State;
+    const TRect inner{st.BarRect.Left + 1, st.BarRect.Top + 1, st.BarRect.Right - 1,
+                      st.BarRect.Bottom - 1};
+    PoleKolorE(inner, clBtnFace);
+    TRect thumb = inner;
+    if (st.Total > 0) {
+        const int64_t h = inner.Bottom - inner.Top;
+        thumb.Top = inner.Top + static_cast<int32_t>((st.PageFirst - 1) * h / st.Total);
+        thumb.Bottom =
+            inner.Top + static_cast<int32_t>((st.PageFirst + st.PerPage - 1) * h / st.Total);
+        thumb.Top = std::max(thumb.Top, inner.Top);
+        thumb.Bottom = std::min(thumb.Bottom, inner.Bottom);
+    }
+    PoleWypukleE(thumb, clBtnFace, clBlack, clWhite);
+}
+
+}  // namespace catalog

@@ -1,0 +1,727 @@
+// The catalog form: the run, the translation of keys and presses into commands, and the
+// commands themselves.
+#include "catalog/dkatalog.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <algorithm>
+#include <memory>
+
+#include "catalog/catalogsettings.h"
+#include "catalog/catalogstate.h"
+#include "catalog/fileops.h"
+#include "catalog/navigation.h"
+#include "catalog/scandir.h"
+#include "drawkit/grid.h"
+#include "drawkit/keymap.h"
+#include "drawkit/qtext.h"
+#include "platform/codepage.h"
+#include "platform/filesystem.h"
+#include "services/dialogs.h"
+#include "services/paths.h"
+#include "services/texthelpers.h"
+
+namespace catalog {
+
+namespace {
+
+using services::UiEvent;
+
+std::string pl(std::string_view utf8) {
+    return platform::utf8ToWin1250(utf8);
+}
+
+// The key table: key code words the buttons did not take, and their commands.
+struct KeyBinding {
+    uint16_t code;
+    uint16_t command;
+};
+constexpr KeyBinding kKeyTable[] = {
+    {0x011B, services::cmdCancel},
+    {0x1C0D, services::cmdAccept},
+    {0x3920, cmdMarkToggle},
+    {0x3921, cmdViewMode},
+    {0x3B00, 1601},
+    {0x3C00, 1602},
+    {0x3D00, 1603},
+    {0x3E00, 1604},
+    {0x3F00, 1605},
+    {0x4000, 1606},
+    {0x4100, 1607},
+    {0x4700, cmdFirst},
+    {0x4800, cmdLineUp},
+    {0x4900, cmdPageUp},
+    {0x4A2D, cmdUnmarkAll},
+    {0x4B00, cmdPrev},
+    {0x4D00, cmdNext},
+    {0x4E2B, cmdPickDir},
+    {0x4F00, cmdLast},
+    {0x5000, cmdLineDown},
+    {0x5100, cmdPageDown},
+    {0x5200, cmdRename},
+    {0x5300, cmdDelete},
+};
+
+bool onNetworkDrive(const std::string& path) {
+    const std::string letter = services::DriveLetterOf(path);
+    return !letter.empty() && letter[0] > Settings.DyskOstatni;
+}
+
+// A root "C:\" as the catalog keeps it: "C:".
+std::string catalogDirectory(std::string dir) {
+    if (dir.size() == 3) dir.pop_back();
+    return dir;
+}
+
+std::string withRootBackslash(const std::string& dir) {
+    return dir.size() == 2 ? dir + "\\" : dir;
+}
+
+std::unique_ptr<TKatalog>& formInstance() {
+    static std::unique_ptr<TKatalog> form;
+    return form;
+}
+
+}  // namespace
+
+TKatalog::TKatalog(QWidget* parent) : TRForm(parent) {
+    setObjectName("Katalog");
+    // Border style dialog without border icons: only the catalog's own commands close it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle(drawkit::toQString(pl("Nagrania")));
+    setClientSize(ClientWidth, ClientHeight);
+    setFormColor(drawkit::clBtnFace);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+// ---- the run
+
+void TKatalog::Open(const KatStan& config) {
+    finished_ = false;
+    accepted_ = false;
+    work_ = config;
+    LayoutCatalog(config);
+    setWindowTitle(drawkit::toQString(State.Title));
+    ScanDirectory("*", State.Extensions);
+    LocateSelected(State, Entries);
+    PlaceCursor(State);
+    FormPaint();
+}
+
+void TKatalog::LayoutCatalog(const KatStan& config) {
+    CatalogState& st = State;
+    st.ListRect = {14, 83, 424, 282};
+    st.BarRect = {427, 83, 442, 282};
+    st.Title = config.Title;
+    st.SortMode = Settings.Sortowanie;
+    if (st.ViewMode < vmNames || st.ViewMode > vmTechInfo) st.ViewMode = vmTitles;
+    st.AllowDelete = config.AllowDelete != 0;
+    st.CurDir = config.Directory;
+    st.Extensions = config.Extensions.str().substr(0, 29);
+    st.SelName = config.SelName;
+    st.SelBase = config.SelBase;
+    st.SelPath = config.SelPath;
+    st.InUsePath = config.SelPath;
+    st.Handler1 = config.Hook1.Handler;
+    st.Handler2 = config.Hook2.Handler;
+    st.Handler3 = config.Hook3.Handler;
+    st.Hook4Present = !config.Hook4.Label.empty();
+    st.Handler4 = config.Hook4.Handler;
+    st.Hook5Present = !config.Hook5.Label.empty();
+    st.Handler5 = config.Hook5.Handler;
+    if (st.ViewMode == vmTitles && !st.Hook4Present) st.ViewMode = vmDetails;
+    if (st.ViewMode == vmTechInfo && !st.Hook5Present) st.ViewMode = vmDetails;
+
+    if (platform::changeDirectory(withRootBackslash(st.CurDir)) != 0) {
+        st.CurDir = services::StartDir;
+        platform::changeDirectory(withRootBackslash(st.CurDir));
+    }
+
+    st.ColWidth = 48;
+    st.Columns = 1;
+    st.Rows = 10;
+    st.PerPage = st.Columns * st.Rows;
+    CreateButtons();
+}
+
+void TKatalog::CreateButtons() {
+    const CatalogState& st = State;
+    const CatalogSettings& set = Settings;
+    auto init = [this](int n, int x, int y, int w, int h, const std::string& title,
+                       uint16_t command) {
+        services::TRect r;
+        drawkit::MakeRectWH(r, x, y, w, h);
+        BUTTON_Init(buttons_[n], r, title, command);
+    };
+    init(1, 384, 326, 50, 20, pl("Opuść"), services::cmdCancel);
+    init(2, 446, 326, 70, 20, pl("Akceptuj"),
+         st.Extensions == ".KAT" ? uint16_t{cmdPickDir} : services::cmdAccept);
+    init(3, 446, 197, 70, 22, "Tryb", cmdViewMode);
+    init(4, 446, 237, 42, 20, "PgUp", cmdPageUp);
+    init(5, 446, 262, 42, 20, "PgDn", cmdPageDown);
+    init(6, 446, 83, 70, 22, "~Nazwa", cmdSortName);
+    init(7, 446, 108, 70, 22, "~Data", cmdSortDate);
+    init(8, 446, 133, 70, 22, "~Rozmiar", cmdSortSize);
+    init(9, 446, 158, 70, 22, "~Typ", cmdSortType);
+    init(10, 14, 326, 50, 20, "~Kasuj", cmdDelete);
+    init(11, 70, 326, 50, 20, pl("~Zmień"), cmdRename);
+    init(12, 204, 326, 40, 20, work_.Hook1.Label, cmdHook1);
+    init(13, 254, 326, 40, 20, work_.Hook2.Label, cmdHook2);
+    init(14, 304, 326, 40, 20, work_.Hook3.Label, cmdHook3);
+    const int top = set.Czy14Katalogow ? 4 : 10;
+    const int height = set.Czy14Katalogow ? 15 : 20;
+    const int xs[] = {14, 86, 158, 230, 302, 374, 446};
+    for (int i = 1; i <= PresetCount; ++i) {
+        const int column = (i - 1) % 7;
+        const int y = i <= 7 ? top : top + 16;
+        init(btnPreset1 + i - 1, xs[column], y, 70, height, st.PresetDirs[i].Opis,
+             static_cast<uint16_t>(cmdPreset1 + i - 1));
+    }
+    init(29, 496, 237, 20, 20, "1", cmdFirst);
+    init(30, 496, 262, 20, 20, "~o", cmdLast);
+    init(31, 14, 291, 50, 18, "Zn~acz", cmdMarkToggle);
+    init(32, 60, 291, 50, 18, "~Odzn.", cmdUnmarkAll);
+    init(33, 126, 291, 50, 18, pl("~Całość"), cmdMarkAll);
+    init(34, 446, 38, 70, 18, "Katalo~g ..", cmdParentDir);
+    init(35, 446, 291, 70, 18, "~Szukaj", cmdSearch);
+    init(36, 126, 326, 50, 18, "Kopiu~j", cmdCopy);
+
+    for (int n : {btnZnacz, btnOdzn, btnCalosc, btnKopiuj}) BUTTON_SetVisible(buttons_[n], 0);
+    if (!set.CzyKasZmien) {
+        BUTTON_SetVisible(buttons_[btnKasuj], 0);
+        BUTTON_SetVisible(buttons_[btnZmien], 0);
+    }
+    if (!set.Czy14Katalogow) {
+        for (int n = btnPreset1 + 7; n <= btnPreset1 + 13; ++n) BUTTON_SetVisible(buttons_[n], 0);
+    }
+    switch (st.SortMode) {
+        case sortName:
+            BUTTON_SetState(buttons_[btnNazwa], 1);
+            break;
+        case sortType:
+            BUTTON_SetState(buttons_[btnTyp], 1);
+            break;
+        case sortDate:
+            BUTTON_SetState(buttons_[btnData], 1);
+            break;
+        case sortSize:
+            BUTTON_SetState(buttons_[btnRozmiar], 1);
+            break;
+    }
+    if (st.Extensions.size() <= 4) BUTTON_SetVisible(buttons_[btnTyp], 0);
+    if (!st.AllowDelete) {
+        for (int n : {btnKasuj, btnZmien, btnZnacz, btnOdzn, btnCalosc, btnKopiuj})
+            BUTTON_SetVisible(buttons_[n], 0);
+    }
+    if (work_.Hook1.Label.empty()) BUTTON_SetVisible(buttons_[btnHook1], 0);
+    if (work_.Hook2.Label.empty()) BUTTON_SetVisible(buttons_[btnHook2], 0);
+    if (work_.Hook3.Label.empty()) BUTTON_SetVisible(buttons_[btnHook3], 0);
+}
+
+void TKatalog::EndRun(bool accepted) {
+    finished_ = true;
+    accepted_ = accepted;
+    ending_ = true;
+    done(accepted ? QDialog::Accepted : QDialog::Rejected);
+    ending_ = false;
+}
+
+void TKatalog::FormClose() {
+    services::ClearEvent();
+}
+
+void TKatalog::closeEvent(QCloseEvent* event) {
+    if (!ending_) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TKatalog::reject() {
+    if (ending_) QDialog::reject();
+}
+
+// ---- input
+
+void TKatalog::keyPressEvent(QKeyEvent* event) {
+    const drawkit::VirtualKey vk = drawkit::VirtualKeyOf(*event);
+    FormKeyDown(vk.Key, vk.Shift);
+}
+
+void TKatalog::mousePressEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    FormMouseDown(p.x(), p.y());
+}
+
+// The second press of a double click is a press like any other.
+void TKatalog::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
+
+void TKatalog::FormKeyDown(uint16_t virtualKey, services::TShiftState shift) {
+    UiEvent.What = services::evKey;
+    UiEvent.Code = services::KeyToScanCode(virtualKey, shift);
+    DispatchCommand();
+}
+
+void TKatalog::FormMouseDown(int x, int y) {
+    UiEvent.What = services::evMouse;
+    UiEvent.X = x;
+    UiEvent.Y = y;
+    UiEvent.Code = 1;
+    services::LastMouseX = x;
+    services::LastMouseY = y;
+    services::LastMouseButton = 1;
+    DispatchCommand();
+}
+
+void TKatalog::TranslateEvent() {
+    services::DeliverPendingEvent();
+    if (UiEvent.What != services::evCommand) {
+        for (int n = 1; n <= ButtonCount; ++n) {
+            BUTTON_Selected(buttons_[n]);
+            if (UiEvent.What == services::evCommand) break;
+        }
+    }
+    if (UiEvent.What == services::evKey) {
+        const uint16_t code = UiEvent.Code;
+        const auto* hit = std::find_if(std::begin(kKeyTable), std::end(kKeyTable),
+                                       [code](const KeyBinding& b) { return b.code == code; });
+        if (hit != std::end(kKeyTable)) {
+            UiEvent.Code = hit->command;
+        } else {
+            LetterJump(static_cast<uint8_t>(code & 0xFF));
+        }
+        UiEvent.What = services::evCommand;
+    }
+    if (UiEvent.What == services::evMouse) {
+        if (services::EventInRect(State.ListRect)) {
+            ListClick();
+        } else if (services::EventInRect(State.BarRect)) {
+            BarClick();
+        }
+    }
+}
+
+void TKatalog::DispatchCommand() {
+    TranslateEvent();
+    if (UiEvent.What == services::evCommand) {
+        const uint16_t code = UiEvent.Code;
+        switch (code) {
+            case cmdRename:
+                RenameCommand();
+                break;
+            case cmdDelete:
+                DeleteCommand();
+                break;
+            case services::cmdCancel:
+                BUTTON_ON(buttons_[btnOpusc]);
+                break;
+            case services::cmdAccept:
+                EnterOrAccept();
+                break;
+            case cmdFirst:
+            case cmdNext:
+            case cmdPrev:
+            case cmdLast:
+            case cmdLineUp:
+            case cmdLineDown:
+            case cmdPageUp:
+            case cmdPageDown:
+                MoveCommand(code);
+                break;
+            case cmdMarkAll:
+            case cmdMarkToggle:
+            case cmdUnmarkAll:
+                MarkCommand(code);
+                break;
+            case cmdParentDir:
+                ParentDirectory();
+                break;
+            case cmdViewMode:
+                ViewModeCommand();
+                break;
+            case cmdSortName:
+            case cmdSortType:
+            case cmdSortDate:
+            case cmdSortSize:
+                SortCommand(code);
+                break;
+            case cmdHook1:
+            case cmdHook2:
+            case cmdHook3:
+                HookCommand(code);
+                break;
+            case cmdPickDir:
+                PickDirectory();
+                break;
+            default:
+                if (code >= cmdPreset1 && code <= cmdPreset14) PresetDirectory(code - 1600);
+                break;  // cmdSearch, cmdCopy and anything else: nothing
+        }
+    }
+    if (UiEvent.Code == services::cmdCancel) {
+        work_.SelBase.clear();
+        work_.SelPath.clear();
+        EndRun(false);
+    } else if (UiEvent.Code == services::cmdAccept) {
+        EndRun(true);
+    }
+}
+
+// ---- navigation
+
+void TKatalog::MoveCommand(uint16_t command) {
+    CatalogState& st = State;
+    if (st.Total < 1) return;
+    int button = 0;
+    switch (command) {
+        case cmdFirst:
+            button = btnFirst;
+            break;
+        case cmdLast:
+            button = btnLast;
+            break;
+        case cmdPageUp:
+            button = btnPgUp;
+            break;
+        case cmdPageDown:
+            button = btnPgDn;
+            break;
+    }
+    DrawCursor(false);
+    if (button) BUTTON_ON(buttons_[button]);
+    if (MoveCursor(st, command)) DrawList(true);
+    if (button) BUTTON_OFF(buttons_[button]);
+    DrawCursor(true);
+}
+
+void TKatalog::ListClick() {
+    CatalogState& st = State;
+    if (st.Total <= 0) return;
+    const int r = ListRowAt(st, UiEvent.X, UiEvent.Y);
+    if (r == 0 || services::LastMouseButton != 1) return;
+    const int before = st.Row;
+    DrawCursor(false);
+    st.Row = r;
+    DrawCursor(true);
+    if (r == before) {
+        UiEvent.What = services::evCommand;
+        UiEvent.Code = services::cmdAccept;
+    }
+}
+
+void TKatalog::BarClick() {
+    CatalogState& st = State;
+    if (st.Total <= 0) return;
+    DrawCursor(false);
+    if (ShowEntry(st, BarEntryAt(st, services::LastMouseY))) DrawList(true);
+    DrawCursor(true);
+    DrawScrollBar();
+}
+
+void TKatalog::LetterJump(uint8_t ch) {
+    CatalogState& st = State;
+    if (st.Total > 0) {
+        const int i = FindFileByLetter(st, Entries, ch);
+        if (i > 0) {
+            DrawCursor(false);
+            if (ShowEntry(st, i)) DrawList(true);
+            DrawCursor(true);
+            DrawScrollBar();
+        }
+    }
+    services::ClearEvent();
+}
+
+void TKatalog::MarkCommand(uint16_t command) {
+    CatalogState& st = State;
+    if (command == cmdMarkToggle) {
+        BUTTON_ON(buttons_[btnZnacz]);
+        if (st.Total > 0 && ToggleMark(st, Entries)) {
+            DrawList(false);
+            DrawCursor(true);
+            DrawInfoLine();
+        }
+        BUTTON_OFF(buttons_[btnZnacz]);
+    } else {
+        const int button = command == cmdMarkAll ? btnCalosc : btnOdzn;
+        BUTTON_ON(buttons_[button]);
+        if (st.Total > 0) {
+            SetAllMarks(st, Entries, command == cmdMarkAll);
+            DrawList(false);
+        }
+        DrawInfoLine();
+        BUTTON_OFF(buttons_[button]);
+    }
+    services::ClearEvent();
+}
+
+void TKatalog::SortCommand(uint16_t command) {
+    CatalogState& st = State;
+    for (int n : {btnNazwa, btnData, btnRozmiar, btnTyp}) BUTTON_OFF(buttons_[n]);
+    switch (command) {
+        case cmdSortName:
+            BUTTON_ON(buttons_[btnNazwa]);
+            break;
+        case cmdSortType:
+            BUTTON_ON(buttons_[btnTyp]);
+            break;
+        case cmdSortDate:
+            BUTTON_ON(buttons_[btnData]);
+            break;
+        case cmdSortSize:
+            BUTTON_ON(buttons_[btnRozmiar]);
+            break;
+    }
+    st.SortMode = static_cast<uint8_t>(command % 10);
+    SortEntries(st, Entries);
+    LocateSelected(st, Entries);
+    PlaceCursor(st);
+    DrawList(true);
+    DrawCursor(true);
+}
+
+void TKatalog::ViewModeCommand() {
+    CatalogState& st = State;
+    BUTTON_ON(buttons_[btnTryb]);
+    st.ViewMode = NextViewMode(st.ViewMode, st.Hook4Present, st.Hook5Present);
+    st.Columns = 1;
+    st.Rows = 10;
+    st.PerPage = 10;
+    st.ColWidth = 48;
+    LocateSelected(st, Entries);
+    PlaceCursor(st);
+    DrawList(true);
+    DrawCursor(true);
+    BUTTON_OFF(buttons_[btnTryb]);
+}
+
+void TKatalog::ShowNewDirectory(const std::string& rememberedName) {
+    CatalogState& st = State;
+    st.CurDir = catalogDirectory(platform::currentDirectory());
+    st.SelName = rememberedName;
+    ScanDirectory("*", st.Extensions);
+    LocateSelected(st, Entries);
+    PlaceCursor(st);
+    DrawPathLine();
+    DrawList(true);
+    DrawCursor(true);
+    if (work_.Extensions == ".KAT") work_.Directory = st.CurDir;
+}
+
+void TKatalog::EnterOrAccept() {
+    CatalogState& st = State;
+    const TInfoZb& e = Entries[std::clamp(st.Cursor, 1, EntryTable::Capacity)];
+    if (IsDirectoryEntry(e)) {
+        std::string dir, name, ext;
+        services::SplitFilePath(st.CurDir, dir, name, ext);
+        const std::string remembered = platform::currentDirectory();
+        const int err = platform::changeDirectory(e.Name + e.Ext);
+        if (err != 0) {
+            services::ShowErrorCode(err);
+            platform::changeDirectory(remembered);
+        } else {
+            ShowNewDirectory(name + ext);
+        }
+        services::ClearEvent();
+        return;
+    }
+    work_.Directory = st.CurDir;
+    work_.Extensions = st.Extensions.str();
+    work_.SortMode = st.SortMode;
+    work_.ViewMode = st.ViewMode;
+    if (st.Total < 1) {
+        work_.SelName.clear();
+        work_.SelBase.clear();
+        work_.SelPath.clear();
+    } else {
+        work_.SelName = e.Name + e.Ext;
+        work_.SelBase = e.Name;
+        work_.SelPath = st.CurDir + "\\" + work_.SelName;
+    }
+    BUTTON_ON(buttons_[btnAkceptuj]);
+}
+
+void TKatalog::ParentDirectory() {
+    CatalogState& st = State;
+    BUTTON_ON(buttons_[btnKatalog]);
+    if (st.CurDir.size() == 2) {
+        services::ShowInfo(pl("Nie można wyjść z katalogu."), pl("(katalog główny dysku)"));
+    } else if (Settings.CzyNadkatalog) {
+        // Entering ".." waits for the next press, which the queued command replaces.
+        TInfoZb& e = Entries[std::clamp(st.Cursor, 1, EntryTable::Capacity)];
+        e.Attr = platform::faDirectory;
+        e.Name = "..";
+        e.Ext.clear();
+        services::PendingEvent.What = services::evCommand;
+        services::PendingEvent.Code = services::cmdAccept;
+    } else {
+        services::ShowInfo(pl("Nie można wyjść z katalogu."), pl("(nastawa w zbiorze INI)"));
+    }
+    BUTTON_OFF(buttons_[btnKatalog]);
+}
+
+void TKatalog::PresetDirectory(int preset) {
+    CatalogState& st = State;
+    drawkit::ButtonRec& button = buttons_[btnPreset1 + preset - 1];
+    BUTTON_ON(button);
+    std::string dir, name, ext;
+    services::SplitFilePath(st.CurDir, dir, name, ext);
+    const std::string remembered = platform::currentDirectory();
+    const int err = platform::changeDirectory(withRootBackslash(st.PresetDirs[preset].Adres));
+    BUTTON_OFF(button);
+    if (err != 0) {
+        services::ShowErrorCode(err);
+        platform::changeDirectory(remembered);
+    } else {
+        ShowNewDirectory(name + ext);
+    }
+    services::ClearEvent();
+}
+
+void TKatalog::PickDirectory() {
+    if (work_.Extensions != ".KAT") return;
+    work_.Directory = State.CurDir;
+    work_.SelPath = State.CurDir;
+    services::PendingEvent.What = services::evCommand;
+    services::PendingEvent.Code = services::cmdCancel;
+    BUTTON_ON(buttons_[btnAkceptuj]);
+}
+
+void TKatalog::HookCommand(uint16_t command) {
+    CatalogState& st = State;
+    const int number = btnHook1 + (command - cmdHook1);
+    drawkit::ButtonRec& button = buttons_[number];
+    if (button.Visible != 1 || st.Total <= 0) return;
+    BUTTON_ON(button);
+    const bool directory = IsDirectoryEntry(Entries[std::clamp(st.Cursor, 1, st.Total)]);
+    // The hooks open dialogs of their own, which answer through UiEvent; what they leave
+    // there must not be taken for the catalog's Esc or Enter.
+    if (command == cmdHook1) {
+        if (!directory && st.Handler1) {
+            bool changed = false;
+            st.Handler1(st.SelBase, st.SelPath, changed);
+            services::ClearEvent();
+            if (changed) {
+                DrawList(true);
+                DrawCursor(true);
+            }
+        }
+    } else if (command == cmdHook2) {
+        if (st.Handler2) st.Handler2(st.SelBase, st.SelPath);
+        services::ClearEvent();
+    } else {
+        if (st.Handler3) st.Handler3(st.SelPath);
+        services::ClearEvent();
+    }
+    BUTTON_OFF(button);
+}
+
+// ---- file operations
+
+void TKatalog::KeepCursorInList() {
+    CatalogState& st = State;
+    if (st.Total == 0) {
+        st.PageFirst = 1;
+        st.Row = 1;
+    } else if (st.PageFirst + st.Row - 1 > st.Total) {
+        st.Cursor = st.Total;
+        PlaceCursor(st);
+    }
+}
+
+void TKatalog::DeleteCommand() {
+    CatalogState& st = State;
+    if (st.AllowDelete && st.Total > 0) {
+        BUTTON_ON(buttons_[btnKasuj]);
+        if (IsDirectoryEntry(Entries[std::clamp(st.Cursor, 1, st.Total)])) {
+            services::ShowErrorCode(213);
+        } else if (onNetworkDrive(st.SelPath) && !Settings.CzyKasZmienSiec) {
+            services::ShowError(pl("Można kasować zbiory tylko z dysku lokalnego"));
+        } else if (st.SelPath == st.InUsePath) {
+            services::ShowErrorCode(210);
+        } else {
+            services::AskDecision(pl("Czy skasować zbiór ?"), st.SelName, 1);
+            if (UiEvent.What == services::evCommand && UiEvent.Code == services::cmdYes) {
+                services::ClearEvent();
+                bool deleted = false;
+                const int err = DeleteWithCompanions(st.SelPath, deleted);
+                if (err != 0) {
+                    services::ShowErrorCode(err);
+                } else if (deleted) {
+                    st.Row = std::max(1, st.Row - 1);
+                    ScanDirectory("*", st.Extensions);
+                    KeepCursorInList();
+                    DrawList(true);
+                    DrawStatus();
+                    DrawCursor(true);
+                }
+            }
+        }
+        BUTTON_OFF(buttons_[btnKasuj]);
+    }
+    services::ClearEvent();
+}
+
+void TKatalog::RenameCommand() {
+    CatalogState& st = State;
+    if (!st.AllowDelete || st.Total <= 0) return;
+    BUTTON_ON(buttons_[btnZmien]);
+    if (IsDirectoryEntry(Entries[std::clamp(st.Cursor, 1, st.Total)])) {
+        services::ShowErrorCode(214);
+    } else if (onNetworkDrive(st.SelPath) && !Settings.CzyKasZmienSiec) {
+        services::ShowError(pl("Można zmieniać nazwy zbiorów tylko z dysku lokalnego"));
+    } else if (st.SelPath == st.InUsePath) {
+        services::ShowErrorCode(211);
+    } else {
+        services::AskText(pl("Nową nazwę zbioru"), -7, 0);
+        const std::string entered = services::EnteredText;
+        if (UiEvent.What == services::evCommand && UiEvent.Code == services::cmdAccept &&
+            entered != st.SelBase) {
+            const NameProblem problem = CheckNewBaseName(entered);
+            const std::string newName = NewFileName(entered, st.SelPath);
+            if (problem == nameHasForbiddenCharacter || !platform::isValidFileName(newName)) {
+                services::ShowError(pl("Nowa nazwa zawiera niedozwolony znak"),
+                                    "\\ / : * ? \" < > |");
+            } else if (problem == nameStartsWithDot) {
+                services::ShowError(pl("Nowa nazwa nie może zaczynać się od kropki"));
+            } else {
+                st.SelBase = entered;
+                const std::string newPath = st.CurDir + "\\" + newName;
+                const int err = RenameWithCompanions(st.SelPath, newPath);
+                if (err != 0) {
+                    services::ShowErrorCode(err);
+                } else {
+                    st.SelPath = newPath;
+                    ScanDirectory("*", st.Extensions);
+                    KeepCursorInList();
+                    DrawList(true);
+                    DrawCursor(true);
+                }
+            }
+        }
+        services::ClearEvent();
+    }
+    BUTTON_OFF(buttons_[btnZmien]);
+}
+
+// ---- the process's catalog
+
+TKatalog& CatalogForm() {
+    auto& form = formInstance();
+    if (!form) form = std::make_unique<TKatalog>();
+    return *form;
+}
+
+void RunCatalog(KatStan& config) {
+    TKatalog& form = CatalogForm();
+    form.Open(config);
+    if (!form.Finished()) form.exec();
+    config = form.WorkingCopy();
+}
+
+}  // namespace catalog

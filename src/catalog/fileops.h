@@ -1,0 +1,32 @@
+// Deleting a recording with its sidecar description (.DAT) and envelope (.OBW), and giving it
+// a new name with both companions following it.
+#pragma once
+
+#include <string>
+
+namespace catalog {
+
+// True for the extensions of recordings: .WAV, .MP2, .MP3 in any case.
+bool IsRecordingPath(const std::string& path);
+
+// Deletes path and then, for a recording, its existing .DAT and .OBW companions. Stops at the
+// first failure and returns its DOS error number (0 when everything went); a recording that
+// cannot be deleted keeps its companions. deleted tells whether path itself is gone.
+int DeleteWithCompanions(const std::string& path, bool& deleted);
+
+// New file name of the recording: base + its upper-cased extension, cut to 12 characters.
+std::string NewFileName(const std::string& base, const std::string& path);
+
+// Why an entered base name cannot become a file name here: 0 when it can, else a reason code
+// below.
+enum NameProblem { nameOk = 0, nameHasForbiddenCharacter, nameStartsWithDot };
+NameProblem CheckNewBaseName(const std::string& base);
+
+// Gives path the name newPath (same directory) and, for a recording, moves its existing .DAT
+// and .OBW companions to the new base name. Returns 212 before anything changes when newPath
+// or a companion of the new name already exists. When a companion cannot be moved, what was
+// moved is put back, the recording gets its old name again, and the error number is
+// returned.
+int RenameWithCompanions(const std::string& path, const std::string& newPath);
+
+}  // namespace catalog

@@ -1,0 +1,263 @@
+// Directory scanning, sorting and size formatting for the catalog list.
+#include "catalog/scandir.h"
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+#include "catalog/catalogsettings.h"
+#include "platform/codepage.h"
+#include "platform/filesystem.h"
+#include "services/dialogs.h"
+#include "services/paths.h"
+#include "services/texthelpers.h"
+
+namespace catalog {
+
+namespace {
+
+std::string pl(std::string_view utf8) {
+    return platform::utf8ToWin1250(utf8);
+}
+
+void fillEntry(TInfoZb& e, const platform::SearchRec& found, bool isDirectory) {
+    SplitEntryName(found.name, isDirectory, e.Name, e.Ext);
+    e.Time = found.time;
+    // The table holds 32-bit sizes: a file beyond 2 GB wraps, as it always did.
+    e.Size = static_cast<int32_t>(static_cast<uint32_t>(found.size));
+    e.Attr = found.attr;
+    e.Marked = false;
+}
+
+// Puts table[first..last] into the order the selection sort below would leave it in, without
+// its n^2 comparisons:
+//
+//   for i := first to last: m := the first position of the smallest key in i..last;
+//                           exchange entries i and m.
+//
+// With the keys ranked, step i always takes the lowest position still holding the lowest
+// remaining rank, and the entry it displaces from i moves to that position. Each rank keeps
+// a min-heap of the positions holding it; since every position below i is final, the entry
+// at i is the top of its rank's heap, so both heap updates are a pop and a push.
+template <class Key>
+void selectionOrder(EntryTable& table, int first, int last, const std::vector<Key>& keys) {
+    const int n = last - first + 1;
+    if (n < 2) return;
+    std::vector<int> byKey(n);
+    std::iota(byKey.begin(), byKey.end(), 0);
+    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+    std::vector<int> rank(n);
+    int ranks = 0;
+    for (int k = 0; k < n; ++k) {
+        if (k > 0 && keys[byKey[k - 1]] < keys[byKey[k]]) ++ranks;
+        rank[byKey[k]] = ranks;
+    }
+    ++ranks;
+    std::vector<std::vector<int>> heaps(ranks);
+    for (int p = 0; p < n; ++p) heaps[rank[p]].push_back(p);  // ascending: already a heap
+    const auto later = std::greater<int>();
+    auto popMin = [&](std::vector<int>& h) {
+        std::pop_heap(h.begin(), h.end(), later);
+        int top = h.back();
+        h.pop_back();
+        return top;
+    };
+    int i = 0;
+    for (int r = 0; r < ranks; ++r) {
+        while (!heaps[r].empty()) {
+            const int m = popMin(heaps[r]);
+            if (m != i) {
+                std::vector<int>& displaced = heaps[rank[i]];
+                popMin(displaced);  // that is i itself
+                displaced.push_back(m);
+                std::push_heap(displaced.begin(), displaced.end(), later);
+                std::swap(table[first + i], table[first + m]);
+                std::swap(rank[i], rank[m]);
+            }
+            ++i;
+        }
+    }
+}
+
+void sortByText(EntryTable& table, int first, int last, bool extOnly) {
+    if (last - first < 1) return;
+    std::vector<std::string> keys;
+    keys.reserve(last - first + 1);
+    for (int i = first; i <= last; ++i) {
+        const TInfoZb& e = table[i];
+        keys.push_back(services::UpperCasedAscii(extOnly ? e.Ext : e.Name + e.Ext));
+    }
+    selectionOrder(table, first, last, keys);
+}
+
+void sortByNumber(EntryTable& table, int first, int last, int32_t TInfoZb::*field) {
+    if (last - first < 1) return;
+    std::vector<int32_t> keys;
+    keys.reserve(last - first + 1);
+    for (int i = first; i <= last; ++i) keys.push_back(table[i].*field);
+    selectionOrder(table, first, last, keys);
+}
+
+}  // namespace
+
+void SplitEntryName(const std::string& found, bool isDirectory, std::string& name,
+                    std::string& ext) {
+    const std::size_t dot = found.substr(0, 12).find('.');
+    if (dot == std::string::npos || (isDirectory && dot == 0)) {
+        name = found;
+        ext.clear();
+    } else {
+        name = found.substr(0, dot);
+        ext = found.substr(dot);
+    }
+}
+
+int SplitExtensionList(const std::string& extensions, std::string items[MaxExtensionItems]) {
+    if (extensions.empty()) return 0;
+    int count = 0;
+    std::size_t start = 0;
+    while (count < MaxExtensionItems) {
+        const std::size_t colon = extensions.find(':', start);
+        items[count++] = extensions.substr(
+            start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return count;
+}
+
+void SortEntries(CatalogState& st, EntryTable& table) {
+    sortByText(table, st.DriveCount + 1, st.DirEnd, false);
+    const int first = st.DirEnd + 1;
+    switch (st.SortMode) {
+        case sortType:
+            sortByText(table, first, st.Total, true);
+            break;
+        case sortDate:
+            sortByNumber(table, first, st.Total, &TInfoZb::Time);
+            break;
+        case sortSize:
+            sortByNumber(table, first, st.Total, &TInfoZb::Size);
+            break;
+        default:
+            sortByText(table, first, st.Total, false);
+            break;
+    }
+}
+
+void SortEntries() {
+    SortEntries(State, Entries);
+}
+
+void ScanDirectory(const std::string& pattern, const std::string& extensions) {
+    CatalogState& st = State;
+    EntryTable& table = Entries;
+    const CatalogSettings& set = Settings;
+
+    table.clear();
+    int j = 0;
+
+    if (st.CurDir.size() == 2 && set.CzyDyski) {
+        for (char letter = 'C'; letter <= 'Z'; ++letter) {
+            if (letter == st.CurDir[0]) continue;
+            if (platform::diskSize(letter) <= 0) continue;
+            ++j;
+            table[j].Name = std::string{letter, ':'};
+            table[j].Attr = platform::faDirectory;
+        }
+    }
+    st.DriveCount = j;
+
+    std::vector<platform::SearchRec> found;
+    if (set.CzyNadkatalog || set.CzyPodkatalogi) {
+        found.clear();
+        platform::findFiles("*.*", platform::faDirectory, found);
+        for (const platform::SearchRec& f : found) {
+            if (j >= EntryTable::Capacity) break;
+            if (f.attr != platform::faDirectory || f.name == ".") continue;
+            const bool parent = f.name == "..";
+            if ((parent && !set.CzyNadkatalog) || (!parent && !set.CzyPodkatalogi)) continue;
+            fillEntry(table[++j], f, true);
+        }
+    }
+    st.DirEnd = j;
+
+    std::string items[MaxExtensionItems];
+    const int itemCount = SplitExtensionList(extensions, items);
+    for (int k = 0; k < itemCount && j < EntryTable::Capacity; ++k) {
+        found.clear();
+        platform::findFiles(pattern + items[k], platform::faReadOnly | platform::faArchive, found);
+        for (const platform::SearchRec& f : found) {
+            if (j >= EntryTable::Capacity) break;
+            if (f.attr & (platform::faDirectory | platform::faHidden | platform::faSysFile |
+                          platform::faVolumeID))
+                continue;
+            fillEntry(table[++j], f, false);
+        }
+    }
+    st.Total = j;
+
+    SortEntries(st, table);
+    CheckDirectoryLimits();
+}
+
+void CheckDirectoryLimits() {
+    const CatalogState& st = State;
+    const CatalogSettings& set = Settings;
+    const std::string drive = services::DriveLetterOf(st.CurDir);
+    if (drive.empty() || drive[0] > set.DyskOstatni) return;
+    const int files = st.Total - st.DirEnd;
+    if (set.MaxNum > 0 && files > set.MaxNum) {
+        services::ShowInfo(pl("Liczba zbiorów w katalogu (") + std::to_string(files) +
+                               pl(") większa od założonej (") + std::to_string(set.MaxNum) + ")",
+                           pl("Proszę uporządkować katalog"));
+    }
+    const int64_t freeMb = platform::diskFree(platform::currentDrive()) / 1048576;
+    if (set.MinRozm > 0 && freeMb < set.MinRozm) {
+        services::ShowInfo(pl("Wolny rozmiar dysku (") + std::to_string(freeMb) +
+                               pl("MB) mniejszy od założonego (") + std::to_string(set.MinRozm) +
+                               "MB)",
+                           pl("Proszę uporządkować katalog"));
+    }
+}
+
+void FormatSize(int64_t bytes, std::string& number, std::string& unit) {
+    int64_t whole = 0;
+    int64_t fraction = 0;
+    if (bytes < 0) {
+        whole = 0;
+        unit = " B";
+    } else if (bytes < 1024) {
+        whole = bytes;
+        unit = " B";
+    } else {
+        int64_t divisor = 1024;
+        unit = " KB";
+        if (bytes >= 1073741824) {
+            divisor = 1073741824;
+            unit = " GB";
+        } else if (bytes >= 1048576) {
+            divisor = 1048576;
+            unit = " MB";
+        }
+        whole = bytes / divisor;
+        fraction = (bytes % divisor) * 1000 / divisor;
+    }
+    const std::string wholeText = std::to_string(whole).substr(0, 4);
+    std::string fractionText = std::to_string(fraction);
+    fractionText.insert(0, 3 - std::min<std::size_t>(3, fractionText.size()), '0');
+    if (whole == 0 && fraction == 0) {
+        number = "0";
+    } else if (fraction == 0) {
+        number = wholeText;
+    } else if (whole == 0) {
+        number = "0," + fractionText;
+    } else {
+        number = wholeText + "," + fractionText;
+    }
+    if (number.size() < 8) number.insert(0, 8 - number.size(), ' ');
+}
+
+}  // namespace catalog

@@ -1,0 +1,128 @@
+// Deleting recordings with their companions and giving them new names.
+#include "catalog/fileops.h"
+
+#include <gtest/gtest.h>
+
+#include "catalogfixture.h"
+#include "platform/file.h"
+
+namespace {
+
+using FileOps = catalogtest::CatalogFixture;
+
+TEST_F(FileOps, DeleteTakesTheSidecarAndEnvelopeOfARecording) {
+    file("NAGR/TAKE1.WAV", "riff");
+    file("NAGR/TAKE1.DAT", "Tyt=x");
+    file("NAGR/take1.obw", "env");
+    file("NAGR/TAKE2.WAV");
+    file("NAGR/TAKE2.DAT");
+    bool deleted = false;
+    EXPECT_EQ(catalog::DeleteWithCompanions(drive.winPath("NAGR\\TAKE1.WAV"), deleted), 0);
+    EXPECT_TRUE(deleted);
+    EXPECT_FALSE(drive.exists("NAGR/TAKE1.WAV"));
+    EXPECT_FALSE(drive.exists("NAGR/TAKE1.DAT"));
+    EXPECT_FALSE(drive.exists("NAGR/take1.obw"));
+    EXPECT_TRUE(drive.exists("NAGR/TAKE2.WAV"));
+    EXPECT_TRUE(drive.exists("NAGR/TAKE2.DAT"));
+}
+
+TEST_F(FileOps, DeleteWithoutCompanionsOrOfAnotherKindTouchesOnlyTheFile) {
+    file("A.MP3");
+    file("NOTES.TXT");
+    file("NOTES.DAT");
+    file("NOTES.OBW");
+    bool deleted = false;
+    EXPECT_EQ(catalog::DeleteWithCompanions(drive.winPath("A.MP3"), deleted), 0);
+    EXPECT_FALSE(drive.exists("A.MP3"));
+    EXPECT_EQ(catalog::DeleteWithCompanions(drive.winPath("NOTES.TXT"), deleted), 0);
+    EXPECT_FALSE(drive.exists("NOTES.TXT"));
+    EXPECT_TRUE(drive.exists("NOTES.DAT"));
+    EXPECT_TRUE(drive.exists("NOTES.OBW"));
+}
+
+TEST_F(FileOps, ARecordingThatCannotBeDeletedKeepsItsDescription) {
+    file("A.WAV");
+    file("A.DAT");
+    platform::failNthFileOperation(1, 5);
+    bool deleted = true;
+    EXPECT_EQ(catalog::DeleteWithCompanions(drive.winPath("A.WAV"), deleted), 5);
+    EXPECT_FALSE(deleted);
+    EXPECT_TRUE(drive.exists("A.WAV"));
+    EXPECT_TRUE(drive.exists("A.DAT"));
+}
+
+TEST_F(FileOps, NewNameKeepsTwelveCharactersWithTheUpperCasedExtension) {
+    struct Case {
+        const char* base;
+        const char* expected;
+    } cases[] = {
+        {"TAKE2", "TAKE2.WAV"},
+        {"ABCDEFGH", "ABCDEFGH.WAV"},
+        {"ABCDEFGHI", "ABCDEFGHI.WA"},
+        {"ABCDEFGHIJ", "ABCDEFGHIJ.W"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(catalog::NewFileName(c.base, "T:\\NAGR\\TAKE1.wav"), c.expected) << c.base;
+}
+
+TEST_F(FileOps, NewBaseNamesWithSeparatorsOrForbiddenCharactersAreRefused) {
+    for (const char* bad : {"..\\X", "A/B", "C:X", "A*", "A?", "A\"", "A<", "A>", "A|", "A\tB"})
+        EXPECT_EQ(catalog::CheckNewBaseName(bad), catalog::nameHasForbiddenCharacter) << bad;
+    EXPECT_EQ(catalog::CheckNewBaseName(".UKRYTY"), catalog::nameStartsWithDot);
+    EXPECT_EQ(catalog::CheckNewBaseName(catalogtest::pl("ŻÓŁW 2")), catalog::nameOk);
+}
+
+TEST_F(FileOps, RenameMovesTheRecordingAndItsCompanions) {
+    file("NAGR/TAKE1.WAV", "riff");
+    file("NAGR/take1.dat", "Tyt=x");
+    file("NAGR/TAKE1.OBW", "env");
+    EXPECT_EQ(catalog::RenameWithCompanions(drive.winPath("NAGR\\TAKE1.WAV"),
+                                            drive.winPath("NAGR\\NOWY.WAV")),
+              0);
+    EXPECT_EQ(drive.readFile("NAGR/NOWY.WAV"), "riff");
+    EXPECT_EQ(drive.readFile("NAGR/NOWY.DAT"), "Tyt=x");
+    EXPECT_EQ(drive.readFile("NAGR/NOWY.OBW"), "env");
+    EXPECT_FALSE(drive.exists("NAGR/TAKE1.WAV"));
+    EXPECT_FALSE(drive.exists("NAGR/take1.dat"));
+    EXPECT_FALSE(drive.exists("NAGR/TAKE1.OBW"));
+}
+
+TEST_F(FileOps, RenameIsRefusedWhenTheNewNameOrACompanionOfItExists) {
+    file("A.WAV", "a");
+    file("A.DAT", "da");
+    file("B.WAV", "b");
+    EXPECT_EQ(catalog::RenameWithCompanions(drive.winPath("A.WAV"), drive.winPath("b.wav")), 212);
+    file("C.OBW", "stranger");
+    EXPECT_EQ(catalog::RenameWithCompanions(drive.winPath("A.WAV"), drive.winPath("C.WAV")), 212);
+    EXPECT_EQ(drive.readFile("A.WAV"), "a");
+    EXPECT_EQ(drive.readFile("A.DAT"), "da");
+    EXPECT_EQ(drive.readFile("B.WAV"), "b");
+    EXPECT_EQ(drive.readFile("C.OBW"), "stranger");
+    EXPECT_FALSE(drive.exists("C.WAV"));
+}
+
+TEST_F(FileOps, AFailedCompanionPutsEverythingBack) {
+    file("A.WAV", "a");
+    file("A.DAT", "da");
+    file("A.OBW", "oa");
+    // Count the operations of a successful rename, then fail each one in turn.
+    platform::resetFileOperationCount();
+    ASSERT_EQ(catalog::RenameWithCompanions(drive.winPath("A.WAV"), drive.winPath("N.WAV")), 0);
+    const int operations = platform::fileOperationCount();
+    ASSERT_EQ(catalog::RenameWithCompanions(drive.winPath("N.WAV"), drive.winPath("A.WAV")), 0);
+    ASSERT_GE(operations, 3);
+    for (int n = 1; n <= operations; ++n) {
+        platform::failNthFileOperation(n, 5);
+        EXPECT_EQ(catalog::RenameWithCompanions(drive.winPath("A.WAV"), drive.winPath("N.WAV")), 5)
+            << n;
+        platform::failNthFileOperation(0);
+        EXPECT_EQ(drive.readFile("A.WAV"), "a") << n;
+        EXPECT_EQ(drive.readFile("A.DAT"), "da") << n;
+        EXPECT_EQ(drive.readFile("A.OBW"), "oa") << n;
+        EXPECT_FALSE(drive.exists("N.WAV")) << n;
+        EXPECT_FALSE(drive.exists("N.DAT")) << n;
+        EXPECT_FALSE(drive.exists("N.OBW")) << n;
+    }
+}
+
+}  // namespace
