@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/filesystem.h"
@@ -57,6 +58,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/sonvera-fuzz-ini-XXXXXX";
     if (mkdtemp(pattern) == nullptr) abort();
     gHostDir = pattern;
+    std::atexit([] {
+        std::remove((gHostDir + "/FUZZ.INI").c_str());
+        rmdir(gHostDir.c_str());
+    });
     mapFuzzDrive();
     return 0;
 }
