@@ -1,0 +1,222 @@
+// The canvas: pixel-exact lines, frames and fills on a QImage, text through QPainter.
+#include "drawkit/canvas.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPoint>
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "drawkit/fonts.h"
+#include "drawkit/qtext.h"
+
+namespace drawkit {
+
+namespace {
+
+uint32_t toRgb32(TColor color) {
+    const TColor c = resolveColor(color);
+    return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
+// Dotted and dashed pens: pixels on, pixels off, repeating from the line's first point.
+struct DashPattern {
+    int on;
+    int off;
+};
+
+DashPattern patternFor(PenStyle style) {
+    switch (style) {
+        case PenStyle::Dot:
+            return {3, 3};
+        case PenStyle::Dash:
+            return {18, 6};
+        case PenStyle::Solid:
+            break;
+    }
+    return {1, 0};
+}
+
+}  // namespace
+
+Canvas::Canvas(QSize size, TColor background)
+    : image_(size.expandedTo(QSize(0, 0)), QImage::Format_RGB32), background_(background) {
+    brush.Color = background;
+    clear();
+}
+
+void Canvas::resize(QSize size) {
+    size = size.expandedTo(QSize(0, 0));
+    if (size == image_.size()) return;
+    QImage next(size, QImage::Format_RGB32);
+    next.fill(toRgb32(background_));
+    if (!image_.isNull() && !next.isNull()) {
+        QPainter p(&next);
+        p.drawImage(0, 0, image_);
+    }
+    image_ = next;
+    changed(QRect(QPoint(0, 0), size));
+}
+
+void Canvas::clear() {
+    if (image_.isNull()) return;
+    image_.fill(toRgb32(background_));
+    changed(image_.rect());
+}
+
+void Canvas::changed(const QRect& area) {
+    if (onChanged && !area.isEmpty()) onChanged(area);
+}
+
+void Canvas::plot(int x, int y, uint32_t rgb, PenMode mode) {
+    if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return;
+    auto* line = reinterpret_cast<uint32_t*>(image_.scanLine(y));
+    if (mode == PenMode::Xor) {
+        line[x] = 0xFF000000u | ((line[x] ^ rgb) & 0x00FFFFFFu);
+    } else {
+        line[x] = rgb;
+    }
+}
+
+void Canvas::moveTo(int x, int y) {
+    penX_ = x;
+    penY_ = y;
+}
+
+void Canvas::lineTo(int x2, int y2) {
+    const int x1 = penX_;
+    const int y1 = penY_;
+    penX_ = x2;
+    penY_ = y2;
+
+    // Bresenham over the points of the line without its end point.
+    std::vector<QPoint> points;
+    {
+        const int dx = std::abs(x2 - x1);
+        const int dy = -std::abs(y2 - y1);
+        const int sx = x1 < x2 ? 1 : -1;
+        const int sy = y1 < y2 ? 1 : -1;
+        int err = dx + dy;
+        int x = x1;
+        int y = y1;
+        while (x != x2 || y != y2) {
+            points.emplace_back(x, y);
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y += sy;
+            }
+        }
+    }
+    if (points.empty() && pen.Width <= 1) return;
+
+    const uint32_t penRgb = toRgb32(pen.Color);
+    if (pen.Width > 1) {
+        // A wide pen covers a disc of its width around every point, the end point included.
+        points.emplace_back(x2, y2);
+        const int r = pen.Width / 2;
+        std::vector<QPoint> covered;
+        for (const QPoint& p : points) {
+            for (int oy = -r; oy <= r; ++oy) {
+                for (int ox = -r; ox <= r; ++ox) {
+                    if (pen.Width > 3 && ox * ox + oy * oy > r * r) continue;
+                    covered.emplace_back(p.x() + ox, p.y() + oy);
+                }
+            }
+        }
+        // Each pixel once, so that an XOR pen inverts it once.
+        std::sort(covered.begin(), covered.end(), [](const QPoint& a, const QPoint& b) {
+            return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
+        });
+        covered.erase(std::unique(covered.begin(), covered.end()), covered.end());
+        for (const QPoint& p : covered) plot(p.x(), p.y(), penRgb, pen.Mode);
+    } else {
+        const DashPattern pattern = patternFor(pen.Style);
+        const int period = pattern.on + pattern.off;
+        const bool opaqueGaps = brush.Style == BrushStyle::Solid;
+        const uint32_t gapRgb = toRgb32(brush.Color);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const bool on = pattern.off == 0 || static_cast<int>(i % period) < pattern.on;
+            if (on) {
+                plot(points[i].x(), points[i].y(), penRgb, pen.Mode);
+            } else if (opaqueGaps) {
+                plot(points[i].x(), points[i].y(), gapRgb, PenMode::Copy);
+            }
+        }
+    }
+    const int w = pen.Width / 2;
+    changed(QRect(QPoint(std::min(x1, x2) - w, std::min(y1, y2) - w),
+                  QPoint(std::max(x1, x2) + w, std::max(y1, y2) + w)));
+}
+
+void Canvas::frameRect(int l, int t, int r, int b) {
+    if (r <= l || b <= t) return;
+    const uint32_t rgb = toRgb32(brush.Color);
+    for (int x = l; x < r; ++x) {
+        plot(x, t, rgb, PenMode::Copy);
+        plot(x, b - 1, rgb, PenMode::Copy);
+    }
+    for (int y = t; y < b; ++y) {
+        plot(l, y, rgb, PenMode::Copy);
+        plot(r - 1, y, rgb, PenMode::Copy);
+    }
+    changed(QRect(QPoint(l, t), QPoint(r - 1, b - 1)));
+}
+
+void Canvas::fillRect(int l, int t, int r, int b) {
+    const int cl = std::max(l, 0);
+    const int ct = std::max(t, 0);
+    const int cr = std::min(r, image_.width());
+    const int cb = std::min(b, image_.height());
+    if (cr <= cl || cb <= ct) return;
+    const uint32_t rgb = toRgb32(brush.Color);
+    for (int y = ct; y < cb; ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(image_.scanLine(y));
+        std::fill(line + cl, line + cr, rgb);
+    }
+    changed(QRect(QPoint(cl, ct), QPoint(cr - 1, cb - 1)));
+}
+
+QFont Canvas::qfont() const {
+    return programFont(font.Name, font.Size, font.Bold);
+}
+
+void Canvas::textOut(int x, int y, const std::string& text) {
+    if (image_.isNull()) return;
+    const QFont f = qfont();
+    const QFontMetrics fm(f);
+    const QString s = toQString(text);
+    const QRect cell(x, y, fm.horizontalAdvance(s), fm.height());
+    QPainter p(&image_);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    if (brush.Style == BrushStyle::Solid && !cell.isEmpty()) {
+        p.fillRect(cell, toQColor(brush.Color));
+    }
+    p.setFont(f);
+    p.setPen(toQColor(font.Color));
+    p.drawText(QPoint(x, y + fm.ascent()), s);
+    p.end();
+    changed(cell.adjusted(-2, 0, 2, 0));
+}
+
+int Canvas::textWidth(const std::string& text) const {
+    return QFontMetrics(qfont()).horizontalAdvance(toQString(text));
+}
+
+int Canvas::textHeight(const std::string& text) const {
+    (void)text;  // the cell height does not depend on the characters
+    return QFontMetrics(qfont()).height();
+}
+
+TColor Canvas::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return 0xFFFFFFFFu;
+    return fromQRgb(image_.pixel(x, y));
+}
+
+}  // namespace drawkit

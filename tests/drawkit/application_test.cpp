@@ -1,0 +1,90 @@
+// The application object: exceptions escaping event handlers reach the error report and the
+// program goes on; the message boxes are the dialog presenter.
+#include "drawkit/application.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFontInfo>
+#include <QObject>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "drawkit/fonts.h"
+#include "drawkit/messageboxes.h"
+#include "services/dialogs.h"
+
+namespace {
+
+using drawkit::SonveraApplication;
+
+class Thrower : public QObject {
+public:
+    int handled = 0;
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) throw std::runtime_error("Audio file is empty.");
+        if (e->type() == QEvent::User + 1) throw std::runtime_error("Nie ma pliku");
+        if (e->type() == QEvent::User + 2) {
+            ++handled;
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = SonveraApplication::setExceptionReport(
+            [this](const std::string& m) { reports.push_back(m); });
+    }
+    void TearDown() override { SonveraApplication::setExceptionReport(previous_); }
+    std::vector<std::string> reports;
+
+private:
+    SonveraApplication::ExceptionReport previous_;
+};
+
+TEST_F(ApplicationTest, ExceptionFromAnEventHandlerIsReportedAndTheLoopGoesOn) {
+    Thrower t;
+    QCoreApplication::postEvent(&t, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&t, new QEvent(QEvent::Type(QEvent::User + 2)));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "Audio file is empty.");
+    EXPECT_EQ(t.handled, 1) << "the event after the failing one was still handled";
+}
+
+TEST_F(ApplicationTest, ReportAddsAFinalPeriodAsTheOldProgramDid) {
+    Thrower t;
+    QEvent e(QEvent::Type(QEvent::User + 1));
+    EXPECT_FALSE(QCoreApplication::sendEvent(&t, &e));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "Nie ma pliku.");
+    SonveraApplication::reportException("Koniec!");
+    SonveraApplication::reportException("");
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[1], "Koniec!");
+    EXPECT_EQ(reports[2], "");
+}
+
+TEST(Application, InstallsTheMessageBoxesAsTheDialogPresenter) {
+    auto* app = static_cast<SonveraApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(&services::dialogPresenter(),
+              static_cast<services::DialogPresenter*>(&app->dialogs()));
+}
+
+TEST(Fonts, OriginalNamesMapToTheRegisteredLiberationSans) {
+    ASSERT_TRUE(drawkit::loadProgramFonts()) << "fonts-liberation2 / fonts-dejavu-core files";
+    for (const char* name : {"MS Sans Serif", "Arial"}) {
+        const QFontInfo info(drawkit::programFont(name, 11, true));
+        EXPECT_EQ(info.family(), QStringLiteral("Liberation Sans")) << name;
+        EXPECT_TRUE(info.bold());
+        EXPECT_EQ(info.pixelSize(), 11);
+    }
+}
+
+}  // namespace
