@@ -1,0 +1,11 @@
+// Test entry: one application object for every audio test (the threaded timer hands its
+// ticks to this thread's event loop).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,135 @@
+// Shared helpers of the audio tests.
+#include "audiotest.h"
+
+#include <sndfile.h>
+#include <stdlib.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <cmath>
+#include <fstream>
+
+#include "audio/soundsystem.h"
+#include "platform/filesystem.h"
+
+namespace audiotest {
+
+namespace {
+void put16(std::string& s, uint32_t v) {
+    s.push_back(static_cast<char>(v & 0xFF));
+    s.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void put32(std::string& s, uint32_t v) {
+    put16(s, v & 0xFFFF);
+    put16(s, v >> 16);
+}
+}  // namespace
+
+int16_t patternSample(uint32_t frame, int channel) {
+    // Two incommensurate tones plus a slow ramp: distinct from frame to frame.
+    const double t = frame / 44100.0;
+    const double v = 9000.0 * std::sin(2 * M_PI * (331.0 + 110.0 * channel) * t) +
+                     5000.0 * std::sin(2 * M_PI * 1234.5 * t + channel) + (frame % 977) - 488;
+    return static_cast<int16_t>(std::lround(v));
+}
+
+std::string writeWave(const std::filesystem::path& path, const WaveSpec& spec,
+                      const SampleFn& sample) {
+    const int bytesPerSample = spec.bits / 8;
+    std::string data;
+    data.reserve(static_cast<size_t>(spec.frames) * spec.channels * bytesPerSample);
+    for (uint32_t i = 0; i < spec.frames; ++i)
+        for (int c = 0; c < spec.channels; ++c) {
+            const int16_t v = sample(i, c);
+            if (spec.bits == 8) {
+                data.push_back(static_cast<char>((v >> 8) + 128));
+            } else if (spec.bits == 16) {
+                put16(data, static_cast<uint16_t>(v));
+            } else {  // 24
+                data.push_back(0);
+                put16(data, static_cast<uint16_t>(v));
+            }
+        }
+    std::string file = "RIFF";
+    put32(file, static_cast<uint32_t>(36 + data.size()));
+    file += "WAVEfmt ";
+    put32(file, 16);
+    put16(file, 1);
+    put16(file, static_cast<uint32_t>(spec.channels));
+    put32(file, spec.rate);
+    put32(file, spec.rate * spec.channels * bytesPerSample);
+    put16(file, static_cast<uint32_t>(spec.channels * bytesPerSample));
+    put16(file, static_cast<uint32_t>(spec.bits));
+    file += "data";
+    put32(file, static_cast<uint32_t>(data.size()));
+    file += data;
+    std::ofstream(path, std::ios::binary)
+        .write(file.data(), static_cast<std::streamsize>(file.size()));
+    return data;
+}
+
+std::string winPathOf(const std::filesystem::path& host) {
+    auto win = platform::windowsPathOf(host.string());
+    return win ? *win : std::string();
+}
+
+std::filesystem::path fixtureFile(const std::string& name) {
+    return std::filesystem::path(SONVERA_AUDIO_FIXTURES) / name;
+}
+
+std::vector<int16_t> decode16(const std::filesystem::path& host, int* channels, int* rate) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(host.c_str(), SFM_READ, &info);
+    std::vector<int16_t> out;
+    if (f == nullptr) return out;
+    std::vector<int16_t> block(4096 * static_cast<size_t>(info.channels));
+    sf_count_t n;
+    while ((n = sf_readf_short(f, block.data(), 4096)) > 0)
+        out.insert(out.end(), block.begin(), block.begin() + n * info.channels);
+    sf_close(f);
+    if (channels) *channels = info.channels;
+    if (rate) *rate = info.samplerate;
+    return out;
+}
+
+bool runEventLoop(int ms, const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        if (done && done()) return true;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done ? done() : true;
+}
+
+void AudioTest::SetUp() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "sonvera-audio-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    useCapture(44100, 0);
+}
+
+void AudioTest::TearDown() {
+    audio::UseSoundOutput(nullptr);
+    capture_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+std::string AudioTest::makeWave(const std::string& name, const WaveSpec& spec, std::string* data,
+                                const SampleFn& sample) {
+    std::string bytes = writeWave(dir_ / name, spec, sample);
+    if (data) *data = std::move(bytes);
+    return winPathOf(dir_ / name);
+}
+
+void AudioTest::useCapture(uint32_t rate, uint32_t latencyFrames) {
+    capture_ = std::make_shared<audio::CaptureOutput>(rate, latencyFrames);
+    audio::UseSoundOutput(capture_);
+}
+
+}  // namespace audiotest

@@ -1,0 +1,230 @@
+// TThreadedTimer: ticks on the user-interface thread, enabling, intervals, exceptions, and
+// destruction in every state without a deadlock.
+#include "audio/thdtimer.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include "audiotest.h"
+
+namespace {
+
+using audio::TThreadedTimer;
+using audiotest::runEventLoop;
+using Clock = std::chrono::steady_clock;
+
+int msSince(Clock::time_point t) {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+TEST(ThreadedTimer, NeverEnabledNeverTicks) {
+    int calls = 0;
+    TThreadedTimer timer;
+    timer.SetInterval(20);
+    timer.SetOnTimer([&](QObject*) { ++calls; });
+    EXPECT_FALSE(timer.Enabled());
+    EXPECT_EQ(timer.Interval(), 20u);
+    runEventLoop(300);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(ThreadedTimer, TicksEveryIntervalOnTheTimersOwnThread) {
+    int calls = 0;
+    bool elsewhere = false;
+    TThreadedTimer timer;
+    timer.SetOnTimer([&](QObject* sender) {
+        ++calls;
+        elsewhere |= QThread::currentThread() != QCoreApplication::instance()->thread();
+        elsewhere |= sender != &timer;
+    });
+    timer.SetInterval(400);
+    timer.SetEnabled(true);
+    runEventLoop(2000);
+    timer.SetEnabled(false);
+    EXPECT_GE(calls, 4);
+    EXPECT_LE(calls, 5);
+    EXPECT_FALSE(elsewhere);
+}
+
+TEST(ThreadedTimer, ChangingTheIntervalRestartsTheWait) {
+    std::vector<int> ticks;
+    TThreadedTimer timer;
+    timer.SetInterval(300);
+    Clock::time_point changed{};
+    timer.SetOnTimer([&](QObject*) { ticks.push_back(msSince(changed)); });
+    timer.SetEnabled(true);
+    runEventLoop(200);
+    ASSERT_TRUE(ticks.empty());
+    changed = Clock::now();
+    timer.SetInterval(250);  // the old wait would have ended 100 ms from now
+    EXPECT_TRUE(timer.Enabled());
+    runEventLoop(1000, [&] { return !ticks.empty(); });
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_GE(ticks[0], 250);
+}
+
+TEST(ThreadedTimer, HandlerExceptionsAreDroppedAndTheNextTickComes) {
+    int calls = 0;
+    TThreadedTimer timer;
+    timer.SetInterval(30);
+    timer.SetOnTimer([&](QObject*) {
+        ++calls;
+        throw std::runtime_error("tick failed");
+    });
+    timer.SetEnabled(true);
+    EXPECT_TRUE(runEventLoop(2000, [&] { return calls >= 3; }));
+}
+
+TEST(ThreadedTimer, DisablingInsideTheHandlerStopsTicksAndEnablingWaitsAFullInterval) {
+    int calls = 0;
+    TThreadedTimer timer;
+    timer.SetInterval(100);
+    timer.SetOnTimer([&](QObject*) {
+        ++calls;
+        timer.SetEnabled(false);
+    });
+    timer.SetEnabled(true);
+    runEventLoop(600);
+    EXPECT_EQ(calls, 1);
+    const Clock::time_point enabled = Clock::now();
+    int at = -1;
+    timer.SetOnTimer([&](QObject*) {
+        at = msSince(enabled);
+        timer.SetEnabled(false);
+    });
+    timer.SetEnabled(true);
+    EXPECT_TRUE(runEventLoop(2000, [&] { return at >= 0; }));
+    EXPECT_GE(at, 100);
+}
+
+TEST(ThreadedTimer, ZeroIntervalTicksOnlyWhenAllowed) {
+    int calls = 0;
+    TThreadedTimer timer;
+    timer.SetOnTimer([&](QObject*) { ++calls; });
+    timer.SetInterval(0);
+    timer.SetEnabled(true);
+    runEventLoop(200);
+    EXPECT_EQ(calls, 0);
+
+    TThreadedTimer continuous;
+    continuous.SetOnTimer([&](QObject*) { ++calls; });
+    continuous.SetAllowZero(true);
+    continuous.SetInterval(0);
+    continuous.SetEnabled(true);
+    runEventLoop(200);
+    continuous.SetEnabled(false);
+    EXPECT_GT(calls, 50);  // back to back, each one handed over and waited for
+}
+
+TEST(ThreadedTimer, PriorityIsKeptAndTicksGoOn) {
+    int calls = 0;
+    TThreadedTimer timer;
+    timer.SetOnTimer([&](QObject*) { ++calls; });
+    timer.SetThreadPriority(audio::TThreadPriority::tpLower);
+    EXPECT_EQ(timer.ThreadPriority(), audio::TThreadPriority::tpLower);
+    timer.SetThreadPriority(audio::TThreadPriority::tpHighest);  // may be refused by the system
+    EXPECT_EQ(timer.ThreadPriority(), audio::TThreadPriority::tpHighest);
+    timer.SetInterval(10);
+    timer.SetEnabled(true);
+    EXPECT_TRUE(runEventLoop(2000, [&] { return calls >= 2; }));
+}
+
+// Destroys a timer in a given state; a handler of a destroyed timer must never run.
+TEST(ThreadedTimer, DestroyingEndsTheWorkerInEveryState) {
+    enum State {
+        Disabled,
+        EnabledIdle,
+        HandOverPending,
+        DisabledWithHandOverPending,
+        InsideHandler
+    };
+    for (State state :
+         {Disabled, EnabledIdle, HandOverPending, DisabledWithHandOverPending, InsideHandler}) {
+        SCOPED_TRACE(state);
+        auto calls = std::make_shared<int>(0);
+        auto* timer = new TThreadedTimer;
+        timer->SetInterval(state == EnabledIdle ? 10000 : 5);
+        timer->SetOnTimer([calls, &timer, state](QObject*) {
+            ++*calls;
+            if (state == InsideHandler) {
+                delete timer;
+                timer = nullptr;
+            }
+        });
+        if (state != Disabled) timer->SetEnabled(true);
+        if (state == HandOverPending || state == DisabledWithHandOverPending) {
+            QThread::msleep(60);  // the worker has posted a tick and waits for it
+            if (state == DisabledWithHandOverPending) timer->SetEnabled(false);
+        }
+        if (state == InsideHandler) {
+            EXPECT_TRUE(runEventLoop(2000, [&] { return timer == nullptr; }));
+            EXPECT_EQ(*calls, 1);
+        } else {
+            delete timer;  // must return: the worker may be waiting for the hand-over
+            runEventLoop(50);
+            EXPECT_EQ(*calls, 0);
+        }
+    }
+}
+
+TEST(ThreadedTimer, ManyEnableDisableIntervalDestroyCyclesStaySound) {
+    std::mt19937 rng(12345);
+    auto pick = [&](int n) { return static_cast<int>(rng() % n); };
+    int ticks = 0;
+    int ticksOfDead = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::unique_ptr<TThreadedTimer>> timers;
+        auto alive = std::make_shared<std::vector<bool>>(4, true);
+        for (int i = 0; i < 4; ++i) {
+            auto t = std::make_unique<TThreadedTimer>();
+            t->SetOnTimer([&, alive, i](QObject*) {
+                if (!(*alive)[i]) ++ticksOfDead;
+                ++ticks;
+                if (pick(10) == 0) throw std::runtime_error("x");
+            });
+            t->SetAllowZero(pick(2) == 0);
+            t->SetInterval(static_cast<uint32_t>(pick(3)));
+            timers.push_back(std::move(t));
+        }
+        for (int step = 0; step < 12; ++step) {
+            TThreadedTimer& t = *timers[pick(4)];
+            switch (pick(5)) {
+                case 0:
+                    t.SetEnabled(true);
+                    break;
+                case 1:
+                    t.SetEnabled(false);
+                    break;
+                case 2:
+                    t.SetInterval(static_cast<uint32_t>(pick(4)));
+                    break;
+                case 3:
+                    t.SetThreadPriority(pick(2) ? audio::TThreadPriority::tpLower
+                                                : audio::TThreadPriority::tpNormal);
+                    break;
+                case 4:
+                    QCoreApplication::processEvents();
+                    break;
+            }
+            if (pick(3) == 0) QThread::usleep(200);
+        }
+        // Destroy in a random order, some with hand-overs still queued.
+        while (!timers.empty()) {
+            const size_t k = static_cast<size_t>(pick(static_cast<int>(timers.size())));
+            timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(k));
+            if (pick(2) == 0) QCoreApplication::processEvents();
+        }
+        for (size_t i = 0; i < alive->size(); ++i) (*alive)[i] = false;
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(ticksOfDead, 0);
+}
+
+}  // namespace
