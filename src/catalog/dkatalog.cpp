@@ -3,10 +3,10 @@
 #include "catalog/dkatalog.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
-#include <memory>
 
 #include "catalog/catalogsettings.h"
 #include "catalog/catalogstate.h"
@@ -78,10 +78,9 @@ std::string withRootBackslash(const std::string& dir) {
     return dir.size() == 2 ? dir + "\\" : dir;
 }
 
-std::unique_ptr<TKatalog>& formInstance() {
-    static std::unique_ptr<TKatalog> form;
-    return form;
-}
+// The process's catalog form. It lives until the application's loop ends, and is then
+// deleted while the application object still exists.
+TKatalog* catalogForm = nullptr;
 
 }  // namespace
 
@@ -690,12 +689,14 @@ void TKatalog::RenameCommand() {
             } else if (problem == nameStartsWithDot) {
                 services::ShowError(pl("Nowa nazwa nie może zaczynać się od kropki"));
             } else {
-                st.SelBase = entered;
+                // SelBase takes the new name only once the file has it, so that a refused
+                // name never reaches the hooks with the old path.
                 const std::string newPath = st.CurDir + "\\" + newName;
                 const int err = RenameWithCompanions(st.SelPath, newPath);
                 if (err != 0) {
                     services::ShowErrorCode(err);
                 } else {
+                    st.SelBase = entered;
                     st.SelPath = newPath;
                     ScanDirectory("*", st.Extensions);
                     KeepCursorInList();
@@ -712,9 +713,15 @@ void TKatalog::RenameCommand() {
 // ---- the process's catalog
 
 TKatalog& CatalogForm() {
-    auto& form = formInstance();
-    if (!form) form = std::make_unique<TKatalog>();
-    return *form;
+    if (catalogForm == nullptr) {
+        catalogForm = new TKatalog();
+        QObject::connect(catalogForm, &QObject::destroyed, [] { catalogForm = nullptr; });
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QObject::connect(app, &QCoreApplication::aboutToQuit, catalogForm,
+                             &QObject::deleteLater);
+        }
+    }
+    return *catalogForm;
 }
 
 void RunCatalog(KatStan& config) {

@@ -118,7 +118,9 @@ private:
     bool ending_ = false;
 };
 
-// The catalog form of the process, created on first use (a QApplication must exist).
+// The catalog form of the process, created on first use (a QApplication must exist); the
+// start-up may call it to create the form in its place among the others. It is deleted when
+// the application's event loop ends.
 TKatalog& CatalogForm();
 
 // Runs the catalog modally with config; returns when the form closes, with the results in

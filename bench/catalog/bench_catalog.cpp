@@ -1,0 +1,156 @@
+// How long the catalog takes to list a directory of 8000 recordings: the whole scan (search,
+// table, sort) in each sort mode, the sort alone, the plain selection sort it replaces, and a
+// bare readdir + stat listing of the same directory for scale.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalog/catalogsettings.h"
+#include "catalog/catalogstate.h"
+#include "catalog/scandir.h"
+#include "platform/filesystem.h"
+#include "services/texthelpers.h"
+
+namespace {
+
+constexpr int kFiles = 8000;
+constexpr char kDrive = 'K';
+
+// A directory of 8000 recordings (6000 .WAV, 1400 .MP2, 600 .MP3) with sizes and dates that
+// repeat, as a station's archive does; mapped as drive K: and made current.
+class Archive {
+public:
+    Archive() {
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "sonvera-bench-XXXXXX").string();
+        if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+        root_ = tmpl;
+        std::mt19937 rng(8000);
+        const auto now = std::filesystem::file_time_type::clock::now();
+        for (int i = 0; i < kFiles; ++i) {
+            const char* ext = i % 40 < 30 ? ".WAV" : i % 40 < 37 ? ".MP2" : ".MP3";
+            // Unique names in no particular order, many sharing their first letters.
+            char name[32];
+            std::snprintf(name, sizeof name, "%c%c%05d%s", 'A' + static_cast<int>(rng() % 26),
+                          'a' + static_cast<int>(rng() % 3), (i * 7919) % 100000, ext);
+            const std::string path = root_ + "/" + name;
+            std::ofstream(path).write("RIFF", static_cast<std::streamsize>(rng() % 5));
+            std::filesystem::last_write_time(path, now - std::chrono::hours(rng() % 2000));
+        }
+        platform::mapDrive(kDrive, root_);
+        platform::changeDirectory(std::string{kDrive, ':', '\\'});
+        catalog::ResetCatalogSettings();
+        catalog::State.CurDir = std::string{kDrive, ':'};
+    }
+    ~Archive() {
+        platform::changeDirectory("C:\\");
+        platform::mapDrive(kDrive, "");
+        std::filesystem::remove_all(root_);
+    }
+    const std::string& root() const { return root_; }
+
+private:
+    std::string root_;
+};
+
+Archive& archive() {
+    static Archive a;
+    return a;
+}
+
+void BM_ScanAndSort(benchmark::State& state) {
+    archive();
+    catalog::State.SortMode = static_cast<uint8_t>(state.range(0));
+    for (auto _ : state) {
+        catalog::ScanDirectory("*", ".WAV:.MP2:.MP3");
+        benchmark::DoNotOptimize(catalog::State.Total);
+    }
+    state.counters["entries"] = catalog::State.Total;
+}
+BENCHMARK(BM_ScanAndSort)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+
+void BM_SortOnly(benchmark::State& state) {
+    archive();
+    catalog::State.SortMode = catalog::sortName;
+    catalog::ScanDirectory("*", ".WAV:.MP2:.MP3");
+    auto scanned = std::make_unique<catalog::EntryTable>(catalog::Entries);
+    catalog::State.SortMode = static_cast<uint8_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        catalog::Entries = *scanned;
+        state.ResumeTiming();
+        catalog::SortEntries();
+    }
+}
+BENCHMARK(BM_SortOnly)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+
+void BM_PlainSelectionSort(benchmark::State& state) {
+    archive();
+    catalog::State.SortMode = catalog::sortName;
+    catalog::ScanDirectory("*", ".WAV:.MP2:.MP3");
+    auto scanned = std::make_unique<catalog::EntryTable>(catalog::Entries);
+    const int first = catalog::State.DirEnd + 1;
+    const int last = catalog::State.Total;
+    const int mode = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        catalog::Entries = *scanned;
+        state.ResumeTiming();
+        catalog::EntryTable& t = catalog::Entries;
+        // Keys made once per entry, as the fast sort does, so only the n^2 differs.
+        std::vector<std::string> text(last + 1);
+        for (int i = first; i <= last; ++i)
+            text[i] = services::UpperCasedAscii(mode == 2 ? t[i].Ext : t[i].Name + t[i].Ext);
+        std::vector<int> order(last + 1);
+        for (int i = first; i <= last; ++i) order[i] = i;
+        // The selection sort the catalog always used, on indices: the first smallest key of
+        // the rest is exchanged into place.
+        auto byIndex = [&](auto keyOf) {
+            for (int i = first; i <= last; ++i) {
+                int m = i;
+                for (int k = i + 1; k <= last; ++k)
+                    if (keyOf(order[k]) < keyOf(order[m])) m = k;
+                std::swap(order[i], order[m]);
+            }
+        };
+        if (mode == 3) {
+            byIndex([&](int i) { return t[i].Time; });
+        } else if (mode == 4) {
+            byIndex([&](int i) { return t[i].Size; });
+        } else {
+            byIndex([&](int i) -> const std::string& { return text[i]; });
+        }
+        benchmark::DoNotOptimize(order.data());
+    }
+}
+BENCHMARK(BM_PlainSelectionSort)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+
+void BM_BareListing(benchmark::State& state) {
+    const std::string root = archive().root();
+    for (auto _ : state) {
+        int count = 0;
+        DIR* d = opendir(root.c_str());
+        while (dirent* e = readdir(d)) {
+            struct stat st;
+            if (stat((root + "/" + e->d_name).c_str(), &st) == 0) ++count;
+        }
+        closedir(d);
+        benchmark::DoNotOptimize(count);
+    }
+}
+BENCHMARK(BM_BareListing)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

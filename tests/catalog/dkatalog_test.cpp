@@ -1,0 +1,708 @@
+// The real catalog form under offscreen Qt: keys and presses go in as Qt events, and the
+// state, the result record and the canvas are checked.
+#include "catalog/dkatalog.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <map>
+
+#include "catalog/navigation.h"
+#include "catalogfixture.h"
+#include "drawkit/colors.h"
+#include "services/texthelpers.h"
+
+using catalog::Entries;
+using catalog::Settings;
+using catalog::State;
+using catalogtest::pl;
+using services::BoxKind;
+
+namespace {
+
+class CatalogFormTest : public catalogtest::CatalogFixture {
+protected:
+    void SetUp() override {
+        CatalogFixture::SetUp();
+        services::StartDir = drive.winPath("START");
+        dir("START");
+        config.Title = "Nagrania";
+        config.Directory = "T:\\NAGR";
+        config.Extensions = ".WAV:.MP2:.MP3";
+        config.AllowDelete = 1;
+        dir("NAGR");
+    }
+    void TearDown() override {
+        form.hide();
+        CatalogFixture::TearDown();
+    }
+
+    void open() {
+        form.Open(config);
+        form.show();
+    }
+    // Files F01.WAV .. Fnn.WAV in NAGR, nothing else listed.
+    void numberedFiles(int n) {
+        Settings.CzyNadkatalog = false;
+        for (int i = 1; i <= n; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "NAGR/F%02d.WAV", i);
+            file(name);
+        }
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(&form, k, m); }
+    void click(int x, int y) {
+        QTest::mouseClick(&form, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    }
+    int underCursor() const { return State.PageFirst + State.Row - 1; }
+    drawkit::TColor pixel(int x, int y) const { return form.canvas().pixel(x, y); }
+    // The cursor frame's white top-left corner is on exactly this row.
+    void expectFrameOnRow(int row) const {
+        for (int r = 1; r <= 10; ++r) {
+            EXPECT_EQ(pixel(16, catalog::CursorFrameTop(r)) == drawkit::clWhite, r == row)
+                << "frame on row " << r;
+        }
+    }
+    // Whether any pixel of a list row (text area) has the colour.
+    bool rowHasColour(int row, drawkit::TColor colour, int x0 = 20, int x1 = 410) const {
+        const int top = catalog::CursorFrameTop(row) + 2;
+        const int bottom = catalog::CursorFrameBottom(row) - 2;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (pixel(x, y) == colour) return true;
+        return false;
+    }
+    std::string entryName(int i) const { return Entries[i].Name + Entries[i].Ext; }
+
+    catalog::TKatalog form;
+    catalog::KatStan config;
+};
+
+TEST_F(CatalogFormTest, PagingThroughTwentyFiveEntries) {
+    numberedFiles(25);
+    config.SelName = "F10.WAV";
+    open();
+    ASSERT_EQ(State.Total, 25);
+    EXPECT_EQ(State.Row, 10);
+    expectFrameOnRow(10);
+    key(Qt::Key_Down);
+    EXPECT_EQ(State.PageFirst, 11);
+    EXPECT_EQ(State.Row, 1);
+    EXPECT_EQ(State.SelName, "F11.WAV");
+    expectFrameOnRow(1);
+    key(Qt::Key_End);
+    EXPECT_EQ(State.PageFirst, 16);
+    EXPECT_EQ(State.Row, 10);
+    EXPECT_EQ(State.SelName, "F25.WAV");
+    key(Qt::Key_Up);
+    EXPECT_EQ(State.SelName, "F24.WAV");
+    EXPECT_EQ(State.SelPath, "T:\\NAGR\\F24.WAV");
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(State.PageFirst, 6);
+    EXPECT_EQ(State.Row, 1);
+    EXPECT_EQ(State.SelName, "F06.WAV");
+    key(Qt::Key_Home);
+    EXPECT_EQ(State.PageFirst, 1);
+    EXPECT_EQ(State.Row, 1);
+    EXPECT_EQ(State.SelName, "F01.WAV");
+    expectFrameOnRow(1);
+    EXPECT_FALSE(form.Finished());
+}
+
+TEST_F(CatalogFormTest, SevenEntriesStayOnOnePage) {
+    numberedFiles(7);
+    config.SelName = "F07.WAV";
+    open();
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(State.PageFirst, 1);
+    EXPECT_EQ(State.Row, 7);
+    key(Qt::Key_Down);
+    EXPECT_EQ(State.Row, 7);
+    expectFrameOnRow(7);
+    // Rows 8..10 hold nothing: only the black background.
+    for (int r = 8; r <= 10; ++r) EXPECT_FALSE(rowHasColour(r, drawkit::clWhite)) << r;
+    EXPECT_TRUE(rowHasColour(7, drawkit::clWhite, 20, 100));
+}
+
+TEST_F(CatalogFormTest, SecondPageOfThirteenLeavesItsLastRowsBlack) {
+    numberedFiles(13);
+    open();
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(State.PageFirst, 11);
+    for (int r = 1; r <= 3; ++r) EXPECT_TRUE(rowHasColour(r, drawkit::clWhite, 20, 100)) << r;
+    for (int r = 4; r <= 10; ++r) EXPECT_FALSE(rowHasColour(r, drawkit::clWhite)) << r;
+}
+
+TEST_F(CatalogFormTest, ClickMovesTheCursorAndASecondClickAccepts) {
+    numberedFiles(12);
+    config.SelName = "F05.WAV";
+    open();
+    const int row3 = catalog::RowHitTop(3) + 5;
+    click(100, row3);
+    EXPECT_EQ(State.Row, 3);
+    EXPECT_EQ(State.SelName, "F03.WAV");
+    EXPECT_FALSE(form.Finished());
+    // Below the shown entries nothing happens.
+    key(Qt::Key_PageDown);  // entries 11, 12
+    click(100, catalog::RowHitTop(5) + 5);
+    EXPECT_EQ(State.Row, 1);
+    key(Qt::Key_Home);
+    click(100, row3);
+    click(100, row3);
+    ASSERT_TRUE(form.Finished());
+    EXPECT_TRUE(form.Accepted());
+    EXPECT_EQ(form.WorkingCopy().SelName, "F03.WAV");
+    EXPECT_EQ(form.WorkingCopy().SelBase, "F03");
+    EXPECT_EQ(form.WorkingCopy().SelPath, "T:\\NAGR\\F03.WAV");
+    EXPECT_EQ(form.WorkingCopy().Directory, "T:\\NAGR");
+}
+
+TEST_F(CatalogFormTest, BarClickJumpsToThePageOfItsPosition) {
+    numberedFiles(40);
+    open();
+    // (y - 83) * 40 / 199 rounded: y = 233 gives 30.15 -> entry 30.
+    click(434, 233);
+    EXPECT_EQ(State.PageFirst, 21);
+    EXPECT_EQ(State.Row, 10);
+    EXPECT_EQ(State.SelName, "F30.WAV");
+    click(434, 83);
+    EXPECT_EQ(underCursor(), 1);
+    // The thumb is drawn for the page: its top edge is white at the bar's top.
+    EXPECT_EQ(pixel(430, 84), drawkit::clWhite);
+    // Outside the list, the bar and every button nothing happens.
+    click(5, 5);
+    EXPECT_EQ(underCursor(), 1);
+    EXPECT_FALSE(form.Finished());
+}
+
+TEST_F(CatalogFormTest, LetterJumpFindsTheFirstFileSkippingDirectories) {
+    dir("NAGR/MUSIC");
+    for (const char* n : {"NAGR/alfa.WAV", "NAGR/mazurek.WAV", "NAGR/Marsz.WAV"}) file(n);
+    open();
+    ASSERT_EQ(entryName(2), "MUSIC");
+    key(Qt::Key_M);
+    EXPECT_EQ(State.SelName, "Marsz.WAV");
+    key(Qt::Key_A);
+    EXPECT_EQ(State.SelName, "alfa.WAV");
+    key(Qt::Key_Z);  // no such file: the cursor stays
+    EXPECT_EQ(State.SelName, "alfa.WAV");
+    EXPECT_EQ(services::UiEvent.Code, 0);  // the jump ends with its event cleared
+}
+
+TEST_F(CatalogFormTest, SortKeepsTheCursorOnItsEntry) {
+    using namespace std::chrono;
+    numberedFiles(25);
+    // F01 is the newest, F25 the oldest.
+    for (int i = 1; i <= 25; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "NAGR/F%02d.WAV", i);
+        std::filesystem::last_write_time(drive.hostPath(name),
+                                         std::filesystem::file_time_type::clock::now() - hours(i));
+    }
+    config.SelName = "F03.WAV";
+    open();
+    EXPECT_EQ(form.Button(catalog::btnNazwa).State, 1);
+    key(Qt::Key_D, Qt::ControlModifier);  // "~Data"
+    EXPECT_EQ(State.SortMode, catalog::sortDate);
+    EXPECT_EQ(State.SelName, "F03.WAV");
+    EXPECT_EQ(underCursor(), 23);
+    EXPECT_EQ(State.PageFirst, 21);
+    EXPECT_EQ(form.Button(catalog::btnData).State, 1);
+    EXPECT_EQ(form.Button(catalog::btnNazwa).State, 0);
+    key(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(underCursor(), 3);
+    EXPECT_EQ(State.SelName, "F03.WAV");
+}
+
+TEST_F(CatalogFormTest, EnteringAndLeavingDirectories) {
+    dir("NAGR/MUSIC/ROCK");
+    dir("NAGR/MUSIC/JAZZ");
+    file("NAGR/MUSIC/ROCK/R.WAV");
+    config.Directory = "T:\\NAGR\\MUSIC";
+    open();
+    ASSERT_EQ(entryName(1), "..");
+    key(Qt::Key_End);
+    ASSERT_EQ(State.SelName, "ROCK");
+    key(Qt::Key_Return);
+    EXPECT_FALSE(form.Finished());
+    EXPECT_EQ(State.CurDir, "T:\\NAGR\\MUSIC\\ROCK");
+    EXPECT_EQ(underCursor(), 1);  // "ROCK" is not listed here
+    // Up through "..": the cursor lands on the directory just left.
+    key(Qt::Key_Return);
+    EXPECT_EQ(State.CurDir, "T:\\NAGR\\MUSIC");
+    EXPECT_EQ(State.SelName, "ROCK");
+    // "Katalo~g ..": the parent is entered at the next key, which the queued command replaces.
+    key(Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(State.CurDir, "T:\\NAGR\\MUSIC");
+    key(Qt::Key_Down);
+    EXPECT_EQ(State.CurDir, "T:\\NAGR");
+    EXPECT_EQ(State.SelName, "MUSIC");
+    // The path field shows the directory.
+    EXPECT_FALSE(form.Finished());
+}
+
+TEST_F(CatalogFormTest, ParentDirectoryIsRefusedInARootAndWhenSwitchedOff) {
+    config.Directory = "T:";
+    open();
+    key(Qt::Key_G, Qt::ControlModifier);
+    ASSERT_FALSE(dialogs.shown().empty());
+    EXPECT_EQ(dialogs.last().Line1, pl("Nie można wyjść z katalogu."));
+    EXPECT_EQ(dialogs.last().Line2, pl("(katalog główny dysku)"));
+    EXPECT_EQ(services::PendingEvent.What, 0);
+
+    Settings.CzyNadkatalog = false;
+    config.Directory = "T:\\NAGR";
+    form.Open(config);
+    key(Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.last().Line2, pl("(nastawa w zbiorze INI)"));
+    EXPECT_EQ(State.CurDir, "T:\\NAGR");
+}
+
+TEST_F(CatalogFormTest, EnteringADriveGoesToItsCurrentDirectory) {
+    testsupport::TempDrive d('D', "NAGRANIA");
+    std::filesystem::create_directories(d.hostPath("AUDYCJE"));
+    ASSERT_EQ(platform::changeDirectory("D:\\AUDYCJE"), 0);
+    config.Directory = "T:";
+    open();
+    int dEntry = 0;
+    for (int i = 1; i <= State.DriveCount; ++i)
+        if (Entries[i].Name == "D:") dEntry = i;
+    ASSERT_GT(dEntry, 0);
+    for (int i = 1; i < dEntry; ++i) key(Qt::Key_Down);
+    ASSERT_EQ(State.SelName, "D:");
+    key(Qt::Key_Return);
+    EXPECT_EQ(State.CurDir, "D:\\AUDYCJE");
+    platform::changeDirectory(drive.winPath());
+}
+
+TEST_F(CatalogFormTest, EnterInAnEmptyDirectoryAcceptsWithEmptyNames) {
+    Settings.CzyNadkatalog = false;
+    config.SelName = "X.WAV";
+    open();
+    ASSERT_EQ(State.Total, 0);
+    // "W katalogu nie ma zbiorów" in white on the black list.
+    EXPECT_TRUE(rowHasColour(1, drawkit::clWhite) || rowHasColour(2, drawkit::clWhite));
+    // The information field is not drawn: its place keeps the form's colour.
+    EXPECT_EQ(pixel(100, 300), drawkit::resolveColor(drawkit::clBtnFace));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(form.Finished());
+    EXPECT_TRUE(form.Accepted());
+    EXPECT_EQ(form.WorkingCopy().SelName, "");
+    EXPECT_EQ(form.WorkingCopy().SelBase, "");
+    EXPECT_EQ(form.WorkingCopy().SelPath, "");
+}
+
+TEST_F(CatalogFormTest, RunCatalogEnterAndEscResults) {
+    file("NAGR/TAKE1.WAV");
+    file("NAGR/TAKE2.WAV");
+    config.SelName = "TAKE1.WAV";
+    config.SortMode = 4;
+    config.ViewMode = 1;
+    catalog::KatStan result = config;
+    QTimer::singleShot(0, [] {
+        QTest::keyClick(&catalog::CatalogForm(), Qt::Key_Down);
+        QTest::keyClick(&catalog::CatalogForm(), Qt::Key_Return);
+    });
+    catalog::RunCatalog(result);
+    EXPECT_EQ(result.SelName, "TAKE2.WAV");
+    EXPECT_EQ(result.SelBase, "TAKE2");
+    EXPECT_EQ(result.SelPath, "T:\\NAGR\\TAKE2.WAV");
+    EXPECT_EQ(result.Directory, "T:\\NAGR");
+    EXPECT_EQ(result.SortMode, 1);
+    EXPECT_EQ(result.ViewMode, 2);  // no slot 4: view mode 3 is not offered
+
+    result = config;
+    result.SelPath = "T:\\NAGR\\TAKE1.WAV";
+    QTimer::singleShot(0, [] {
+        QTest::keyClick(&catalog::CatalogForm(), Qt::Key_Down);
+        QTest::keyClick(&catalog::CatalogForm(), Qt::Key_Escape);
+    });
+    catalog::RunCatalog(result);
+    EXPECT_EQ(result.SelName, "TAKE1.WAV");
+    EXPECT_EQ(result.SelBase, "");
+    EXPECT_EQ(result.SelPath, "");
+    EXPECT_EQ(result.Directory, "T:\\NAGR");
+    EXPECT_EQ(result.SortMode, 4);
+    EXPECT_EQ(result.ViewMode, 1);
+    EXPECT_FALSE(catalog::CatalogForm().isVisible());
+}
+
+TEST_F(CatalogFormTest, AStartDirectoryThatCannotBeEnteredFallsBackToStartDir) {
+    file("START/S.WAV");
+    config.Directory = "T:\\NIE MA";
+    open();
+    EXPECT_EQ(State.CurDir, "T:\\START");
+    EXPECT_EQ(entryName(State.Total), "S.WAV");
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(CatalogFormTest, DeleteTakesCompanionsAndMovesTheCursorUp) {
+    for (const char* n : {"NAGR/A.WAV", "NAGR/B.WAV", "NAGR/B.DAT", "NAGR/B.OBW", "NAGR/C.WAV"})
+        file(n);
+    Settings.CzyNadkatalog = false;
+    config.SelName = "B.WAV";
+    open();
+    dialogs.answerDecision(services::DecisionAnswer::Yes);
+    key(Qt::Key_Delete);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.last().Kind, BoxKind::Decision);
+    EXPECT_EQ(dialogs.last().Line1, pl("Czy skasować zbiór ?"));
+    EXPECT_EQ(dialogs.last().Line2, "B.WAV");
+    EXPECT_FALSE(drive.exists("NAGR/B.WAV"));
+    EXPECT_FALSE(drive.exists("NAGR/B.DAT"));
+    EXPECT_FALSE(drive.exists("NAGR/B.OBW"));
+    EXPECT_EQ(State.Total, 2);
+    EXPECT_EQ(State.SelName, "A.WAV");
+    EXPECT_FALSE(form.Finished());
+    EXPECT_EQ(form.Button(catalog::btnKasuj).State, 0);
+
+    // "Nie" changes nothing.
+    dialogs.answerDecision(services::DecisionAnswer::No);
+    key(Qt::Key_Delete);
+    EXPECT_TRUE(drive.exists("NAGR/A.WAV"));
+    EXPECT_FALSE(form.Finished());
+}
+
+TEST_F(CatalogFormTest, DeletingTheLastFilesEmptiesTheList) {
+    file("NAGR/A.WAV");
+    file("NAGR/B.WAV");
+    Settings.CzyNadkatalog = false;
+    config.SelName = "B.WAV";
+    open();
+    dialogs.answerDecision(services::DecisionAnswer::Yes);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(State.Row, 1);
+    EXPECT_EQ(State.SelName, "A.WAV");
+    dialogs.answerDecision(services::DecisionAnswer::Yes);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(State.Total, 0);
+    EXPECT_FALSE(drive.exists("NAGR/A.WAV"));
+    // "W katalogu nie ma zbiorów" replaces the rows.
+    EXPECT_TRUE(rowHasColour(1, drawkit::clWhite) || rowHasColour(2, drawkit::clWhite));
+    EXPECT_FALSE(rowHasColour(4, drawkit::clWhite));
+    EXPECT_FALSE(form.Finished());
+}
+
+TEST_F(CatalogFormTest, DeleteOnTheLastRowOfAShortPageKeepsTheCursorOnAnEntry) {
+    numberedFiles(11);
+    config.SelName = "F11.WAV";
+    open();
+    ASSERT_EQ(State.Row, 1);
+    ASSERT_EQ(State.PageFirst, 11);
+    dialogs.answerDecision(services::DecisionAnswer::Yes);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(State.Total, 10);
+    EXPECT_EQ(State.SelName, "F10.WAV");
+    EXPECT_EQ(underCursor(), 10);
+}
+
+TEST_F(CatalogFormTest, NewNameIsCutToTwelveCharactersAndCompanionsFollow) {
+    struct Case {
+        const char* entered;
+        const char* newName;
+        const char* sidecar;
+    } cases[] = {
+        {"ABCDEFGH", "ABCDEFGH.WAV", "ABCDEFGH.DAT"},
+        {"ABCDEFGHI", "ABCDEFGHI.WA", "ABCDEFGHI.DAT"},
+        {"ABCDEFGHIJ", "ABCDEFGHIJ.W", "ABCDEFGHIJ.DAT"},
+    };
+    for (const Case& c : cases) {
+        file("NAGR/take1.wav", "riff");
+        file("NAGR/TAKE1.DAT", "Tyt=x");
+        config.SelName = "take1.wav";
+        open();
+        dialogs.answerText(services::TextButton::Ok, c.entered);
+        key(Qt::Key_Insert);
+        ASSERT_FALSE(dialogs.shown().empty());
+        EXPECT_EQ(dialogs.last().Kind, BoxKind::Text);
+        EXPECT_EQ(dialogs.last().Line1, pl("Nową nazwę zbioru"));
+        EXPECT_EQ(dialogs.last().MaxLength, 10);
+        EXPECT_EQ(drive.readFile(std::string("NAGR/") + c.newName), "riff") << c.entered;
+        EXPECT_EQ(drive.readFile(std::string("NAGR/") + c.sidecar), "Tyt=x") << c.entered;
+        EXPECT_FALSE(drive.exists("NAGR/take1.wav"));
+        EXPECT_FALSE(drive.exists("NAGR/TAKE1.DAT"));
+        EXPECT_EQ(services::UiEvent.What, 0);
+        EXPECT_FALSE(form.Finished());
+        std::filesystem::remove(drive.hostPath(std::string("NAGR/") + c.newName));
+        std::filesystem::remove(drive.hostPath(std::string("NAGR/") + c.sidecar));
+        dialogs.clear();
+    }
+}
+
+TEST_F(CatalogFormTest, NewNameGetsTheUpperCasedExtensionAndTheListIsRescanned) {
+    file("NAGR/TAKE1.wav");
+    Settings.CzyNadkatalog = false;
+    config.SelName = "TAKE1.wav";
+    open();
+    dialogs.answerText(services::TextButton::Ok, "TAKE2");
+    key(Qt::Key_Z, Qt::ControlModifier);  // "~Zmień"
+    EXPECT_TRUE(drive.exists("NAGR/TAKE2.WAV"));
+    EXPECT_EQ(State.Total, 1);
+    EXPECT_EQ(State.SelName, "TAKE2.WAV");
+}
+
+TEST_F(CatalogFormTest, NewNameRefusals) {
+    file("NAGR/A.WAV", "a");
+    file("NAGR/B.WAV", "b");
+    file("NAGR/C.DAT", "c");
+    Settings.CzyNadkatalog = false;
+    config.SelName = "A.WAV";
+    open();
+    struct Case {
+        const char* entered;
+        std::string line1;
+    } cases[] = {
+        {"B", pl("Zbiór o tej nazwie już istnieje")},
+        {"C", pl("Zbiór o tej nazwie już istnieje")},  // its sidecar name is taken
+        {"..\\X", pl("Nowa nazwa zawiera niedozwolony znak")},
+        {"X/Y", pl("Nowa nazwa zawiera niedozwolony znak")},
+        {"X:Y", pl("Nowa nazwa zawiera niedozwolony znak")},
+        {"X*", pl("Nowa nazwa zawiera niedozwolony znak")},
+        {".X", pl("Nowa nazwa nie może zaczynać się od kropki")},
+    };
+    for (const Case& c : cases) {
+        dialogs.clear();
+        dialogs.answerText(services::TextButton::Ok, c.entered);
+        key(Qt::Key_Insert);
+        ASSERT_EQ(dialogs.shown().size(), 2u) << c.entered;
+        EXPECT_EQ(dialogs.last().Kind, BoxKind::Error) << c.entered;
+        EXPECT_EQ(dialogs.last().Line1, c.line1) << c.entered;
+        EXPECT_EQ(drive.readFile("NAGR/A.WAV"), "a");
+        EXPECT_EQ(State.Total, 2);
+    }
+    // A refused name never becomes the entry's base name.
+    EXPECT_EQ(State.SelBase, "A");
+    // Cancelling, or entering the same base name, changes nothing and shows nothing more.
+    dialogs.clear();
+    dialogs.answerText(services::TextButton::Cancel);
+    key(Qt::Key_Insert);
+    dialogs.answerText(services::TextButton::Ok, "A");
+    key(Qt::Key_Insert);
+    EXPECT_EQ(dialogs.shown().size(), 2u);
+    EXPECT_EQ(drive.readFile("NAGR/A.WAV"), "a");
+    EXPECT_FALSE(form.Finished());
+}
+
+TEST_F(CatalogFormTest, DirectoriesInUseFilesAndNetworkDrivesAreRefused) {
+    dir("NAGR/SUB");
+    file("NAGR/A.WAV");
+    file("NAGR/B.WAV");
+    config.SelPath = "T:\\NAGR\\A.WAV";  // the caller's file in use
+    config.SelName = "SUB";
+    open();
+    struct Step {
+        const char* select;
+        Qt::Key key;
+        bool network;
+        std::string line1;
+    } steps[] = {
+        {"SUB", Qt::Key_Delete, false, pl("Nie można skasować katalogu")},
+        {"SUB", Qt::Key_Insert, false, pl("Nie można zmienić nazwy katalogu")},
+        {"A.WAV", Qt::Key_Delete, false, pl("Nie można skasować - zbiór używany")},
+        {"A.WAV", Qt::Key_Insert, false, pl("Nie można zmienić nazwy - zbiór używany")},
+        {"B.WAV", Qt::Key_Delete, true, pl("Można kasować zbiory tylko z dysku lokalnego")},
+        {"B.WAV", Qt::Key_Insert, true, pl("Można zmieniać nazwy zbiorów tylko z dysku lokalnego")},
+    };
+    for (const Step& s : steps) {
+        Settings.DyskOstatni = s.network ? 'S' : 'Z';
+        key(Qt::Key_Home);
+        while (State.SelName != s.select && underCursor() < State.Total) key(Qt::Key_Down);
+        ASSERT_EQ(State.SelName, s.select);
+        dialogs.clear();
+        key(s.key);
+        ASSERT_EQ(dialogs.shown().size(), 1u) << s.line1;
+        EXPECT_EQ(dialogs.last().Kind, BoxKind::Error);
+        EXPECT_EQ(dialogs.last().Line1, s.line1);
+    }
+    EXPECT_TRUE(drive.exists("NAGR/A.WAV"));
+    EXPECT_TRUE(drive.exists("NAGR/B.WAV"));
+    EXPECT_TRUE(drive.exists("NAGR/SUB"));
+    // With CzyKasZmienSiec the network drive allows them.
+    Settings.CzyKasZmienSiec = true;
+    dialogs.clear();
+    dialogs.answerDecision(services::DecisionAnswer::No);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(dialogs.last().Kind, BoxKind::Decision);
+}
+
+TEST_F(CatalogFormTest, WithoutAllowDeleteDeleteAndInsertDoNothing) {
+    file("NAGR/A.WAV");
+    config.AllowDelete = 0;
+    config.SelName = "A.WAV";
+    open();
+    EXPECT_EQ(form.Button(catalog::btnKasuj).Visible, 0);
+    EXPECT_EQ(form.Button(catalog::btnZmien).Visible, 0);
+    key(Qt::Key_Delete);
+    key(Qt::Key_Insert);
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_TRUE(drive.exists("NAGR/A.WAV"));
+}
+
+TEST_F(CatalogFormTest, ButtonsFollowTheirVisibilityRules) {
+    config.Hook1.Label = "~Info";
+    config.Extensions = ".WAV";
+    open();
+    for (int n : {31, 32, 33, 36}) EXPECT_EQ(form.Button(n).Visible, 0) << n;
+    for (int n = 22; n <= 28; ++n) EXPECT_EQ(form.Button(n).Visible, 0) << n;
+    EXPECT_EQ(form.Button(catalog::btnTyp).Visible, 0);  // a single extension
+    EXPECT_EQ(form.Button(catalog::btnHook1).Visible, 1);
+    EXPECT_EQ(form.Button(catalog::btnHook2).Visible, 0);
+    EXPECT_EQ(form.Button(catalog::btnHook3).Visible, 0);
+    EXPECT_EQ(form.Button(catalog::btnPreset1).Bounds.Top, 10);
+    EXPECT_EQ(form.Button(catalog::btnPreset1).Bounds.Bottom, 30);
+
+    Settings.Czy14Katalogow = true;
+    Settings.CzyKasZmien = false;
+    config.Extensions = ".WAV:.MP3";
+    form.Open(config);
+    for (int n = 22; n <= 28; ++n) EXPECT_EQ(form.Button(n).Visible, 1) << n;
+    EXPECT_EQ(form.Button(22).Bounds.Top, 20);
+    EXPECT_EQ(form.Button(catalog::btnPreset1).Bounds.Bottom, 4 + 15);
+    EXPECT_EQ(form.Button(catalog::btnKasuj).Visible, 0);
+    EXPECT_EQ(form.Button(catalog::btnTyp).Visible, 1);
+    // A hidden button's hot key does nothing: Ctrl+K would be "~Kasuj".
+    file("NAGR/A.WAV");
+    form.Open(config);
+    key(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(CatalogFormTest, HookButtonsCallTheirHandlersButNotForDirectories) {
+    dir("NAGR/SUB");
+    file("NAGR/A.WAV");
+    std::vector<std::string> calls;
+    config.Hook1.Label = "~Info";
+    config.Hook1.Handler = [&](const std::string& base, const std::string& path, bool& changed) {
+        calls.push_back("1:" + base + "|" + path);
+        changed = true;
+        // A dialog of the hook answering "Opuść" must not close the catalog.
+        services::UiEvent.What = services::evCommand;
+        services::UiEvent.Code = services::cmdCancel;
+    };
+    config.Hook2.Label = "~Play";
+    config.Hook2.Handler = [&](const std::string& base, const std::string& path) {
+        calls.push_back("2:" + base + "|" + path);
+    };
+    config.SelName = "A.WAV";
+    open();
+    key(Qt::Key_I, Qt::ControlModifier);
+    key(Qt::Key_P, Qt::ControlModifier);
+    key(Qt::Key_Home);
+    key(Qt::Key_Down);  // SUB
+    ASSERT_EQ(State.SelName, "SUB");
+    key(Qt::Key_I, Qt::ControlModifier);  // not for a directory
+    key(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(calls, (std::vector<std::string>{"1:A|T:\\NAGR\\A.WAV", "2:A|T:\\NAGR\\A.WAV",
+                                               "2:SUB|T:\\NAGR\\SUB"}));
+    EXPECT_FALSE(form.Finished());
+    EXPECT_EQ(form.Button(catalog::btnHook1).State, 0);
+}
+
+TEST_F(CatalogFormTest, ViewModesCycleThroughTheHooksTexts) {
+    std::map<std::string, std::string> titles = {
+        {"T:\\NAGR\\A.WAV", "Tytuł pierwszy"},
+        {"T:\\NAGR\\B.WAV", "|Ukryty"},
+        {"T:\\NAGR\\C.WAV", "1234567890123456789012345678901234567890"},
+    };
+    for (auto& [path, title] : titles) title = pl(title.c_str());
+    for (const char* n : {"NAGR/A.WAV", "NAGR/B.WAV", "NAGR/C.WAV"}) file(n);
+    std::vector<std::string> asked;
+    config.Hook4.Label = "Jest";
+    config.Hook4.Handler = [&](const std::string& path, std::string& text) {
+        asked.push_back(path);
+        EXPECT_EQ(text, "");
+        text = titles[path];
+    };
+    config.Hook5.Label = "Jest";
+    config.Hook5.Handler = [&](const std::string&, std::string& text) {
+        text = "    44100 Hz    stereo       3m05s";
+    };
+    Settings.CzyNadkatalog = false;
+    open();
+    EXPECT_EQ(State.ViewMode, catalog::vmTitles);
+    EXPECT_EQ(asked.size(), 3u);
+    // Row 2 carries "|": drawn in black, so nothing of it shows on the black list.
+    EXPECT_TRUE(rowHasColour(1, drawkit::clWhite));
+    EXPECT_FALSE(rowHasColour(2, drawkit::clWhite));
+    EXPECT_TRUE(rowHasColour(3, drawkit::clWhite, 140, 410));
+    key(Qt::Key_QuoteLeft);  // the key left of 1
+    EXPECT_EQ(State.ViewMode, catalog::vmTechInfo);
+    EXPECT_TRUE(rowHasColour(2, drawkit::clWhite, 140, 410));
+    key(Qt::Key_QuoteLeft);
+    EXPECT_EQ(State.ViewMode, catalog::vmNames);
+    EXPECT_FALSE(rowHasColour(1, drawkit::clWhite, 140, 410));
+    key(Qt::Key_QuoteLeft);
+    EXPECT_EQ(State.ViewMode, catalog::vmDetails);
+    EXPECT_TRUE(rowHasColour(1, drawkit::clWhite, 284, 410));  // date and time
+    // The view mode carries over to the next run.
+    form.Open(config);
+    EXPECT_EQ(State.ViewMode, catalog::vmDetails);
+}
+
+TEST_F(CatalogFormTest, MarksAreDrawnBlueAndCountedInRed) {
+    dir("NAGR/SUB");
+    file("NAGR/A.WAV", std::string(1000, 'a'));
+    file("NAGR/B.WAV", std::string(2000, 'b'));
+    file("NAGR/C.WAV");
+    config.SelName = "A.WAV";
+    open();
+    key(Qt::Key_Space);
+    EXPECT_TRUE(Entries[State.Cursor].Marked);
+    EXPECT_TRUE(rowHasColour(State.Row, drawkit::clBlue));
+    EXPECT_TRUE([&] {
+        for (int x = 20; x < 500; ++x)
+            for (int y = 292; y < 308; ++y)
+                if (pixel(x, y) == drawkit::clRed) return true;
+        return false;
+    }());
+    key(Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_FALSE(Entries[State.Cursor].Marked);
+    EXPECT_FALSE(rowHasColour(State.Row, drawkit::clBlue));
+    // Space on a directory marks nothing.
+    key(Qt::Key_Home);
+    key(Qt::Key_Down);
+    ASSERT_EQ(State.SelName, "SUB");
+    key(Qt::Key_Space);
+    EXPECT_FALSE(Entries[State.Cursor].Marked);
+}
+
+TEST_F(CatalogFormTest, PresetsChangeDirectoryAndShowPressed) {
+    dir("MUZYKA");
+    file("MUZYKA/M.WAV");
+    State.PresetDirs[1] = {"Muzyka", "T:\\MUZYKA"};
+    State.PresetDirs[2] = {"Brak", "T:\\USUNIETY"};
+    open();
+    key(Qt::Key_F1);
+    EXPECT_EQ(State.CurDir, "T:\\MUZYKA");
+    EXPECT_EQ(form.Button(catalog::btnPreset1).State, 1);
+    key(Qt::Key_F2);
+    ASSERT_FALSE(dialogs.shown().empty());
+    EXPECT_EQ(dialogs.last().Kind, BoxKind::Error);
+    EXPECT_EQ(dialogs.last().Line1, pl("Nie odnaleziono scieżki"));
+    EXPECT_EQ(State.CurDir, "T:\\MUZYKA");
+    EXPECT_EQ(platform::currentDirectory(), "T:\\MUZYKA");
+    key(Qt::Key_Return);  // back through ".."
+    EXPECT_EQ(State.CurDir, "T:");
+    EXPECT_EQ(form.Button(catalog::btnPreset1).State, 0);
+}
+
+TEST_F(CatalogFormTest, DirectoryPickerReturnsTheDirectoryOnTheNextPress) {
+    dir("NAGR/ARCH");
+    config.Extensions = ".KAT";
+    open();
+    EXPECT_EQ(form.Button(catalog::btnAkceptuj).Command, catalog::cmdPickDir);
+    key(Qt::Key_End);
+    key(Qt::Key_Return);  // into ARCH
+    EXPECT_EQ(form.WorkingCopy().Directory, "T:\\NAGR\\ARCH");
+    key(Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_FALSE(form.Finished());
+    key(Qt::Key_Down);
+    ASSERT_TRUE(form.Finished());
+    EXPECT_FALSE(form.Accepted());
+    EXPECT_EQ(form.WorkingCopy().Directory, "T:\\NAGR\\ARCH");
+    EXPECT_EQ(form.WorkingCopy().SelPath, "");
+}
+
+}  // namespace
