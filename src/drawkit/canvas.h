@@ -33,7 +33,7 @@ struct Brush {
 
 struct Font {
     std::string Name = "MS Sans Serif";
-    int Size = 11;  // pixels
+    int Size = 11;  // the original's pixel height; fonts.h maps it to the face drawn
     TColor Color = clWindowText;
     bool Bold = false;
 };

@@ -3,6 +3,7 @@
 
 #include <QFontDatabase>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 
 namespace drawkit {
@@ -12,8 +13,8 @@ namespace {
 constexpr const char* kLiberationDir = "/usr/share/fonts/truetype/liberation2/";
 constexpr const char* kDejaVuDir = "/usr/share/fonts/truetype/dejavu/";
 
-const QString kMainFamily = QStringLiteral("Liberation Sans");
-const QString kFallbackFamily = QStringLiteral("DejaVu Sans");
+const QString kSansSerifFamily = QStringLiteral("DejaVu Sans");
+const QString kArialFamily = QStringLiteral("Liberation Sans");
 
 bool registerFile(const QString& path) {
     return QFontDatabase::addApplicationFont(path) >= 0;
@@ -36,23 +37,32 @@ bool loadProgramFonts() {
                 "using the system's fonts, texts may not fit their fields\n",
                 stderr);
         }
-        QFont::insertSubstitution(kMainFamily, kFallbackFamily);
+        // Each stands in for the other should a character be missing.
+        QFont::insertSubstitution(kSansSerifFamily, kArialFamily);
+        QFont::insertSubstitution(kArialFamily, kSansSerifFamily);
         return ok;
     }();
     return loaded;
 }
 
 QString mappedFamily(const std::string& originalName) {
-    if (originalName == "MS Sans Serif" || originalName == "Arial" || originalName.empty()) {
-        return kMainFamily;
-    }
+    if (originalName == "MS Sans Serif" || originalName.empty()) return kSansSerifFamily;
+    if (originalName == "Arial") return kArialFamily;
     return QString::fromStdString(originalName);
 }
 
-QFont programFont(const std::string& originalName, int pixelSize, bool bold) {
+int mappedPixelSize(const std::string& originalName, int originalPixels) {
+    if (originalPixels <= 0) originalPixels = 11;
+    if (mappedFamily(originalName) == kSansSerifFamily) {
+        return std::max(1, (originalPixels * 10 + 5) / 11);
+    }
+    return originalPixels;
+}
+
+QFont programFont(const std::string& originalName, int originalPixels, bool bold) {
     loadProgramFonts();
     QFont font(mappedFamily(originalName));
-    font.setPixelSize(pixelSize > 0 ? pixelSize : 11);
+    font.setPixelSize(mappedPixelSize(originalName, originalPixels));
     font.setBold(bold);
     font.setItalic(false);
     font.setHintingPreference(QFont::PreferNoHinting);
@@ -62,7 +72,9 @@ QFont programFont(const std::string& originalName, int pixelSize, bool bold) {
 }
 
 QFont formFont(bool bold) {
-    return programFont("MS Sans Serif", 11, bold);
+    QFont font = programFont("MS Sans Serif", 11, bold);
+    font.setStyleStrategy(QFont::PreferDefault);
+    return font;
 }
 
 }  // namespace drawkit

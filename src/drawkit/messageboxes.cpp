@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QValidator>
+#include <QWindow>
 #include <algorithm>
 
 #include "drawkit/colors.h"
@@ -45,6 +46,16 @@ void placeCentered(QWidget* dialog) {
         area = screen->availableGeometry();
     }
     if (area.isValid()) dialog->move(area.center() - dialog->rect().center());
+}
+
+// Keeps the box above the window it was opened from (without making it that window's child,
+// which would tie the box's lifetime to it).
+void attachToActiveWindow(QDialog* dialog) {
+    QWidget* active = QApplication::activeWindow();
+    if (active == nullptr || active == dialog || active->windowHandle() == nullptr) return;
+    dialog->winId();
+    if (QWindow* handle = dialog->windowHandle())
+        handle->setTransientParent(active->windowHandle());
 }
 
 bool plainEscape(const QKeyEvent* event) {
@@ -176,6 +187,7 @@ services::MessageAnswer TDlgBlad::run(const std::string& line1, const std::strin
     setLines(line1, line2);
     answer_ = services::MessageAnswer::CloseBox;
     Opusc->setFocus();
+    attachToActiveWindow(this);
     exec();
     return answer_;
 }
@@ -196,6 +208,7 @@ services::MessageAnswer TDlgInfo::run(const std::string& line1, const std::strin
     setLines(line1, line2);
     answer_ = services::MessageAnswer::CloseBox;
     Button1->setFocus();
+    attachToActiveWindow(this);
     exec();
     return answer_;
 }
@@ -234,6 +247,7 @@ services::DecisionAnswer TDlgDecyzja::run(const std::string& line1, const std::s
     Tak->setDefault(true);
     answer_ = services::DecisionAnswer::CloseBox;
     if (buttons.Yes) Tak->setFocus();
+    attachToActiveWindow(this);
     exec();
     return answer_;
 }
@@ -298,6 +312,7 @@ services::TextAnswer TDlgPodaj::run(const std::string& prompt, int maxLength, bo
     entry->setFocus();
     Akceptuj->setDefault(true);
     answer_ = services::TextAnswer{};
+    attachToActiveWindow(this);
     exec();
     return answer_;
 }

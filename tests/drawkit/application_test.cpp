@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QObject>
 #include <stdexcept>
 #include <string>
@@ -77,14 +78,32 @@ TEST(Application, InstallsTheMessageBoxesAsTheDialogPresenter) {
               static_cast<services::DialogPresenter*>(&app->dialogs()));
 }
 
-TEST(Fonts, OriginalNamesMapToTheRegisteredLiberationSans) {
-    ASSERT_TRUE(drawkit::loadProgramFonts()) << "fonts-liberation2 / fonts-dejavu-core files";
-    for (const char* name : {"MS Sans Serif", "Arial"}) {
-        const QFontInfo info(drawkit::programFont(name, 11, true));
-        EXPECT_EQ(info.family(), QStringLiteral("Liberation Sans")) << name;
+TEST(Fonts, OriginalNamesMapToTheRegisteredFiles) {
+    ASSERT_TRUE(drawkit::loadProgramFonts()) << "fonts-dejavu-core / fonts-liberation2 files";
+    const struct {
+        const char* name;
+        int originalPixels;
+        const char* family;
+        int pixels;
+    } cases[] = {{"MS Sans Serif", 11, "DejaVu Sans", 10},
+                 {"Arial", 24, "Liberation Sans", 24},
+                 {"Arial", 32, "Liberation Sans", 32}};
+    for (const auto& c : cases) {
+        const QFontInfo info(drawkit::programFont(c.name, c.originalPixels, true));
+        EXPECT_EQ(info.family(), QString::fromLatin1(c.family)) << c.name;
         EXPECT_TRUE(info.bold());
-        EXPECT_EQ(info.pixelSize(), 11);
+        EXPECT_EQ(info.pixelSize(), c.pixels) << c.name;
     }
+}
+
+TEST(Fonts, FormFontKeepsTheGridMetrics) {
+    // The widths the screens were laid out for; see fonts.h.
+    const QFontMetrics bold(drawkit::programFont("MS Sans Serif", 11, true));
+    EXPECT_EQ(bold.height(), 11);
+    EXPECT_EQ(bold.horizontalAdvance(QStringLiteral("0")), 7);
+    EXPECT_LE(bold.horizontalAdvance(QString::fromUtf8("Zespół Pieśni i Tańca - Kukułeczka!")),
+              216);
+    EXPECT_EQ(drawkit::formFont().pixelSize(), 10);
 }
 
 }  // namespace
