@@ -86,12 +86,13 @@ int MpegFrameHeader::frameBytes() const {
 
 namespace {
 
-// Looks for the frame count of a Xing/Info or VBRI header inside the frame at pos.
+// Looks for the frame count of a Xing/Info or VBRI header inside the frame at HeaderOffset,
+// and for the encoder delay and padding of a LAME tag behind a Xing/Info header.
 void readVbrHeader(platform::File& f, MpegInfo& info) {
     const MpegFrameHeader& h = info.Header;
     if (!h.isValid() || h.LayerCode != 1) return;
     const int sideInfo = h.isMpeg1() ? (h.Channels == 1 ? 17 : 32) : (h.Channels == 1 ? 9 : 17);
-    uint8_t buf[4 + 32 + 2 + 16];
+    uint8_t buf[4 + 32 + 2 + 120 + 24];
     std::size_t got = 0;
     if (f.seek(info.HeaderOffset) != 0 || f.read(buf, sizeof buf, got) != 0) return;
     const std::string_view bytes(reinterpret_cast<const char*>(buf), got);
@@ -105,6 +106,17 @@ void readVbrHeader(platform::File& f, MpegInfo& info) {
         if ((flags & 1) == 0) return;
         info.FrameCount = bigEndian(buf + at + 8);
         info.VariableBitRate = tag == "Xing";
+        // The LAME tag follows the optional fields: frames, bytes, table of contents, quality.
+        const std::size_t lame = at + 8 + ((flags & 1) ? 4 : 0) + ((flags & 2) ? 4 : 0) +
+                                 ((flags & 4) ? 100 : 0) + ((flags & 8) ? 4 : 0);
+        if (lame + 24 <= got) {
+            const std::string_view encoder = bytes.substr(lame, 4);
+            if (encoder == "LAME" || encoder == "Lavf" || encoder == "Lavc") {
+                const uint8_t* d = buf + lame + 21;
+                info.EncoderDelay = (d[0] << 4) | (d[1] >> 4);
+                info.EncoderPadding = ((d[1] & 0x0F) << 8) | d[2];
+            }
+        }
         return;
     }
     if (got >= 4 + 32 + 18 && bytes.substr(36, 4) == "VBRI") {
@@ -179,7 +191,10 @@ MpegInfo ReadMpegInfo(platform::File& f) {
     readVbrHeader(f, info);
     const int spf = info.Header.samplesPerFrame();
     if (info.FrameCount >= 0 && spf > 0 && info.Header.SampleRate > 0) {
-        const int64_t ms = info.FrameCount * spf * 1000 / info.Header.SampleRate;
+        // The encoder's delay and padding are not part of the recording (decoders drop them).
+        const int64_t samples =
+            std::max<int64_t>(0, info.FrameCount * spf - info.EncoderDelay - info.EncoderPadding);
+        const int64_t ms = samples * 1000 / info.Header.SampleRate;
         info.FrameCountMs = static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
         if (info.VariableBitRate && ms > 0) {
             const int64_t bytes = len - info.AudioStart;

@@ -46,7 +46,9 @@ struct MpegInfo {
     int64_t FileLength = 0;
     int64_t FrameCount = -1;       // from a Xing/Info or VBRI header, else -1
     bool VariableBitRate = false;  // a "Xing" or "VBRI" header (not the CBR "Info")
-    int32_t FrameCountMs = -1;     // duration from FrameCount, else -1
+    int EncoderDelay = 0;          // samples, from a LAME tag
+    int EncoderPadding = 0;        // samples, from a LAME tag
+    int32_t FrameCountMs = -1;     // duration from FrameCount less delay and padding, else -1
     uint16_t AverageBitRate = 0;   // kbit/s for a VBR file, else 0
 };
 
