@@ -1,0 +1,62 @@
+// Recording hooks of the catalog's third column; see hooks.h.
+#include "hooks.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "descriptions/opis.h"
+#include "descriptions/recording.h"
+#include "services/paths.h"
+#include "services/texthelpers.h"
+
+namespace shell {
+
+namespace {
+
+// Each hook works on a fresh record: placeholder variant 1 with the file name set.
+descriptions::SygnalType freshRecord(const std::string& path) {
+    descriptions::SygnalType s;
+    descriptions::MakePlaceholder(s, 1);
+    s.FileName = path;
+    return s;
+}
+
+// The list is drawn row by row from these hooks, so they never show a message: a file that
+// cannot be read leaves the loader's defaults in the record.
+void loadQuietly(descriptions::SygnalType& s) {
+    try {
+        descriptions::LoadRecording(s, true);
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
+bool IsRecordingPath(const std::string& path) {
+    const std::string ext = services::FileExtUpper(path);
+    return ext == ".WAV" || ext == ".MP2" || ext == ".MP3";
+}
+
+void TitleHook(const std::string& path, std::string& text) {
+    descriptions::SygnalType s = freshRecord(path);
+    if (!IsRecordingPath(path)) return;
+    loadQuietly(s);
+    text = s.Title.str();
+}
+
+void TechInfoHook(const std::string& path, std::string& text) {
+    descriptions::SygnalType s = freshRecord(path);
+    if (!IsRecordingPath(path)) return;
+    loadQuietly(s);
+
+    char rate[16];
+    std::snprintf(rate, sizeof rate, "%5u", static_cast<unsigned>(s.SampleRate));
+    const char* channels = s.Channels == 1 ? "  mono" : s.Channels == 2 ? "stereo" : "?";
+    std::string minutes, seconds, millis;
+    services::SplitDuration(descriptions::RecordingDuration(s), minutes, seconds, millis);
+    if (minutes.size() == 2) minutes.insert(0, " ");
+    text = "    " + std::string(rate) + " Hz    " + channels + "     " + minutes + "m" + seconds +
+           "s";
+}
+
+}  // namespace shell

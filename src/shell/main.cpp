@@ -1,0 +1,30 @@
+// Sonvera: process start, the forms in their fixed order, the catalog run, the end.
+#include <QTimer>
+
+#include "catalog/dkatalog.h"
+#include "drawkit/application.h"
+#include "platform/system.h"
+#include "services/inifile.h"
+#include "shell/mainform.h"
+#include "shell/portio.h"
+
+int main(int argc, char** argv) {
+    platform::setCommandLine(argc, argv);
+    // There is no service manager on this system: the loader takes its non-NT path.
+    shell::LoadPortDriver(nullptr, platform::isNtFamily());
+    // Drive letters first, so the working directory and every later path map through them.
+    services::LoadDriveMap(shell::ChosenConfigFile());
+
+    drawkit::SonveraApplication app(argc, argv);
+
+    shell::TForm1 form1;
+    form1.FormCreate();
+    catalog::CatalogForm();  // created once, after the main form, before it is shown
+
+    // The main form itself never needs to appear: showing it means running the catalog.
+    QTimer::singleShot(0, &form1, [&form1] { form1.FormShow(); });
+    const int rc = app.exec();
+
+    shell::UnloadPortDriver(nullptr, platform::isNtFamily());
+    return rc;
+}

@@ -1,0 +1,31 @@
+// The invisible main form: fills the catalog configuration, reads the settings, and runs the
+// catalog when it is shown; the program ends when the catalog closes.
+#pragma once
+
+#include <QWidget>
+
+#include "catalog/katstan.h"
+
+namespace shell {
+
+class TForm1 : public QWidget {
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+
+    void FormCreate();
+    // Runs the catalog modally, then asks the application to end.
+    void FormShow();
+
+    catalog::KatStan& KatStan() { return katStan_; }
+    const std::string& ConfigFileName() const { return configFile_; }
+
+private:
+    catalog::KatStan katStan_;
+    std::string configFile_;
+};
+
+// The configuration file as the program-name check chooses it: the first command-line
+// argument when it has at least 5 characters, else "SONVERA.INI".
+std::string ChosenConfigFile();
+
+}  // namespace shell
