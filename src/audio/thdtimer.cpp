@@ -130,25 +130,21 @@ private:
 
             // Timed out: hand the tick over and wait until it has run, or until we are ended.
             // The wait must not be a blocking queued call: the thread that would run it may be
-            // the very one destroying us, waiting in join().
+            // the very one destroying us, waiting in join(). The call is queued by name, so
+            // nothing of ours travels inside Qt's event; the hand-over reads its state from s
+            // under s->m. Qt drops the call if the timer is destroyed before it runs.
             const uint64_t ticket = ++s->handoverSent;
             lk.unlock();
-            QMetaObject::invokeMethod(
-                owner,
-                [s, owner, ticket] {
-                    // Runs on the timer's thread, only while the timer object exists (Qt drops
-                    // calls queued for an object that is destroyed).
-                    owner->DoTimer();  // may destroy the timer; do not touch owner after this
-                    std::lock_guard<std::mutex> g(s->m);
-                    if (s->handoverDone < ticket) s->handoverDone = ticket;
-                    s->cv.notify_all();
-                },
-                Qt::QueuedConnection);
+            QMetaObject::invokeMethod(owner, "handOver", Qt::QueuedConnection);
             lk.lock();
             s->cv.wait(lk, [&] { return s->handoverDone >= ticket || s->terminated; });
         }
     }
 
+public:
+    const std::shared_ptr<TimerShared>& shared() const { return shared_; }
+
+private:
     std::shared_ptr<TimerShared> shared_;
     std::thread worker_;
 };
@@ -191,10 +187,20 @@ void TThreadedTimer::SetThreadPriority(TThreadPriority priority) {
     thread_->setPriority(priority);
 }
 
+void TThreadedTimer::handOver() {
+    const std::shared_ptr<TimerShared> s = thread_->shared();  // outlives a handler that frees us
+    DoTimer();  // may destroy this timer: nothing of it is touched afterwards
+    std::lock_guard<std::mutex> g(s->m);
+    s->handoverDone = s->handoverSent;  // one hand-over is in flight at a time
+    s->cv.notify_all();
+}
+
 void TThreadedTimer::DoTimer() {
     if (!enabled_ || !onTimer_) return;
+    // Called through a copy: a handler may free the timer, and with it onTimer_.
+    const TNotifyEvent handler = onTimer_;
     try {
-        onTimer_(this);
+        handler(this);
     } catch (...) {
         // A failing tick reaches nobody; the next tick tries again.
     }

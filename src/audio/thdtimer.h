@@ -24,6 +24,8 @@ enum class TThreadPriority {
 class TTimerThread;
 
 class TThreadedTimer : public QObject {
+    Q_OBJECT
+
 public:
     // The tick handler; sender is the timer.
     using TNotifyEvent = std::function<void(QObject* sender)>;
@@ -48,8 +50,9 @@ public:
     void SetThreadPriority(TThreadPriority priority);
 
 private:
-    friend class TTimerThread;
-    // On the timer's own thread: runs the handler when enabled; its exceptions are dropped.
+    // Queued by the worker for each tick; runs on the timer's own thread.
+    Q_INVOKABLE void handOver();
+    // Runs the handler when enabled; its exceptions are dropped.
     void DoTimer();
 
     std::unique_ptr<TTimerThread> thread_;

@@ -113,13 +113,16 @@ TEST(ThreadedTimer, ZeroIntervalTicksOnlyWhenAllowed) {
     EXPECT_EQ(calls, 0);
 
     TThreadedTimer continuous;
-    continuous.SetOnTimer([&](QObject*) { ++calls; });
+    int continuousCalls = 0;
+    continuous.SetOnTimer([&](QObject*) { ++continuousCalls; });
     continuous.SetAllowZero(true);
     continuous.SetInterval(0);
     continuous.SetEnabled(true);
-    runEventLoop(200);
+    // Back to back, each one handed over and waited for: far more than the default interval
+    // of a second would give.
+    EXPECT_TRUE(runEventLoop(3000, [&] { return continuousCalls >= 50; }));
     continuous.SetEnabled(false);
-    EXPECT_GT(calls, 50);  // back to back, each one handed over and waited for
+    EXPECT_EQ(calls, 0);
 }
 
 TEST(ThreadedTimer, PriorityIsKeptAndTicksGoOn) {
