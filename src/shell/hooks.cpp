@@ -55,8 +55,8 @@ void TechInfoHook(const std::string& path, std::string& text) {
     std::string minutes, seconds, millis;
     services::SplitDuration(descriptions::RecordingDuration(s), minutes, seconds, millis);
     if (minutes.size() == 2) minutes.insert(0, " ");
-    text = "    " + std::string(rate) + " Hz    " + channels + "     " + minutes + "m" + seconds +
-           "s";
+    text =
+        "    " + std::string(rate) + " Hz    " + channels + "     " + minutes + "m" + seconds + "s";
 }
 
 }  // namespace shell

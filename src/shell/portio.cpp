@@ -20,8 +20,7 @@ void removeService(ServiceManager* manager) {
 
 bool installAndStart(ServiceManager* manager) {
     removeService(manager);
-    const std::string driverPath =
-        manager->programDirectory() + "\\" + kPortServiceName + ".sys";
+    const std::string driverPath = manager->programDirectory() + "\\" + kPortServiceName + ".sys";
     manager->createKernelDriverService(kPortServiceName, kPortServiceName, driverPath);
     return manager->startService(kPortServiceName) == 0;
 }

@@ -59,7 +59,7 @@ TEST(PortDriver, RunningDriverIsOpenedNotReinstalledAndRemovedAtExit) {
         EXPECT_EQ(fake.calls, std::vector<std::string>{"open \\\\.\\VELPORT"});
         shell::UnloadPortDriver(&fake, true);
         EXPECT_EQ(fake.calls, (std::vector<std::string>{"open \\\\.\\VELPORT", "stop velport",
-                                                         "delete velport"}));
+                                                        "delete velport"}));
     }
 }
 

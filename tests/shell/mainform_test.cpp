@@ -1,0 +1,90 @@
+// The main form's configuration of the catalog: start directory, hooks, settings.
+#include "shell/mainform.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "catalog/catalogsettings.h"
+#include "platform/filesystem.h"
+#include "platform/system.h"
+#include "services/texthelpers.h"
+#include "tempdrive.h"
+
+namespace {
+
+class MainForm : public testsupport::TempDriveTest {
+protected:
+    void SetUp() override {
+        TempDriveTest::SetUp();
+        platform::setCommandLine(std::vector<std::string>{"sonvera"});
+    }
+    void TearDown() override {
+        platform::setCommandLine(std::vector<std::string>{"sonvera"});
+        TempDriveTest::TearDown();
+    }
+};
+
+TEST_F(MainForm, StartedFromADriveRootGivesLetterAndColon) {
+    ASSERT_EQ(platform::changeDirectory("T:\\"), 0);
+    shell::TForm1 form;
+    form.FormCreate();
+    EXPECT_EQ(services::StartDir, "T:");
+    EXPECT_EQ(form.KatStan().Directory, "T:");
+}
+
+TEST_F(MainForm, FillsTheConfigurationAndHooks) {
+    drive.makeDir("NAGR");
+    ASSERT_EQ(platform::changeDirectory("T:\\NAGR"), 0);
+    shell::TForm1 form;
+    form.FormCreate();
+    const catalog::KatStan& k = form.KatStan();
+    EXPECT_EQ(services::StartDir, "T:\\NAGR");
+    EXPECT_EQ(k.Directory, "T:\\NAGR");
+    EXPECT_EQ(k.Title.str(), "Nagrania");
+    EXPECT_EQ(k.Extensions.str(), ".WAV:.MP2:.MP3");
+    EXPECT_EQ(k.SortMode, 1);
+    EXPECT_EQ(k.ViewMode, 3);
+    // No configuration file: the defaults, among them CzyKasZmien true.
+    EXPECT_EQ(k.AllowDelete, 1);
+    EXPECT_TRUE(k.Hook1.Label.empty());
+    EXPECT_TRUE(k.Hook2.Label.empty());
+    EXPECT_TRUE(k.Hook3.Label.empty());
+    EXPECT_EQ(k.Hook4.Label.str(), "Jest");
+    EXPECT_EQ(k.Hook5.Label.str(), "Jest");
+    EXPECT_TRUE(k.Hook4.Handler && k.Hook5.Handler);
+}
+
+TEST_F(MainForm, SettingsAreReadOnlyFromTheProgramsOwnFile) {
+    ASSERT_EQ(platform::changeDirectory("T:\\"), 0);
+    drive.writeFile("SONVERA.INI",
+                    "[Nazwa programu]\r\nNazwa=sonvera\r\n[Katalogi]\r\nCzyKasZmien=0\r\n");
+    drive.writeFile("OTHER.INI",
+                    "[Nazwa programu]\r\nNazwa=INNY\r\n[Katalogi]\r\nCzyKasZmien=0\r\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string chosen;
+        int allowDelete;
+    } cases[] = {
+        {{"sonvera"}, "SONVERA.INI", 0},
+        {{"sonvera", "X.IN"}, "SONVERA.INI", 0},     // shorter than 5 characters: ignored
+        {{"sonvera", "OTHER.INI"}, "OTHER.INI", 1},  // another program's file: defaults
+    };
+    for (const Case& c : cases) {
+        platform::setCommandLine(c.args);
+        shell::TForm1 form;
+        form.FormCreate();
+        EXPECT_EQ(form.ConfigFileName(), c.chosen);
+        EXPECT_EQ(form.KatStan().AllowDelete, c.allowDelete) << c.chosen;
+        EXPECT_EQ(shell::ChosenConfigFile(), c.chosen);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
