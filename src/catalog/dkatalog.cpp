@@ -224,19 +224,20 @@ void TKatalog::EndRun(bool accepted) {
     ending_ = true;
     done(accepted ? QDialog::Accepted : QDialog::Rejected);
     ending_ = false;
+    FormClose();
 }
 
 void TKatalog::FormClose() {
     services::ClearEvent();
 }
 
+// Closing from outside (the window manager) is not one of the catalog's commands.
 void TKatalog::closeEvent(QCloseEvent* event) {
-    if (!ending_) {
+    if (ending_) {
+        event->accept();
+    } else {
         event->ignore();
-        return;
     }
-    FormClose();
-    event->accept();
 }
 
 void TKatalog::reject() {

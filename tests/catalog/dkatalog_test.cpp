@@ -327,6 +327,20 @@ TEST_F(CatalogFormTest, RunCatalogEnterAndEscResults) {
     EXPECT_EQ(result.SortMode, 4);
     EXPECT_EQ(result.ViewMode, 1);
     EXPECT_FALSE(catalog::CatalogForm().isVisible());
+    EXPECT_EQ(services::UiEvent.What, 0);  // the closing form clears the event
+    EXPECT_EQ(services::UiEvent.Code, 0);
+}
+
+TEST_F(CatalogFormTest, OnlyTheCatalogsCommandsCloseIt) {
+    open();
+    form.close();
+    form.reject();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.Finished());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.Finished());
+    EXPECT_FALSE(form.Accepted());
 }
 
 TEST_F(CatalogFormTest, AStartDirectoryThatCannotBeEnteredFallsBackToStartDir) {
@@ -605,9 +619,12 @@ TEST_F(CatalogFormTest, ViewModesCycleThroughTheHooksTexts) {
         {"T:\\NAGR\\A.WAV", "Tytuł pierwszy"},
         {"T:\\NAGR\\B.WAV", "|Ukryty"},
         {"T:\\NAGR\\C.WAV", "1234567890123456789012345678901234567890"},
+        {"T:\\NAGR\\D.WAV", ")|W nawiasie i ukryty"},
+        {"T:\\NAGR\\E.WAV", ")Tylko w nawiasie"},
     };
     for (auto& [path, title] : titles) title = pl(title.c_str());
-    for (const char* n : {"NAGR/A.WAV", "NAGR/B.WAV", "NAGR/C.WAV"}) file(n);
+    for (const char* n : {"NAGR/A.WAV", "NAGR/B.WAV", "NAGR/C.WAV", "NAGR/D.WAV", "NAGR/E.WAV"})
+        file(n);
     std::vector<std::string> asked;
     config.Hook4.Label = "Jest";
     config.Hook4.Handler = [&](const std::string& path, std::string& text) {
@@ -622,11 +639,14 @@ TEST_F(CatalogFormTest, ViewModesCycleThroughTheHooksTexts) {
     Settings.CzyNadkatalog = false;
     open();
     EXPECT_EQ(State.ViewMode, catalog::vmTitles);
-    EXPECT_EQ(asked.size(), 3u);
-    // Row 2 carries "|": drawn in black, so nothing of it shows on the black list.
+    EXPECT_EQ(asked.size(), 5u);
+    // Rows 2 and 4 carry "|" and ")|": drawn in black, so nothing shows on the black list;
+    // ")" alone is dropped and the row drawn as usual.
     EXPECT_TRUE(rowHasColour(1, drawkit::clWhite));
     EXPECT_FALSE(rowHasColour(2, drawkit::clWhite));
     EXPECT_TRUE(rowHasColour(3, drawkit::clWhite, 140, 410));
+    EXPECT_FALSE(rowHasColour(4, drawkit::clWhite));
+    EXPECT_TRUE(rowHasColour(5, drawkit::clWhite, 140, 410));
     key(Qt::Key_QuoteLeft);  // the key left of 1
     EXPECT_EQ(State.ViewMode, catalog::vmTechInfo);
     EXPECT_TRUE(rowHasColour(2, drawkit::clWhite, 140, 410));
