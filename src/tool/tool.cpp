@@ -1,0 +1,474 @@
+// The commands of sonvera-tool over the description code.
+#include "tool/tool.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <string_view>
+
+#include "descriptions/envelope.h"
+#include "descriptions/opis.h"
+#include "descriptions/recording.h"
+#include "descriptions/riffchunks.h"
+#include "descriptions/sidecar.h"
+#include "platform/codepage.h"
+#include "platform/filesystem.h"
+#include "services/dialogs.h"
+#include "services/paths.h"
+#include "services/texthelpers.h"
+
+namespace tool {
+
+namespace d = descriptions;
+
+namespace {
+
+const char* const kUsage =
+    "Użycie:\n"
+    "  sonvera-tool show ZBIÓR [--json]\n"
+    "  sonvera-tool set ZBIÓR Pole=Wartość...\n"
+    "  sonvera-tool check ZBIÓR...\n"
+    "  sonvera-tool chunks ZBIÓR\n"
+    "  sonvera-tool envelope ZBIÓR [--values]\n"
+    "Pola: nazwy pól opisu (Tyt, Pta, Wyk, ...) oraz czasy TotMs ... FrKMs\n"
+    "(milisekundy albo MM:SS.mmm; pusta wartość usuwa czas).\n";
+
+// Texts of the description are Mazovia in memory; the terminal gets UTF-8.
+std::string mazoviaToUtf8(const std::string& text) {
+    return platform::win1250ToUtf8(services::MazoviaToWin1250(text));
+}
+
+std::string win1250ToUtf8(const std::string& text) {
+    return platform::win1250ToUtf8(text);
+}
+
+int usage(std::ostream& err, const std::string& problem = {}) {
+    if (!problem.empty()) err << "sonvera-tool: " << problem << "\n";
+    err << kUsage;
+    return kExitUsage;
+}
+
+// "<file>: <Polish message> (błąd <n>)" on stderr.
+int fileError(std::ostream& err, const std::string& file, int code) {
+    err << "sonvera-tool: " << file << ": " << win1250ToUtf8(services::ErrorText(code)) << " (błąd "
+        << code << ")\n";
+    return kExitFileError;
+}
+
+// The Windows path of FILE, or an error already reported.
+std::optional<std::string> windowsPathFor(const std::string& file, std::ostream& err) {
+    std::string path = WindowsPathOfHost(file);
+    if (path.empty()) {
+        err << "sonvera-tool: " << file
+            << ": ścieżka poza dyskami programu albo ze znakami spoza strony kodowej 1250\n";
+        return std::nullopt;
+    }
+    return path;
+}
+
+bool isRecordingExtension(const std::string& winPath) {
+    const std::string ext = services::FileExtUpper(winPath);
+    return ext == ".WAV" || ext == ".MP2" || ext == ".MP3";
+}
+
+std::string jsonString(const std::string& utf8) {
+    std::string out = "\"";
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+// Loads a recording with its description as the description dialog does.
+int loadRecording(const std::string& file, const std::string& winPath, d::SygnalType& s,
+                  std::ostream& err) {
+    if (!isRecordingExtension(winPath)) return fileError(err, file, d::errBadFormat);
+    s = d::SygnalType{};
+    s.FileName = winPath;
+    std::string dir, name, ext;
+    services::SplitFilePath(winPath, dir, name, ext);
+    s.Name = name;
+    try {
+        d::LoadRecording(s, true);
+    } catch (const services::EInOutError& e) {
+        return fileError(err, file, e.ErrorCode);
+    }
+    if (d::LastIoError != 0) return fileError(err, file, d::LastIoError);
+    return kExitOk;
+}
+
+// ---- show ----------------------------------------------------------------------------------
+
+int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    bool json = false;
+    std::string file;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--json") {
+            json = true;
+        } else if (file.empty()) {
+            file = args[i];
+        } else {
+            return usage(err, "show: jeden zbiór");
+        }
+    }
+    if (file.empty()) return usage(err, "show: brak zbioru");
+    const std::optional<std::string> winPath = windowsPathFor(file, err);
+    if (!winPath) return kExitFileError;
+    d::SygnalType s;
+    if (int rc = loadRecording(file, *winPath, s, err)) return rc;
+
+    std::vector<std::pair<std::string, std::string>> numbers = {
+        {"Kind", std::to_string(s.Kind)},
+        {"FormatTag", std::to_string(s.FormatTag)},
+        {"Channels", std::to_string(s.Channels)},
+        {"SampleRate", std::to_string(s.SampleRate)},
+        {"PlayRate", std::to_string(s.PlayRate)},
+        {"RateFactor", std::to_string(s.RateFactor)},
+        {"BitsPerSample", std::to_string(s.BitsPerSample)},
+        {"BitRate", std::to_string(s.BitRate)},
+        {"DataStart", std::to_string(s.DataStart)},
+        {"DataLength", std::to_string(s.DataLength)},
+    };
+    const std::string title = mazoviaToUtf8(s.Title);
+    std::vector<std::pair<std::string, std::string>> times;
+    for (std::size_t i = 0; i < d::kCueTimeCount; ++i) {
+        times.emplace_back(d::kCueTimeNames[i], std::to_string(s.*d::kCueTimeMembers[i]));
+    }
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const d::OpisFieldInfo& f : d::kOpisFields) {
+        const d::ShortText& t = d::CurrentOpis.*f.Member;
+        if (!t.empty()) fields.emplace_back(f.Name, mazoviaToUtf8(t));
+    }
+
+    if (!json) {
+        for (const auto& [k, v] : numbers) out << k << "=" << v << "\n";
+        out << "Title=" << title << "\n";
+        for (const auto& [k, v] : times) out << k << "=" << v << "\n";
+        for (const auto& [k, v] : fields) out << k << "=" << v << "\n";
+        return kExitOk;
+    }
+    std::string sep = "{";
+    for (const auto& [k, v] : numbers) {
+        out << sep << jsonString(k) << ":" << v;
+        sep = ",";
+    }
+    out << sep << jsonString("Title") << ":" << jsonString(title);
+    for (const auto& [k, v] : times) out << sep << jsonString(k) << ":" << v;
+    for (const auto& [k, v] : fields) out << sep << jsonString(k) << ":" << jsonString(v);
+    out << "}\n";
+    return kExitOk;
+}
+
+// ---- set -----------------------------------------------------------------------------------
+
+struct Assignment {
+    const d::OpisFieldInfo* field = nullptr;  // a description field, or
+    int timeIndex = -1;                       // a cue time
+    std::string value;                        // Windows-1250 (fields) or the time text
+};
+
+const d::OpisFieldInfo* findFieldIgnoringCase(const std::string& name) {
+    const std::string upper = services::UpperCasedAscii(name);
+    for (const d::OpisFieldInfo& f : d::kOpisFields) {
+        if (services::UpperCasedAscii(f.Name) == upper) return &f;
+    }
+    return nullptr;
+}
+
+int findTimeIgnoringCase(const std::string& name) {
+    const std::string upper = services::UpperCasedAscii(name);
+    for (std::size_t i = 0; i < d::kCueTimeCount; ++i) {
+        if (services::UpperCasedAscii(d::kCueTimeNames[i]) == upper) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// A cue time as milliseconds or as MM:SS.mmm (M:SS.m, -MM:SS.mmm); empty means unset (-1).
+// The program's own reader takes almost any text; here a mistyped time is refused instead.
+std::optional<int32_t> parseTime(const std::string& text) {
+    if (text.empty()) return -1;
+    static const std::regex kMs("-?[0-9]{1,10}");
+    static const std::regex kCue("-?[0-9]{0,2}:[0-9]{2}(\\.[0-9]{1,3})?");
+    if (std::regex_match(text, kMs)) {
+        const long long v = std::stoll(text);
+        if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<int32_t>(v);
+        return std::nullopt;
+    }
+    if (!std::regex_match(text, kCue)) return std::nullopt;
+    const int32_t ms = services::ParseCueTime(text);
+    if (ms == -1) return std::nullopt;
+    return ms;
+}
+
+int set(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() < 3) return usage(err, "set: brak zbioru albo pól");
+    const std::string& file = args[1];
+    std::vector<Assignment> assignments;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        const std::size_t eq = args[i].find('=');
+        if (eq == std::string::npos || eq == 0)
+            return usage(err, "set: " + args[i] + ": brak \"=\"");
+        const std::string name = args[i].substr(0, eq);
+        Assignment a;
+        a.field = findFieldIgnoringCase(name);
+        a.timeIndex = a.field ? -1 : findTimeIgnoringCase(name);
+        if (a.field == nullptr && a.timeIndex < 0) return usage(err, "set: nieznane pole " + name);
+        bool ok = true;
+        a.value = platform::utf8ToWin1250(args[i].substr(eq + 1), &ok);
+        if (!ok) return usage(err, "set: " + name + ": znaki spoza strony kodowej 1250");
+        if (a.timeIndex >= 0 && !parseTime(a.value)) {
+            return usage(err, "set: " + name + ": błędny czas " + args[i].substr(eq + 1));
+        }
+        assignments.push_back(a);
+    }
+    const std::optional<std::string> winPath = windowsPathFor(file, err);
+    if (!winPath) return kExitFileError;
+    if (!isRecordingExtension(*winPath)) return fileError(err, file, d::errBadFormat);
+
+    // As the catalog's Info button: the file is checked before its description is edited.
+    try {
+        if (!d::CheckRecordingFile(*winPath)) {
+            err << "sonvera-tool: " << file << ": opisu nie można zmienić\n";
+            return kExitFileError;
+        }
+    } catch (const services::EInOutError& e) {
+        return fileError(err, file, e.ErrorCode);
+    }
+    d::SygnalType s;
+    if (int rc = loadRecording(file, *winPath, s, err)) return rc;
+
+    // As the dialog's accept: times into texts, the edited texts, texts back into times,
+    // then the times set directly; the texts follow the final times so that the
+    // description chunk and the sidecar agree.
+    d::TimesToOpis(s, d::CurrentOpis);
+    for (const Assignment& a : assignments) {
+        if (a.field == nullptr) continue;
+        d::ShortText& t = d::CurrentOpis.*a.field->Member;
+        t = services::Win1250ToMazovia(a.value);
+        if (a.value.size() > t.capacity()) {
+            err << "sonvera-tool: " << a.field->Name << " obcięte do " << t.capacity()
+                << " znaków\n";
+        }
+    }
+    d::OpisToTimes(d::CurrentOpis, s);
+    for (const Assignment& a : assignments) {
+        if (a.timeIndex >= 0) s.*d::kCueTimeMembers[a.timeIndex] = *parseTime(a.value);
+    }
+    d::TimesToOpis(s, d::CurrentOpis);
+    try {
+        d::SaveRecording(s);
+    } catch (const services::EInOutError& e) {
+        return fileError(err, file, e.ErrorCode);
+    }
+    (void)out;
+    return kExitOk;
+}
+
+// ---- check ---------------------------------------------------------------------------------
+
+// Collects the boxes CheckRecordingFile shows instead of showing them.
+class CollectingPresenter : public services::DialogPresenter {
+public:
+    CollectingPresenter() : previous_(services::setDialogPresenter(this)) {}
+    ~CollectingPresenter() override { services::setDialogPresenter(previous_); }
+    CollectingPresenter(const CollectingPresenter&) = delete;
+    CollectingPresenter& operator=(const CollectingPresenter&) = delete;
+
+    std::vector<std::string> lines;  // UTF-8
+
+    services::MessageAnswer error(const std::string& l1, const std::string& l2) override {
+        add(l1, l2);
+        return services::MessageAnswer::Dismiss;
+    }
+    services::MessageAnswer info(const std::string& l1, const std::string& l2) override {
+        add(l1, l2);
+        return services::MessageAnswer::Dismiss;
+    }
+    services::DecisionAnswer decision(const std::string& l1, const std::string& l2,
+                                      const services::DecisionButtons&) override {
+        add(l1, l2);
+        return services::DecisionAnswer::CloseBox;
+    }
+    services::TextAnswer text(const std::string& prompt, int, bool, const std::string&) override {
+        add(prompt, {});
+        return {};
+    }
+
+private:
+    void add(const std::string& l1, const std::string& l2) {
+        lines.push_back(win1250ToUtf8(l1) + (l2.empty() ? "" : " " + win1250ToUtf8(l2)));
+    }
+    services::DialogPresenter* previous_;
+};
+
+int check(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() < 2) return usage(err, "check: brak zbioru");
+    int rc = kExitOk;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& file = args[i];
+        const std::optional<std::string> winPath = windowsPathFor(file, err);
+        if (!winPath) {
+            rc = kExitFileError;
+            continue;
+        }
+        CollectingPresenter boxes;
+        bool ok = false;
+        if (!isRecordingExtension(*winPath)) {
+            boxes.lines.push_back(win1250ToUtf8(services::ErrorText(d::errBadFormat)));
+        } else {
+            try {
+                ok = d::CheckRecordingFile(*winPath);
+            } catch (const services::EInOutError& e) {
+                boxes.lines.push_back(win1250ToUtf8(services::ErrorText(e.ErrorCode)));
+            }
+        }
+        out << file << ": " << (ok ? "tak" : "nie");
+        for (const std::string& line : boxes.lines) out << ": " << line;
+        out << "\n";
+        if (!ok) rc = kExitFileError;
+    }
+    return rc;
+}
+
+// ---- chunks --------------------------------------------------------------------------------
+
+const char* problemText(d::RiffProblem p) {
+    switch (p) {
+        case d::RiffProblem::None:
+            return "zapis możliwy";
+        case d::RiffProblem::NotWave:
+            return "to nie jest zbiór RIFF WAVE";
+        case d::RiffProblem::Rf64:
+            return "zbiór RF64/BW64 (64-bitowe rozmiary)";
+        case d::RiffProblem::TooLarge:
+            return "zbiór większy niż pozwala RIFF";
+        case d::RiffProblem::TwoFmt:
+            return "dwa bloki \"fmt \"";
+        case d::RiffProblem::TwoData:
+            return "dwa bloki \"data\"";
+        case d::RiffProblem::BadFmt:
+            return "blok \"fmt \" krótszy niż 16 bajtów";
+        case d::RiffProblem::Malformed:
+            return "blok wewnątrz RIFF sięga poza koniec zbioru";
+        case d::RiffProblem::TooManyChunks:
+            return "zbyt wiele bloków";
+        case d::RiffProblem::TrailerTooLarge:
+            return "zbyt długi ogon za RIFF";
+    }
+    return "";
+}
+
+int chunks(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 2) return usage(err, "chunks: jeden zbiór");
+    const std::string& file = args[1];
+    const std::optional<std::string> winPath = windowsPathFor(file, err);
+    if (!winPath) return kExitFileError;
+    const d::RiffLayout L = d::ScanRiffLayout(*winPath);
+    if (L.IoError != 0) return fileError(err, file, L.IoError);
+    out << "długość " << L.FileLength << ", rozmiar RIFF " << L.RiffSize << "\n";
+    for (const d::RiffChunk& c : L.Chunks) {
+        out << "\"" << c.Id << "\" offset " << c.Offset << " rozmiar " << c.SizeField;
+        if (c.Size != c.SizeField) out << " (naprawdę " << c.Size << ", do końca zbioru)";
+        if (!c.ListType.empty()) out << " typ \"" << c.ListType << "\"";
+        out << "\n";
+    }
+    if (L.MissingPad) out << "brak bajtu wyrównania po ostatnim bloku\n";
+    if (L.TrailerStart < L.FileLength) {
+        out << "ogon za blokami: offset " << L.TrailerStart << ", " << L.FileLength - L.TrailerStart
+            << " bajtów\n";
+    }
+    out << (L.Problem == d::RiffProblem::None ? "" : "zapis niemożliwy: ") << problemText(L.Problem)
+        << "\n";
+    return kExitOk;
+}
+
+// ---- envelope ------------------------------------------------------------------------------
+
+int envelope(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    bool values = false;
+    std::string file;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--values") {
+            values = true;
+        } else if (file.empty()) {
+            file = args[i];
+        } else {
+            return usage(err, "envelope: jeden zbiór");
+        }
+    }
+    if (file.empty()) return usage(err, "envelope: brak zbioru");
+    const std::optional<std::string> winPath = windowsPathFor(file, err);
+    if (!winPath) return kExitFileError;
+    auto env = std::make_unique<d::EnvelopeData>();
+    try {
+        d::ReadEnvelope(*winPath, *env);
+    } catch (const services::EInOutError& e) {
+        return fileError(err, d::EnvelopePathOf(file), e.ErrorCode);
+    }
+    out << "EnvelopePresent=" << (env->EnvelopePresent ? 1 : 0) << "\n";
+    out << "EnvelopeSize=" << env->EnvelopeSize << "\n";
+    out << "Points=" << env->pointCount() << "\n";
+    if (values) {
+        for (int32_t i = 0; i < env->pointCount(); ++i) {
+            out << static_cast<int>(env->Envelope[i]) << ((i + 1) % 20 == 0 ? "\n" : " ");
+        }
+        if (env->pointCount() % 20 != 0) out << "\n";
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+std::string WindowsPathOfHost(const std::string& hostPath) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(hostPath, ec);
+    if (ec) return {};
+    const std::optional<std::string> win =
+        platform::windowsPathOf(absolute.lexically_normal().string());
+    return win ? *win : std::string();
+}
+
+int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) return usage(err);
+    const std::string& command = args[0];
+    if (command == "show") return show(args, out, err);
+    if (command == "set") return set(args, out, err);
+    if (command == "check") return check(args, out, err);
+    if (command == "chunks") return chunks(args, out, err);
+    if (command == "envelope") return envelope(args, out, err);
+    if (command == "--help" || command == "-h" || command == "help") {
+        out << kUsage;
+        return kExitOk;
+    }
+    return usage(err, "nieznane polecenie " + command);
+}
+
+}  // namespace tool

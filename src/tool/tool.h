@@ -1,0 +1,33 @@
+// sonvera-tool: the command-line companion for the station's batch work. It parses its
+// arguments and calls the same description code the program uses.
+//
+//   sonvera-tool show FILE [--json]        the loaded description and technical data
+//   sonvera-tool set FILE Field=Value...   change fields and cue times, save as the dialog does
+//   sonvera-tool check FILE...             the verdict the description dialog would give
+//   sonvera-tool chunks FILE               the RIFF chunks of a WAVE file, for diagnosis
+//   sonvera-tool envelope FILE [--values]  the ".OBW" envelope beside a recording
+//
+// FILE is a host path (UTF-8). It is made absolute and turned into the Windows path the
+// program would see through the platform's drive map (C: is "/" unless configured), so
+// C:\... paths, the shared file access mode and every check apply exactly as in the program.
+// Output is UTF-8. Exit status: 0 success, 1 a file could not be read or written (or, for
+// check, a file cannot be described), 2 bad usage.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace tool {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFileError = 1;
+constexpr int kExitUsage = 2;
+
+// Runs one command; args excludes the program name.
+int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The Windows path of a host path (made absolute first), or empty when it has none.
+std::string WindowsPathOfHost(const std::string& hostPath);
+
+}  // namespace tool

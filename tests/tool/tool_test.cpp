@@ -1,0 +1,218 @@
+// sonvera-tool commands end to end on files in a temporary directory.
+#include "tool/tool.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "descriptions/infochunk.h"
+#include "descriptions/opis.h"
+#include "descriptions/riffchunks.h"
+#include "tempdrive.h"
+#include "wavebuilder.h"
+
+using namespace testwave;
+
+namespace {
+
+class Tool : public testsupport::TempDriveTest {
+protected:
+    struct Result {
+        int rc;
+        std::string out;
+        std::string err;
+    };
+    Result run(const std::vector<std::string>& args) {
+        std::ostringstream out, err;
+        const int rc = tool::RunTool(args, out, err);
+        return {rc, out.str(), err.str()};
+    }
+    std::string host(const std::string& name) { return drive.hostPath(name).string(); }
+    std::string put(const std::string& name, const std::string& bytes) {
+        return drive.writeFile(name, bytes).string();
+    }
+    // The value of "Key=" in show's output, or "<none>".
+    static std::string valueOf(const std::string& out, const std::string& key) {
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+        }
+        return "<none>";
+    }
+};
+
+TEST_F(Tool, ShowPrintsTechnicalDataTimesAndFieldsInOrder) {
+    const std::string audio = Audio(17640);
+    const std::string file = put("a.wav", WaveBuilder()
+                                              .fmt(2, 22050, 16)
+                                              .data(audio)
+                                              .info({{"ICMT", "Tytu\xB3"}, {"iprg", "Poranek"}})
+                                              .build());
+    put("a.DAT", "Wyk=Kowalski\r\nMix=7\r\n");
+    const Result r = run({"show", file});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const std::string head =
+        "Kind=12\nFormatTag=1\nChannels=2\nSampleRate=22050\nPlayRate=44100\nRateFactor=2\n"
+        "BitsPerSample=16\nBitRate=1\nDataStart=22\nDataLength=8820\nTitle=Tytuł\nTotMs=200\n"
+        "IntMs=0\nOutMs=200\nMixMs=7000\n";
+    EXPECT_EQ(r.out.substr(0, head.size()), head);
+    // Fields by declaration order: Tyt before Wyk before Mix before Prg.
+    const std::size_t tyt = r.out.find("\nTyt=Tytuł\n");
+    const std::size_t wyk = r.out.find("\nWyk=Kowalski\n");
+    const std::size_t mix = r.out.find("\nMix=00:07.000\n");
+    const std::size_t prg = r.out.find("\nPrg=Poranek\n");
+    ASSERT_NE(tyt, std::string::npos);
+    EXPECT_LT(tyt, wyk);
+    EXPECT_LT(wyk, mix);
+    EXPECT_LT(mix, prg);
+    EXPECT_EQ(valueOf(r.out, "Pta"), "<none>");
+}
+
+TEST_F(Tool, ShowAsJsonIsOneObjectWithNumbersAndEscapedTexts) {
+    const std::string file =
+        put("a.wav",
+            WaveBuilder().fmt(1, 44100, 16).data(Audio(882)).info({{"ICMT", "a\"b\\c"}}).build());
+    const Result r = run({"show", "--json", file});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out.front(), '{');
+    EXPECT_EQ(r.out.substr(r.out.size() - 2), "}\n");
+    EXPECT_NE(r.out.find("\"Kind\":12,"), std::string::npos);
+    EXPECT_NE(r.out.find("\"TotMs\":10,"), std::string::npos);
+    EXPECT_NE(r.out.find("\"Tyt\":\"a\\\"b\\\\c\""), std::string::npos);
+}
+
+TEST_F(Tool, SetStoresFieldsAndTimesAsTheProgramDoes) {
+    const std::string audio = Audio(176400);  // 1 s
+    const std::string file = put("b.wav", CanonicalWave(audio));
+    const Result set = run({"set", file, "Tyt=Zażółć gęślą", "wyk=Kowalski", "Prg=Audycja",
+                            "IntMs=01:00.000", "FInMs=250", "NwPMs=100", "Mix=7"});
+    ASSERT_EQ(set.rc, 0) << set.err;
+
+    const std::string bytes = drive.readFile("b.wav");
+    // Windows-1250 in the description chunk.
+    EXPECT_NE(bytes.find("Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9"), std::string::npos);
+    EXPECT_EQ(bytes.substr(44, audio.size()), audio);
+    // Mazovia in the sidecar.
+    const std::string sidecar = drive.readFile("b.DAT");
+    EXPECT_NE(sidecar.find("Tyt=Za\xA7\xA2\x92\x8D g\x91\x9El\x86\r\n"), std::string::npos);
+    EXPECT_NE(sidecar.find("FIn=00:00.250\r\n"), std::string::npos);
+
+    const Result show = run({"show", file});
+    ASSERT_EQ(show.rc, 0) << show.err;
+    EXPECT_EQ(valueOf(show.out, "Tyt"), "Zażółć gęślą");
+    EXPECT_EQ(valueOf(show.out, "Wyk"), "Kowalski");
+    EXPECT_EQ(valueOf(show.out, "Prg"), "Audycja");
+    EXPECT_EQ(valueOf(show.out, "IntMs"), "0");  // past the end of a 1 s recording
+    EXPECT_EQ(valueOf(show.out, "FInMs"), "250");
+    EXPECT_EQ(valueOf(show.out, "NwPMs"), "100");
+    EXPECT_EQ(valueOf(show.out, "MixMs"), "7000");
+    EXPECT_EQ(valueOf(show.out, "FIn"), "00:00.250");
+}
+
+TEST_F(Tool, SetCutsALongValueAndSaysSo) {
+    const std::string file = put("c.wav", CanonicalWave(Audio(400)));
+    const Result r = run({"set", file, "Rok=199999"});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_NE(r.err.find("Rok"), std::string::npos);
+    EXPECT_EQ(valueOf(run({"show", file}).out, "Rok"), "1999");
+}
+
+TEST_F(Tool, SetOnAnMpegFileWritesOnlyTheSidecar) {
+    const std::string mp3 = std::string("\xFF\xFB\x90\x64") + std::string(4000, '\0');
+    const std::string file = put("d.mp3", mp3);
+    EXPECT_EQ(run({"set", file, "Pta=Płyta"}).rc, 0);
+    EXPECT_EQ(drive.readFile("d.mp3"), mp3);
+    EXPECT_EQ(valueOf(run({"show", file}).out, "Pta"), "Płyta");
+}
+
+struct UsageCase {
+    std::vector<std::string> args;
+};
+
+class ToolUsage : public Tool, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(ToolUsage, BadUsageExitsWithTwoAndChangesNothing) {
+    const std::string original = CanonicalWave(Audio(400));
+    const std::string file = put("e.wav", original);
+    std::vector<std::string> args = GetParam().args;
+    for (std::string& a : args) {
+        if (a == "FILE") a = file;
+    }
+    const Result r = run(args);
+    EXPECT_EQ(r.rc, tool::kExitUsage);
+    EXPECT_NE(r.err.find("sonvera-tool"), std::string::npos);
+    EXPECT_EQ(drive.readFile("e.wav"), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Args, ToolUsage,
+    ::testing::Values(UsageCase{{}}, UsageCase{{"frobnicate"}}, UsageCase{{"show"}},
+                      UsageCase{{"set", "FILE"}}, UsageCase{{"set", "FILE", "Nieznane=1"}},
+                      UsageCase{{"set", "FILE", "Tyt"}}, UsageCase{{"set", "FILE", "IntMs=abc"}},
+                      UsageCase{{"set", "FILE", "Tyt=\xE2\x82\xAC\xE2\x98\x83"}},
+                      UsageCase{{"chunks"}}, UsageCase{{"check"}}));
+
+TEST_F(Tool, AMissingOrUnreadableFileExitsWithOneAndAPolishMessage) {
+    Result r = run({"show", host("missing.mp3")});
+    EXPECT_EQ(r.rc, tool::kExitFileError);
+    EXPECT_NE(r.err.find("Nie odnaleziono zbioru (błąd 2)"), std::string::npos);
+    r = run({"show", put("x.txt", "text")});
+    EXPECT_EQ(r.rc, tool::kExitFileError);
+    EXPECT_NE(r.err.find("Nieprawidłowy format zbioru (błąd 215)"), std::string::npos);
+}
+
+TEST_F(Tool, SetOnAFileTheWriterRefusesExitsWithOneAndLeavesIt) {
+    const std::string bytes =
+        WaveBuilder().fmt(2, 44100, 16).data(Audio(400)).data(Audio(40)).build();  // two data
+    const std::string file = put("f.wav", bytes);
+    const Result r = run({"set", file, "Tyt=x"});
+    EXPECT_EQ(r.rc, tool::kExitFileError);
+    EXPECT_NE(r.err.find("(błąd 215)"), std::string::npos);
+    EXPECT_EQ(drive.readFile("f.wav"), bytes);
+}
+
+TEST_F(Tool, CheckGivesAVerdictPerFile) {
+    const std::string good = put("g.wav", CanonicalWave(Audio(400)));
+    const std::string eight = put("h.wav", WaveBuilder().fmt(1, 8000, 8).data(Audio(40)).build());
+    Result r = run({"check", good});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.out, good + ": tak\n");
+    r = run({"check", good, eight});
+    EXPECT_EQ(r.rc, tool::kExitFileError);
+    EXPECT_EQ(r.out,
+              good + ": tak\n" + eight + ": nie: Program obsługuje tylko zbiory 16 bitowe\n");
+}
+
+TEST_F(Tool, ChunksListsIdsOffsetsAndSizes) {
+    const std::string file = put("i.wav", WaveBuilder()
+                                              .chunk("bext", Audio(10))
+                                              .fmt(2, 44100, 16)
+                                              .chunkWithSize("data", 0, Audio(400))
+                                              .build());
+    const Result r = run({"chunks", file});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.out.find("\"bext\" offset 12 rozmiar 10\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\"fmt \" offset 30 rozmiar 16\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\"data\" offset 54 rozmiar 0 (naprawdę 400, do końca zbioru)\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("zapis możliwy"), std::string::npos);
+}
+
+TEST_F(Tool, EnvelopeCountsPoints) {
+    std::string obw(128, 'h');
+    obw += std::string{1, 2, 3};
+    put("j.OBW", obw);
+    const std::string file = put("j.wav", CanonicalWave(Audio(40)));
+    Result r = run({"envelope", file, "--values"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "EnvelopePresent=1\nEnvelopeSize=131\nPoints=3\n1 2 3 \n");
+    r = run({"envelope", put("k.wav", CanonicalWave(Audio(40)))});
+    EXPECT_EQ(r.out, "EnvelopePresent=0\nEnvelopeSize=0\nPoints=0\n");
+}
+
+TEST(ToolPaths, HostPathsMapThroughTheDriveMap) {
+    EXPECT_EQ(tool::WindowsPathOfHost("/"), "C:\\");
+    EXPECT_EQ(tool::WindowsPathOfHost("/srv/../srv/nagrania/a.wav"), "C:\\srv\\nagrania\\a.wav");
+}
+
+}  // namespace
