@@ -41,7 +41,9 @@ void TitleHook(const std::string& path, std::string& text) {
     descriptions::SygnalType s = freshRecord(path);
     if (!IsRecordingPath(path)) return;
     loadQuietly(s);
-    text = s.Title.str();
+    // Descriptions are kept in the Mazovia code page; the screen draws Windows-1250, so the
+    // title is converted for its Polish letters to read right.
+    text = services::MazoviaToWin1250(s.Title.str());
 }
 
 void TechInfoHook(const std::string& path, std::string& text) {

@@ -78,11 +78,12 @@ TEST_F(Hooks, NonRecordingsLeaveTheTextAsPassed) {
 TEST_F(Hooks, TitleComesFromTheSidecarOrTheDefault) {
     writeWave(drive.hostPath("A.WAV"), 44100, 2, 44100 * 4);
     writeWave(drive.hostPath("B.WAV"), 44100, 2, 44100 * 4);
-    drive.writeFile("A.DAT", "Lit=\r\nTyt=Poranny sygnal\r\n");
+    // "Sygnał" with ł in the Mazovia code page (0x92) as the sidecar stores it.
+    drive.writeFile("A.DAT", "Lit=\r\nTyt=Poranny sygna\x92\r\n");
     std::string a, b;
     shell::TitleHook(drive.winPath("A.WAV"), a);
     shell::TitleHook(drive.winPath("B.WAV"), b);
-    EXPECT_EQ(a, "Poranny sygnal");
+    EXPECT_EQ(a, "Poranny sygna\xB3");  // ł in Windows-1250, as the screen draws it
     EXPECT_EQ(b, "Nie ma opisu");
 }
 
