@@ -153,11 +153,16 @@ using SoundDevices = AudioTest;
 TEST_F(SoundDevices, StartUpFillsTheListAndWritesOneLogLine) {
     const std::string log = audiotest::winPathOf(hostFile("sonvera.log"));
     services::LogFileName = log;
+    const char* before = std::getenv("SONVERA_AUDIO");
+    const std::string saved = before ? before : "";
     setenv("SONVERA_AUDIO", "null", 1);
     FinalizeSoundDevices();
     InitializeSoundDevices();
     InitializeSoundDevices();  // once only
-    unsetenv("SONVERA_AUDIO");
+    if (before)
+        setenv("SONVERA_AUDIO", saved.c_str(), 1);
+    else
+        unsetenv("SONVERA_AUDIO");
     services::LogFileName.clear();
 
     ASSERT_TRUE(CurrentSoundOutput());
