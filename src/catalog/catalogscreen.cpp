@@ -28,9 +28,7 @@ using drawkit::clWhite;
 using drawkit::clYellow;
 using services::TRect;
 
-std::string pl(std::string_view utf8) {
-    return platform::utf8ToWin1250(utf8);
-}
+using platform::pl;
 
 TRect rectWH(int x, int y, int w, int h) {
     TRect r;

@@ -28,9 +28,7 @@ namespace {
 
 using services::UiEvent;
 
-std::string pl(std::string_view utf8) {
-    return platform::utf8ToWin1250(utf8);
-}
+using platform::pl;
 
 // The key table: key code words the buttons did not take, and their commands.
 struct KeyBinding {

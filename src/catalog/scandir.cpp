@@ -18,9 +18,7 @@ namespace catalog {
 
 namespace {
 
-std::string pl(std::string_view utf8) {
-    return platform::utf8ToWin1250(utf8);
-}
+using platform::pl;
 
 void fillEntry(TInfoZb& e, const platform::SearchRec& found, bool isDirectory) {
     SplitEntryName(found.name, isDirectory, e.Name, e.Ext);

@@ -14,6 +14,10 @@ std::string win1250ToUtf8(std::string_view text);
 // and also for malformed UTF-8.
 std::string utf8ToWin1250(std::string_view text, bool* ok = nullptr);
 
+// The program's Polish texts are written in UTF-8 in the sources: pl("Błąd") is the
+// Windows-1250 text the program shows.
+inline std::string pl(std::string_view utf8) { return utf8ToWin1250(utf8); }
+
 // Case folding used for name comparison: ASCII letters and Polish letters (both cases of
 // ą ć ę ł ń ó ś ź ż) fold to upper case, as the Windows file system compares names.
 std::string foldNameCase(std::string_view win1250Name);
