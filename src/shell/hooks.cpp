@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <exception>
 
+#include "catalog/catalogsettings.h"
 #include "descriptions/opis.h"
 #include "descriptions/recording.h"
+#include "editors/dmagnet.h"
+#include "platform/codepage.h"
+#include "services/dialogs.h"
 #include "services/paths.h"
 #include "services/texthelpers.h"
 
@@ -35,6 +39,24 @@ void loadQuietly(descriptions::SygnalType& s) {
 bool IsRecordingPath(const std::string& path) {
     const std::string ext = services::FileExtUpper(path);
     return ext == ".WAV" || ext == ".MP2" || ext == ".MP3";
+}
+
+bool IsLocalDrivePath(const std::string& path) {
+    const std::string letter = services::DriveLetterOf(path);
+    return !letter.empty() && static_cast<unsigned char>(letter[0]) <=
+                                  static_cast<unsigned char>(catalog::Settings.DyskOstatni);
+}
+
+void PlayHook(const std::string& /*base*/, const std::string& path) {
+    if (!IsLocalDrivePath(path) && !catalog::Settings.CzyGranieSiec) {
+        services::ShowError(
+            platform::utf8ToWin1250("Można grać nagrania tylko z dysku lokalnego (do ") +
+            catalog::Settings.DyskOstatni + ":)");
+        return;
+    }
+    if (!IsRecordingPath(path)) return;
+    if (descriptions::RecordingDurationOf(path) <= 0) return;
+    editors::PlayOnMonitor(path, 0, editors::mmElapsed, 0, 0, 0);
 }
 
 void TitleHook(const std::string& path, std::string& text) {

@@ -1,5 +1,6 @@
-// The recording hooks the catalog calls through its slots: the title for view mode 3 and the
-// technical line (rate, channels, duration) for view mode 4.
+// The recording hooks the catalog calls through its slots: playing the recording under the
+// cursor in the monitor window, the title for view mode 3 and the technical line (rate,
+// channels, duration) for view mode 4.
 #pragma once
 
 #include <string>
@@ -8,6 +9,15 @@ namespace shell {
 
 // A path whose extension, upper-cased, is ".WAV", ".MP2" or ".MP3".
 bool IsRecordingPath(const std::string& path);
+
+// True when the path's drive letter is not above the last local drive (DyskOstatni).
+bool IsLocalDrivePath(const std::string& path);
+
+// Slot 2: plays a recording in the monitor window from its start, showing the time played,
+// and returns when the window has closed. Playing from a network drive is refused with an
+// error box unless CzyGranieSiec allows it; a missing file, one of no length or one that is
+// not a recording is passed over without a word. A file the monitor cannot play raises.
+void PlayHook(const std::string& base, const std::string& path);
 
 // Slot 4: the recording's title in Windows-1250 (the loader's default title when it has
 // none); text is left as the catalog passed it for anything that is not a recording.

@@ -1,8 +1,10 @@
 // Sonvera: process start, the forms in their fixed order, the catalog run, the end.
 #include <QTimer>
 
+#include "audio/soundsystem.h"
 #include "catalog/dkatalog.h"
 #include "drawkit/application.h"
+#include "editors/dmagnet.h"
 #include "platform/system.h"
 #include "services/inifile.h"
 #include "shell/mainform.h"
@@ -16,14 +18,20 @@ int main(int argc, char** argv) {
     services::LoadDriveMap(shell::ChosenConfigFile());
 
     drawkit::SonveraApplication app(argc, argv);
+    // The sound output and its device list, chosen once; the log line says which plays.
+    audio::InitializeSoundDevices();
 
     shell::TForm1 form1;
     form1.FormCreate();
     catalog::CatalogForm();  // created once, after the main form, before it is shown
+    editors::MonitorForm();  // the monitor window, made once and reused for every playback
 
     // The main form itself never needs to appear: showing it means running the catalog.
     QTimer::singleShot(0, &form1, [&form1] { form1.FormShow(); });
     const int rc = app.exec();
+    // The forms (and with them every mixer) are gone once the loop has ended.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    audio::FinalizeSoundDevices();
 
     shell::UnloadPortDriver(nullptr, platform::isNtFamily());
     return rc;

@@ -45,8 +45,10 @@ void TForm1::FormCreate() {
     k.SelName.clear();
     k.SelBase.clear();
     k.SelPath.clear();
-    // Slots 1 (description) and 2 (monitor) are filled once those windows exist; an empty
-    // label hides their buttons.
+    // Slot 1 (description) is filled once its dialog exists; an empty label hides its
+    // button. Slot 3 stays empty.
+    k.Hook2.Label = "~Play";
+    k.Hook2.Handler = PlayHook;
     k.Hook4.Label = "Jest";
     k.Hook4.Handler = TitleHook;
     k.Hook5.Label = "Jest";

@@ -9,6 +9,7 @@
 #include "platform/filesystem.h"
 #include "platform/system.h"
 #include "services/texthelpers.h"
+#include "shell/hooks.h"
 #include "tempdrive.h"
 
 namespace {
@@ -48,7 +49,10 @@ TEST_F(MainForm, FillsTheConfigurationAndHooks) {
     // No configuration file: the defaults, among them CzyKasZmien true.
     EXPECT_EQ(k.AllowDelete, 1);
     EXPECT_TRUE(k.Hook1.Label.empty());
-    EXPECT_TRUE(k.Hook2.Label.empty());
+    EXPECT_EQ(k.Hook2.Label.str(), "~Play");
+    using PlayFn = void (*)(const std::string&, const std::string&);
+    ASSERT_NE(k.Hook2.Handler.target<PlayFn>(), nullptr);
+    EXPECT_EQ(*k.Hook2.Handler.target<PlayFn>(), &shell::PlayHook);
     EXPECT_TRUE(k.Hook3.Label.empty());
     EXPECT_EQ(k.Hook4.Label.str(), "Jest");
     EXPECT_EQ(k.Hook5.Label.str(), "Jest");
