@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 DEB_PACKAGES = cmake g++ ninja-build pkg-config qt6-base-dev libsndfile1-dev portaudio19-dev \
   libsamplerate0-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core \
-  fonts-liberation2 sox
+  fonts-liberation2 sox lame
 
 .PHONY: all deps configure build test run demo bench clean
 
