@@ -132,6 +132,8 @@ int readInfo(platform::File& f, OpisType& opis) {
     for (int steps = 0; pos + 8 <= len && steps < kMaxChunks; ++steps) {
         if (int e = f.seek(pos)) return e;
         if (int e = f.readExact(head, 8)) return e;
+        // The walk ends where the writer's scan ends: at bytes that are no chunk header.
+        if (!IsPrintableId(head)) break;
         const uint32_t size = GetU32(head + 4);
         if (std::memcmp(head, "LIST", 4) == 0 && size >= 4) {
             if (pos + 12 > len) break;
@@ -144,9 +146,8 @@ int readInfo(platform::File& f, OpisType& opis) {
                 readItems(body, opis);
                 break;
             }
-            // Another list: its sub-chunks are walked like top-level chunks.
-            pos += 12;
-            continue;
+            // A list of another type is stepped over whole, as the writer sees it: walking
+            // into it would let a list with broken contents hide the description behind it.
         }
         // No walk reads audio as chunk headers: a data chunk of unknown size ends it.
         if (std::memcmp(head, "data", 4) == 0 && DataRunsToEnd(f, pos + 8, size, len)) break;

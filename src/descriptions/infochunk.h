@@ -33,9 +33,9 @@ std::string BuildInfoChunk(const OpisType& opis);
 // original ignored it; callers may too).
 int WriteInfoChunk(const std::string& path, const OpisType& opis);
 
-// Fills the fields of opis that the file's first description chunk carries (other fields
-// keep their value). Reads the items inside that chunk only. LastIoError := the result of
-// the file operations.
+// Fills the fields of opis that the file's first top-level description chunk carries (other
+// fields keep their value). Lists of other types are stepped over whole; only the items
+// inside the description chunk are read. LastIoError := the result of the file operations.
 void ReadInfoChunk(const std::string& path, OpisType& opis);
 
 }  // namespace descriptions

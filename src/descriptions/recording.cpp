@@ -187,7 +187,10 @@ void LoadRecording(SygnalType& s, bool withDescription) {
     }
     // An outro stored as a distance from the end becomes a position; then every time is
     // brought inside the recording and into order.
-    if (s.OutMs < s.TotMs / 2) s.OutMs = s.TotMs - s.OutMs;
+    if (s.OutMs < s.TotMs / 2) {
+        s.OutMs = static_cast<int32_t>(
+            std::min<int64_t>(static_cast<int64_t>(s.TotMs) - s.OutMs, INT32_MAX));
+    }
     if (s.NwPMs < 0 || s.NwPMs > s.TotMs) s.NwPMs = 0;
     if (s.IntMs < 0 || s.IntMs > s.TotMs) s.IntMs = 0;
     if (s.FInMs < s.NwPMs || s.FInMs > s.TotMs) s.FInMs = s.NwPMs;

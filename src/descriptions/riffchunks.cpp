@@ -306,6 +306,8 @@ RiffLayout ScanRiffLayout(platform::File& f) {
                 L.DataToEnd = true;
             }
         } else if (c.Size > len - body) {
+            // A cut description chunk is damage, never a trailer to carry along.
+            if (c.Id == "LIST") problem(RiffProblem::Malformed);
             stopAt(pos);
             break;
         }

@@ -69,7 +69,7 @@ enum class RiffProblem {
     TwoFmt,         // more than one "fmt " chunk
     TwoData,        // more than one "data" chunk
     BadFmt,         // "fmt " chunk shorter than 16 bytes
-    Malformed,      // a chunk inside the RIFF runs past the end of the file or is unreadable
+    Malformed,      // a chunk inside the RIFF (or any "LIST") runs past the end of the file
     TooManyChunks,  // more than kMaxChunks chunks
     TrailerTooLarge,
 };

@@ -34,7 +34,11 @@ const char* const kUsage =
     "  sonvera-tool chunks ZBIÓR\n"
     "  sonvera-tool envelope ZBIÓR [--values]\n"
     "Pola: nazwy pól opisu (Tyt, Pta, Wyk, ...) oraz czasy TotMs ... FrKMs\n"
-    "(milisekundy albo MM:SS.mmm; pusta wartość usuwa czas).\n";
+    "(milisekundy albo MM:SS.mmm; pusta wartość usuwa czas).\n"
+    "ZBIÓR to ścieżka systemu (UTF-8); program widzi ją przez mapę dysków,\n"
+    "w której C: to katalog \"/\" (np. /srv/a.wav to C:\\srv\\a.wav).\n"
+    "Kod wyjścia: 0 dobrze, 1 błąd zbioru (albo zbiór, którego nie można opisać),\n"
+    "2 błędne wywołanie.\n";
 
 // Texts of the description are Mazovia in memory; the terminal gets UTF-8.
 std::string mazoviaToUtf8(const std::string& text) {

@@ -215,6 +215,21 @@ TEST_F(InfoChunk, AnEarlierListOfAnotherTypeDoesNotHideTheDescription) {
     EXPECT_EQ(o.A6t, "A6");
 }
 
+TEST_F(InfoChunk, AListWithBrokenContentsDoesNotHideTheDescriptionWrittenBehindIt) {
+    // Found by fuzzing: a list of another type whose contents are not sub-chunks.
+    const std::string path = put("A.WAV", WaveBuilder()
+                                              .fmt(2, 44100, 16)
+                                              .data(Audio(64))
+                                              .list("RIFF", "\xE2\x01\x02\x03WAVExxxxINFO")
+                                              .build());
+    OpisType o;
+    o.Tyt = "Fuzz";
+    EXPECT_EQ(WriteInfoChunk(path, o), 0);
+    OpisType back;
+    ReadInfoChunk(path, back);
+    EXPECT_EQ(back.Tyt, "Fuzz");
+}
+
 TEST_F(InfoChunk, ItemsAreReadOnlyInsideTheirChunk) {
     // An INFO list in front of the data: the chunk behind it is not read as an item.
     const std::string path = put("A.WAV", WaveBuilder()

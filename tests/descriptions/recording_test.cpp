@@ -239,6 +239,17 @@ TEST_F(Recording, WithoutAnyDescriptionTheCueTimesSpanTheRecording) {
     EXPECT_EQ(s.LpPMs, -1);
 }
 
+TEST_F(Recording, AHugeFrameCountDoesNotOverflowTheOutroPosition) {
+    // Found by fuzzing: a Xing frame count of 2^32 - 1 gives the longest duration there is.
+    std::string frame = std::string("\xFF\xFB\x90\x64") + std::string(32, '\0') + "Xing" +
+                        std::string{0, 0, 0, 1} + std::string(4, '\xFF');
+    frame.resize(417, '\0');
+    mpegFile("A.MP3", frame, 2000);
+    const SygnalType s = load("A.MP3");
+    EXPECT_EQ(s.TotMs, INT32_MAX);
+    EXPECT_EQ(s.OutMs, INT32_MAX);
+}
+
 TEST_F(Recording, CueTimesAreBroughtIntoOrder) {
     sparseWave("A.WAV", 1, 8000, 3200000);  // 200 s
     put("A.DAT",
