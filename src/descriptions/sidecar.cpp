@@ -131,46 +131,22 @@ int writeNewFile(const std::string& path, const std::string& text) {
     return err != 0 ? err : closeErr;
 }
 
-// The name a file really has on the disk (its case), in the directory of path.
-std::string existingNameOf(const std::string& path) {
-    std::vector<platform::SearchRec> found;
-    if (platform::findFiles(path, platform::faAnyFile & ~platform::faDirectory, found) != 0 ||
-        found.size() != 1) {
-        return path;
-    }
-    std::string dir, name, ext;
-    services::SplitFilePath(path, dir, name, ext);
-    return dir.back() == '\\' ? dir + found[0].name : dir + "\\" + found[0].name;
-}
-
 }  // namespace
 
 void WriteSidecar(const SygnalType& sygnal, const OpisType& opis) {
     const std::string target = SidecarPathOf(sygnal.FileName);
     const std::string temp = services::SiblingFileName(sygnal.FileName, ".DA$");
-    const std::string backup = services::SiblingFileName(sygnal.FileName, ".DA~");
 
+    // The new text is written and flushed beside the old sidecar and then takes its place in
+    // one step: a failure at any point leaves the old sidecar whole.
     if (int e = writeNewFile(temp, SidecarText(sygnal, opis))) {
         platform::deleteFile(temp);
         throw services::EInOutError(e);
     }
-    // The platform never renames over an existing file, so the old sidecar steps aside
-    // first and is deleted only once the new one carries its name.
-    const bool hadOld = platform::fileExists(target);
-    const std::string finalName = hadOld ? existingNameOf(target) : target;
-    if (hadOld) {
-        if (platform::fileExists(backup)) platform::deleteFile(backup);
-        if (int e = platform::renameFile(finalName, backup)) {
-            platform::deleteFile(temp);
-            throw services::EInOutError(e);
-        }
-    }
-    if (int e = platform::renameFile(temp, finalName)) {
-        if (hadOld) platform::renameFile(backup, finalName);
+    if (int e = platform::replaceFile(temp, target)) {
         platform::deleteFile(temp);
         throw services::EInOutError(e);
     }
-    if (hadOld) platform::deleteFile(backup);
 }
 
 void ReadSidecarText(const std::string& text, OpisType& opis) {

@@ -285,6 +285,40 @@ int renameFile(const std::string& oldWinPath, const std::string& newWinPath) {
     return dosErrorFromErrno(err);
 }
 
+int replaceFile(const std::string& srcWinPath, const std::string& dstWinPath) {
+    if (int injected = internal::countFileOperation()) return injected;
+    const internal::ParsedPath ps = internal::parsePath(srcWinPath);
+    const internal::ParsedPath pd = internal::parsePath(dstWinPath);
+    if (ps.error) return ps.error;
+    if (pd.error) return pd.error;
+    if (ps.parts.empty() || pd.parts.empty()) return errAccessDenied;
+    const std::string dstName = pd.parts.back();
+    if (!isValidFileName(dstName)) return errInvalidName;
+
+    const internal::Resolved rs = internal::resolve(ps);
+    if (rs.error) return rs.error;
+    if (!rs.exists) return internal::missingError(rs);
+    if (!S_ISREG(rs.st.st_mode)) return errAccessDenied;
+    const internal::Resolved srcDir = internal::resolve(parentOf(ps));
+    const internal::Resolved dstDir = internal::resolve(parentOf(pd));
+    if (dstDir.error) return dstDir.error;
+    if (!dstDir.exists || !S_ISDIR(dstDir.st.st_mode)) return errPathNotFound;
+    if (ps.drive != pd.drive || !srcDir.exists || !sameFile(srcDir.st, dstDir.st)) {
+        return errNotSameDevice;
+    }
+    // The file keeps the name it already has on the host when only the case differs.
+    const std::string existing = internal::findHostName(dstDir.host, dstName);
+    const std::string target =
+        joinHost(dstDir.host, existing.empty() ? win1250ToUtf8(dstName) : existing);
+    struct stat st {};
+    if (lstat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return errAccessDenied;
+        if (internal::hostReadOnly(target, st)) return errAccessDenied;
+    }
+    if (rename(rs.host.c_str(), target.c_str()) == 0) return errNone;
+    return dosErrorFromErrno(errno);
+}
+
 int renameInDirectory(const std::string& oldWinPath, const std::string& newName) {
     if (!isValidFileName(newName)) {
         // Counted like the rename it stands for, so the fault injector sees the same sequence.

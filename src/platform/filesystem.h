@@ -94,6 +94,11 @@ int deleteFile(const std::string& winPath);
 int renameFile(const std::string& oldWinPath, const std::string& newWinPath);
 // The same with just the new name: any '\' or '/' in it gives errInvalidName (123).
 int renameInDirectory(const std::string& oldWinPath, const std::string& newName);
+// Puts the file src in the place of dst in one step (the host's atomic rename): dst, when it
+// exists, must be a regular file and is replaced; a reader sees the old or the new file,
+// never none. Both must be in the same directory. This is how a rewritten file is put in
+// place; renameFile, which never replaces, is what the operator's new names use.
+int replaceFile(const std::string& srcWinPath, const std::string& dstWinPath);
 bool fileExists(const std::string& winPath);  // a regular file
 bool dirExists(const std::string& winPath);
 bool isReadOnly(const std::string& winPath);  // a file the user cannot write

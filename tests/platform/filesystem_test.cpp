@@ -335,6 +335,38 @@ TEST_F(FileSystem, RefusedRenamesTouchNothing) {
     EXPECT_EQ(drive.readFile("NAGR/take2.wav"), "two");
 }
 
+TEST_F(FileSystem, ReplaceFilePutsTheNewFileInPlaceUnderItsExistingName) {
+    drive.writeFile("NAGR/take1.dat", "old");
+    drive.writeFile("NAGR/TAKE1.DA$", "new");
+    ASSERT_EQ(platform::replaceFile("T:\\NAGR\\TAKE1.DA$", "T:\\NAGR\\TAKE1.DAT"), 0);
+    EXPECT_EQ(listing(drive.hostPath("NAGR")), std::set<std::string>{"take1.dat"});
+    EXPECT_EQ(drive.readFile("NAGR/take1.dat"), "new");
+    // With nothing to replace it is a plain new name.
+    drive.writeFile("NAGR/X.DA$", "x");
+    ASSERT_EQ(platform::replaceFile("T:\\NAGR\\X.DA$", "T:\\NAGR\\X.DAT"), 0);
+    EXPECT_EQ(drive.readFile("NAGR/X.DAT"), "x");
+}
+
+TEST_F(FileSystem, RefusedReplacementsTouchNothing) {
+    drive.writeFile("NAGR/a.tmp", "new");
+    drive.writeFile("NAGR/SUB/x", "");
+    const auto before = listing(drive.hostPath("NAGR"));
+    const struct {
+        const char* from;
+        const char* to;
+        int error;
+    } cases[] = {
+        {"T:\\NAGR\\A.TMP", "T:\\NAGR\\SUB", platform::errAccessDenied},
+        {"T:\\NAGR\\A.TMP", "T:\\A.DAT", platform::errNotSameDevice},
+        {"T:\\NAGR\\A.TMP", "T:\\NAGR\\a/b.dat", platform::errInvalidName},
+        {"T:\\NAGR\\BRAK.TMP", "T:\\NAGR\\A.DAT", platform::errFileNotFound},
+        {"T:\\NAGR\\SUB", "T:\\NAGR\\A.DAT", platform::errAccessDenied},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::replaceFile(c.from, c.to), c.error) << c.to;
+    EXPECT_EQ(listing(drive.hostPath("NAGR")), before);
+    EXPECT_EQ(drive.readFile("NAGR/a.tmp"), "new");
+}
+
 TEST_F(FileSystem, ExistenceTests) {
     drive.writeFile("NAGR/a.wav", "abc");
     const struct {
