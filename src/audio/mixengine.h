@@ -9,7 +9,7 @@
 //    that might have seen the old state has left (renderEpoch_, odd while a pass runs). The
 //    render side itself never waits, locks or allocates.
 //  - Sample bytes live in the buffer's own memory, as in a hardware buffer: the user-interface
-//    side writes only the part behind the play cursor, which render has finished with (its
+//    side writes only the region behind the play cursor, which render has finished with (its
 //    release store of the cursor orders its reads before those writes); a release increment
 //    of dataVersion_ after each write, loaded with acquire at the start of each pass, makes
 //    the new bytes visible to render.

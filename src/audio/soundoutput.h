@@ -65,7 +65,7 @@ public:
     virtual int32_t currentPosition(uint32_t& playCursorBytes) = 0;
     virtual int32_t setCurrentPosition(uint32_t offsetBytes) = 0;
     // Copies length bytes to offset. The range must lie inside the buffer (it never wraps);
-    // while playing, only the part already played may be written.
+    // while playing, only the region already played may be written.
     virtual int32_t write(uint32_t offsetBytes, const void* data, uint32_t lengthBytes) = 0;
     virtual int32_t setVolume(int32_t volume) = 0;
     virtual int32_t setPan(int32_t pan) = 0;

@@ -35,17 +35,17 @@ int16_t patternSample(uint32_t frame, int channel) {
     return static_cast<int16_t>(std::lround(v));
 }
 
-std::string writeWave(const std::filesystem::path& path, const WaveSpec& spec,
+std::string writeWave(const std::filesystem::path& path, const WaveSpec& wave,
                       const SampleFn& sample) {
-    const int bytesPerSample = spec.bits / 8;
+    const int bytesPerSample = wave.bits / 8;
     std::string data;
-    data.reserve(static_cast<size_t>(spec.frames) * spec.channels * bytesPerSample);
-    for (uint32_t i = 0; i < spec.frames; ++i)
-        for (int c = 0; c < spec.channels; ++c) {
+    data.reserve(static_cast<size_t>(wave.frames) * wave.channels * bytesPerSample);
+    for (uint32_t i = 0; i < wave.frames; ++i)
+        for (int c = 0; c < wave.channels; ++c) {
             const int16_t v = sample(i, c);
-            if (spec.bits == 8) {
+            if (wave.bits == 8) {
                 data.push_back(static_cast<char>((v >> 8) + 128));
-            } else if (spec.bits == 16) {
+            } else if (wave.bits == 16) {
                 put16(data, static_cast<uint16_t>(v));
             } else {  // 24
                 data.push_back(0);
@@ -57,11 +57,11 @@ std::string writeWave(const std::filesystem::path& path, const WaveSpec& spec,
     file += "WAVEfmt ";
     put32(file, 16);
     put16(file, 1);
-    put16(file, static_cast<uint32_t>(spec.channels));
-    put32(file, spec.rate);
-    put32(file, spec.rate * spec.channels * bytesPerSample);
-    put16(file, static_cast<uint32_t>(spec.channels * bytesPerSample));
-    put16(file, static_cast<uint32_t>(spec.bits));
+    put16(file, static_cast<uint32_t>(wave.channels));
+    put32(file, wave.rate);
+    put32(file, wave.rate * wave.channels * bytesPerSample);
+    put16(file, static_cast<uint32_t>(wave.channels * bytesPerSample));
+    put16(file, static_cast<uint32_t>(wave.bits));
     file += "data";
     put32(file, static_cast<uint32_t>(data.size()));
     file += data;
@@ -120,9 +120,9 @@ void AudioTest::TearDown() {
     std::filesystem::remove_all(dir_, ec);
 }
 
-std::string AudioTest::makeWave(const std::string& name, const WaveSpec& spec, std::string* data,
+std::string AudioTest::makeWave(const std::string& name, const WaveSpec& wave, std::string* data,
                                 const SampleFn& sample) {
-    std::string bytes = writeWave(dir_ / name, spec, sample);
+    std::string bytes = writeWave(dir_ / name, wave, sample);
     if (data) *data = std::move(bytes);
     return winPathOf(dir_ / name);
 }

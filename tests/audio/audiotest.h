@@ -29,7 +29,7 @@ using SampleFn = std::function<int16_t(uint32_t frame, int channel)>;
 int16_t patternSample(uint32_t frame, int channel);
 
 // Writes a canonical 44-byte-header WAVE file; returns the bytes of its data chunk.
-std::string writeWave(const std::filesystem::path& path, const WaveSpec& spec,
+std::string writeWave(const std::filesystem::path& path, const WaveSpec& wave,
                       const SampleFn& sample = patternSample);
 
 // Windows path (as the program names files) of a host path.
@@ -51,7 +51,7 @@ protected:
 
     std::filesystem::path hostFile(const std::string& name) const { return dir_ / name; }
     // Writes a WAVE file in the directory; returns its Windows path.
-    std::string makeWave(const std::string& name, const WaveSpec& spec, std::string* data = nullptr,
+    std::string makeWave(const std::string& name, const WaveSpec& wave, std::string* data = nullptr,
                          const SampleFn& sample = patternSample);
     // Replaces the capture output (another rate or latency) before any mixer opens.
     void useCapture(uint32_t rate, uint32_t latencyFrames);

@@ -78,7 +78,7 @@ TEST_F(MixerChannel, OneSecondWavePlaysToTheEndAndIsHeardSampleForSample) {
 
 TEST_F(MixerChannel, BufferHoldsFourSecondsAndThresholdIsFortyPercent) {
     struct Case {
-        WaveSpec spec;
+        WaveSpec wave;
         uint32_t bufferSize, threshold;
     };
     const Case cases[] = {
@@ -90,7 +90,7 @@ TEST_F(MixerChannel, BufferHoldsFourSecondsAndThresholdIsFortyPercent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bufferSize);
         Player p;
-        p.channel->Open(makeWave("b.wav", c.spec));
+        p.channel->Open(makeWave("b.wav", c.wave));
         p.channel->Play();
         EXPECT_EQ(p.channel->BufferMs(), 4000u);
         EXPECT_EQ(p.channel->BufferSize(), c.bufferSize);
@@ -352,7 +352,7 @@ TEST_F(MixerChannel, OpenWithAnEmptyNameStopsAndForgetsTheFile) {
 
 TEST_F(MixerChannel, UnplayableFilesAreRefusedAtOpenAndLeaveNoFileName) {
     struct Case {
-        WaveSpec spec;
+        WaveSpec wave;
         const char* message;
     };
     const Case cases[] = {
@@ -365,7 +365,7 @@ TEST_F(MixerChannel, UnplayableFilesAreRefusedAtOpenAndLeaveNoFileName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         try {
-            p.channel->Open(makeWave("bad.wav", c.spec));
+            p.channel->Open(makeWave("bad.wav", c.wave));
             ADD_FAILURE() << "opened";
         } catch (const audio::Exception& e) {
             EXPECT_STREQ(e.what(), c.message);
