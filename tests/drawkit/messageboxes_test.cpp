@@ -168,6 +168,60 @@ TEST_F(MessageBoxTest, BoxLayoutsHaveTheirFixedSizes) {
     EXPECT_EQ(boxes().DlgPodaj().MaskEdit2->geometry(), QRect(8, 30, 129, 21));
 }
 
+TEST_F(MessageBoxTest, EveryElementSitsInItsPlaceWithItsCaptionAndRole) {
+    struct {
+        const char* what;
+        QWidget* widget;
+        QPoint topLeft;
+        const char* text;  // UTF-8; nullptr for the lines and entries
+    } cases[] = {
+        {"error line 1", boxes().DlgBlad().Linia1, {58, 19}, nullptr},
+        {"error line 2", boxes().DlgBlad().Linia2, {58, 40}, nullptr},
+        {"error Opusc", boxes().DlgBlad().Opusc, {159, 87}, "Opuść"},
+        {"info line 1", boxes().DlgInfo().Linia1, {58, 19}, nullptr},
+        {"info Button1", boxes().DlgInfo().Button1, {159, 87}, "Opuść"},
+        {"decision TakAll", boxes().DlgDecyzja().TakAll, {15, 87}, "Tak Wsz."},
+        {"decision Tak", boxes().DlgDecyzja().Tak, {111, 87}, "Tak"},
+        {"decision Nie", boxes().DlgDecyzja().Nie, {207, 87}, "Nie"},
+        {"decision Opusc", boxes().DlgDecyzja().Opusc, {303, 87}, "Opuść"},
+        {"input prompt", boxes().DlgPodaj().Tekst, {8, 7}, nullptr},
+        {"input OK", boxes().DlgPodaj().Akceptuj, {107, 67}, "OK"},
+        {"input Anuluj", boxes().DlgPodaj().Opusc, {203, 67}, "Anuluj"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.widget->pos(), c.topLeft) << c.what;
+        if (auto* button = qobject_cast<QPushButton*>(c.widget)) {
+            EXPECT_EQ(button->text(), QString::fromUtf8(c.text)) << c.what;
+            EXPECT_EQ(button->width(), 75) << c.what;
+        }
+    }
+    EXPECT_TRUE(boxes().DlgDecyzja().Tak->isDefault());
+    EXPECT_TRUE(boxes().DlgPodaj().Akceptuj->isDefault());
+    EXPECT_TRUE(boxes().DlgInfo().Linia2->font().bold());
+    EXPECT_TRUE(boxes().DlgPodaj().Tekst->font().bold());
+    EXPECT_EQ(boxes().DlgPodaj().MaskEdit2->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(MessageBoxTest, IconDiscHasTheColourOfItsBox) {
+    struct {
+        const char* what;
+        QWidget* box;
+        QColor disc;
+    } cases[] = {
+        {"error", &boxes().DlgBlad(), QColor(255, 0, 0)},
+        {"info", &boxes().DlgInfo(), QColor(0, 128, 0)},
+        {"decision", &boxes().DlgDecyzja(), QColor(0, 0, 255)},
+    };
+    for (const auto& c : cases) {
+        const QImage image = c.box->grab().toImage();
+        // Inside the 29 x 29 disc at 11, 11 but clear of the narrow white letter in its middle.
+        for (const QPoint p : {QPoint(15, 25), QPoint(36, 25), QPoint(18, 18)}) {
+            EXPECT_EQ(image.pixelColor(p), c.disc) << c.what << " at " << p.x() << "," << p.y();
+        }
+        EXPECT_NE(image.pixelColor(25, 60), c.disc) << c.what << ": below the icon";
+    }
+}
+
 // ---- decision box
 
 enum class Act { Enter, Esc, ClickYesAll, ClickYes, ClickNo, ClickCancel, CloseBox };
