@@ -28,7 +28,8 @@ std::string DirectSoundErrorText(int32_t code) {
         {dsresult::kUnsupported, "The function called is not supported at this time."},
         {dsresult::kNoDriver, "No sound driver is available for use."},
         {dsresult::kAlreadyInitialized, "The object is already initialized."},
-        {dsresult::kNoAggregation, "This object does not support aggregation."},
+        {dsresult::kNoAggregation, "The object does not support aggregation."},
+        {dsresult::kNoInterface, "The requested COM interface is not available."},
         {dsresult::kBufferLost, "The buffer memory has been lost and must be restored."},
         {dsresult::kOtherAppHasPrio,
          "Another application has a higher priority level, preventing this call from "

@@ -28,6 +28,7 @@ constexpr int32_t kUnsupported = static_cast<int32_t>(0x80004001);
 constexpr int32_t kNoDriver = static_cast<int32_t>(0x88780078);
 constexpr int32_t kAlreadyInitialized = static_cast<int32_t>(0x88780082);
 constexpr int32_t kNoAggregation = static_cast<int32_t>(0x80040110);
+constexpr int32_t kNoInterface = static_cast<int32_t>(0x80004002);
 constexpr int32_t kBufferLost = static_cast<int32_t>(0x88780096);
 constexpr int32_t kOtherAppHasPrio = static_cast<int32_t>(0x887800A0);
 constexpr int32_t kUninitialized = static_cast<int32_t>(0x887800AA);

@@ -497,6 +497,8 @@ TEST(DirectSoundResult, CodesRaiseTheirDescriptions) {
         {audio::dsresult::kBufferLost, "The buffer memory has been lost and must be restored."},
         {audio::dsresult::kNoDriver, "No sound driver is available for use."},
         {audio::dsresult::kBadFormat, "The specified wave format is not supported."},
+        {audio::dsresult::kNoAggregation, "The object does not support aggregation."},
+        {audio::dsresult::kNoInterface, "The requested COM interface is not available."},
         {0x12345, "Unrecognized Error"},
     };
     for (const Case& c : cases) {
