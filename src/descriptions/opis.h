@@ -98,8 +98,9 @@ struct SygnalType {
     int32_t LpKMs = 0;
     int32_t FrPMs = 0;
     int32_t FrKMs = 0;
-    // Our addition: the duration an MPEG file's VBR header (Xing/Info/VBRI) gives through its
-    // frame count, or -1. A variable bit rate file has no single bit rate to divide by.
+    // Our addition: the duration a variable bit rate MPEG file's "Xing" or "VBRI" header gives
+    // through its frame count, or -1. Such a file has no single bit rate to divide by; a
+    // constant bit rate file (also one with a CBR "Info" header) is timed by its bit rate.
     int32_t FrameCountMs = -1;
 };
 

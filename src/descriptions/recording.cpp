@@ -91,8 +91,10 @@ RateFamily RateFamilyOf(uint32_t rate) {
 void LoadWave(SygnalType& s, bool withDescription) {
     const RiffLayout L = ScanRiffLayout(s.FileName);
     // The format comes from the real "fmt " chunk, wherever it lies.
-    if (L.IoError != 0 || L.Problem == RiffProblem::NotWave || L.Problem == RiffProblem::Rf64 ||
-        L.fmt() == nullptr || L.fmt()->Size < 16) {
+    // A file shorter than the canonical 44-byte header is no recording, whatever it holds.
+    if (L.IoError != 0 || L.FileLength < static_cast<int64_t>(kWaveHeaderSize) ||
+        L.Problem == RiffProblem::NotWave || L.Problem == RiffProblem::Rf64 || L.fmt() == nullptr ||
+        L.fmt()->Size < 16) {
         LastIoError = errBadFormat;
         return;
     }
@@ -141,7 +143,9 @@ void LoadMpeg(SygnalType& s, uint8_t kind, bool withDescription) {
             s.Position = s.DataStart;
             s.DataLength = toWords(info.FileLength - info.AudioStart);
             s.DataEnd = s.DataStart + s.DataLength;
-            s.FrameCountMs = info.FrameCountMs;
+            // Only a variable bit rate needs the frame count; a constant one keeps the
+            // duration from its bit rate, as every recording had it so far.
+            s.FrameCountMs = info.VariableBitRate ? info.FrameCountMs : -1;
         }
     }
     LastIoError = static_cast<uint16_t>(err);
@@ -149,6 +153,8 @@ void LoadMpeg(SygnalType& s, uint8_t kind, bool withDescription) {
         ClearOpis(CurrentOpis);
         ReadSidecar(s, CurrentOpis);
         s.Title = CurrentOpis.Tyt;
+        // A sidecar read well must not hide that the recording itself could not be read.
+        if (err != 0) LastIoError = static_cast<uint16_t>(err);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "descriptions/sidecar.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
+#include "services/dialogs.h"
 #include "services/paths.h"
 #include "services/scriptedpresenter.h"
 
@@ -119,19 +120,27 @@ TEST_F(Recording, AHardStoppedRecorderFileLoadsToItsEnd) {
 }
 
 TEST_F(Recording, AWaveWithoutDataLoadsEmptyAndUnreadableOnesAreBadFormat) {
-    put("A.WAV", WaveBuilder().fmt(2, 44100, 16).build());
-    SygnalType s = load("A.WAV");
-    EXPECT_EQ(LastIoError, 0);
-    EXPECT_EQ(s.DataLength, 0);
-    EXPECT_EQ(s.TotMs, 0);
-    for (const std::string& bytes : {std::string(20, 'x'), std::string("RIFF1234WAVE"),
-                                     std::string("RF64") + std::string(60, '\0')}) {
-        put("B.WAV", bytes);
-        s = load("B.WAV");
-        EXPECT_EQ(LastIoError, errBadFormat);
-        EXPECT_EQ(s.DataStart, 22);  // the placeholder
+    // At least 44 bytes, no "data" chunk: loads with length 0.
+    for (const std::string& bytes :
+         {WaveBuilder().fmt(2, 44100, 16).chunk("JUNK", std::string(8, '\0')).build(),
+          CanonicalWave("")}) {
+        put("A.WAV", bytes);
+        SygnalType s = load("A.WAV");
+        EXPECT_EQ(LastIoError, 0) << bytes.size();
+        EXPECT_EQ(s.DataLength, 0);
+        EXPECT_EQ(s.TotMs, 0);
     }
-    s = load("MISSING.WAV");
+    const std::string fmtOnly = WaveBuilder().fmt(2, 44100, 16).build();  // 36 bytes
+    for (const std::string& bytes :
+         {std::string(20, 'x'), std::string("RIFF1234WAVE"),
+          std::string("RF64") + std::string(60, '\0'), fmtOnly, fmtOnly + "data" + "\0\0\0"}) {
+        put("B.WAV", bytes);
+        SygnalType s = load("B.WAV");
+        EXPECT_EQ(LastIoError, errBadFormat) << bytes.size();
+        EXPECT_EQ(s.DataStart, 22);  // the placeholder
+        EXPECT_EQ(s.SampleRate, 44100);
+    }
+    load("MISSING.WAV");
     EXPECT_EQ(LastIoError, errBadFormat);
 }
 
@@ -204,6 +213,18 @@ TEST_F(Recording, AXingHeaderGivesTheDurationFromTheFrameCount) {
     const SygnalType s = load("A.MP3");
     EXPECT_EQ(s.TotMs, static_cast<int32_t>(1000LL * 1152 * 1000 / 44100));
     EXPECT_EQ(s.BitRate, static_cast<uint16_t>((300000LL * 8 + s.TotMs / 2) / s.TotMs));
+}
+
+TEST_F(Recording, AConstantBitRateInfoHeaderKeepsTheDurationFromTheBitRate) {
+    // The same frame count in a CBR "Info" header: the bit rate still decides.
+    std::string frame = std::string("\xFF\xFB\x90\x64") + std::string(32, '\0') + "Info" +
+                        std::string{0, 0, 0, 1} + std::string{0, 0, 0x03, (char)0xE8};  // 1000
+    frame.resize(417, '\0');
+    mpegFile("A.MP3", frame, 300000);
+    const SygnalType s = load("A.MP3");
+    EXPECT_EQ(s.BitRate, 128);
+    EXPECT_EQ(s.DataLength, 150000);
+    EXPECT_EQ(s.TotMs, 150000 * 16 / 128);
 }
 
 TEST_F(Recording, TheReservedLayerCodeGivesNoBitRateAndNoDuration) {
@@ -505,6 +526,33 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{
             "Mp3", "A.MP3", std::string("\xFF\xFB\x90\x64") + std::string(100, '\0'), true, {}}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Recording, AnMpegFileThatCannotBeReadStaysAnErrorBesideItsSidecar) {
+    put("A.DAT", "Tyt=Zostal opis\r\n");  // a missing recording, its sidecar left behind
+    put("B.MP3", "abc");                  // too short for a frame header
+    put("B.DAT", "Tyt=Opis\r\n");
+    put("C.MP3", std::string("\xFF\xFB\x90\x64") + std::string(100, '\0'));
+    put("C.DAT", "Tyt=Opis\r\n");
+    struct Case {
+        const char* file;
+        bool result;
+        int error;  // the number whose message is shown, 0 for none
+    };
+    for (const Case& c :
+         {Case{"A.MP3", false, 2}, Case{"B.MP3", false, 100}, Case{"C.MP3", true, 0}}) {
+        services::ScriptedPresenter presenter;
+        EXPECT_EQ(CheckRecordingFile(win(c.file)), c.result) << c.file;
+        if (c.error == 0) {
+            EXPECT_TRUE(presenter.shown().empty()) << c.file;
+        } else {
+            ASSERT_EQ(presenter.shown().size(), 1u) << c.file;
+            EXPECT_EQ(presenter.shown()[0].Line1, services::ErrorText(c.error)) << c.file;
+        }
+    }
+    load("A.MP3");
+    EXPECT_EQ(LastIoError, 2);
+    EXPECT_EQ(CurrentOpis.Tyt, "Zostal opis");  // the sidecar is still read
+}
 
 TEST_F(Recording, CheckShowsTheSecondLineOfTheEightTrackInfo) {
     put("A.WAV", WaveBuilder().fmt(8, 44100, 16).data(Audio(160)).build());

@@ -309,7 +309,7 @@ struct MpegFixture {
     const char* file;
     int rate;
     int channels;
-    int bitRate;  // kbit/s the loader reports; 0: not checked (VBR average)
+    int bitRate;  // kbit/s the loader reports; 0: a VBR file (average rate, not checked)
 };
 
 class MpegFixtures : public desctest::DescriptionsTest,
@@ -335,13 +335,18 @@ TEST_P(MpegFixtures, RateChannelsAndDurationAgreeWithLibsndfile) {
     EXPECT_EQ(s.SampleRate, c.rate);
     EXPECT_EQ(s.Channels, sound.info.channels);
     EXPECT_EQ(s.Channels, c.channels);
-    if (c.bitRate != 0) {
-        EXPECT_EQ(s.BitRate, c.bitRate);
-    }
     const double soundMs = 1000.0 * sound.info.frames / sound.info.samplerate;
-    // Without a frame count the duration is estimated from the bit rate: within one frame.
     const double frameMs = 1000.0 * 1152 / c.rate;
-    EXPECT_NEAR(s.TotMs, soundMs, frameMs) << c.file;
+    if (c.bitRate != 0) {
+        // Constant bit rate: the file's bits over the bit rate, even with an "Info" header.
+        // That counts the encoder's delay and padding and the "Info" frame itself as sound,
+        // so it may run up to three frames longer than what a decoder gives.
+        EXPECT_EQ(s.BitRate, c.bitRate);
+        EXPECT_EQ(s.TotMs, static_cast<int32_t>(int64_t{s.DataLength} * 16 / c.bitRate)) << c.file;
+        EXPECT_NEAR(s.TotMs, soundMs, 3 * frameMs) << c.file;
+    } else {
+        EXPECT_NEAR(s.TotMs, soundMs, frameMs) << c.file;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MpegFixtures,
@@ -351,8 +356,8 @@ INSTANTIATE_TEST_SUITE_P(Files, MpegFixtures,
                                            MpegFixture{"mpeg2_22k_mono.mp3", 22050, 1, 32},
                                            MpegFixture{"tone48_192k.mp2", 48000, 2, 192}));
 
-TEST_F(SaveChecks, FramesCountedFilesMatchLibsndfileToTheMillisecond) {
-    for (const char* file : {"id3v2_128k.mp3", "vbr_xing.mp3"}) {
+TEST_F(SaveChecks, AVariableBitRateFileMatchesLibsndfileToTheMillisecond) {
+    for (const char* file : {"vbr_xing.mp3"}) {
         std::ifstream in(std::filesystem::path(SONVERA_FIXTURES_DIR) / file, std::ios::binary);
         std::stringstream bytes;
         bytes << in.rdbuf();
