@@ -44,6 +44,67 @@ TEST(InfoItems, SeventyTwoInTheFixedOrderWithTheAPairsInterleaved) {
     EXPECT_EQ(read, 72 - 18);
 }
 
+struct ItemRow {
+    const char* id;
+    const char* field;
+    bool read;
+};
+
+// Every item the writer writes, in its order, with its field and whether the reader takes it.
+const ItemRow kItemTable[] = {
+    {"IARL", "Iarl", false}, {"IART", "Iart", false}, {"ICMS", "Icms", false},
+    {"ICMT", "Tyt", true},   {"ICOP", "Icop", false}, {"ICRD", "Crd", true},
+    {"ICRP", "Icrp", false}, {"IDIM", "Idim", false}, {"IDPI", "Idpi", false},
+    {"IENG", "Eng", true},   {"IGNR", "Ignr", false}, {"IKEY", "Key", true},
+    {"ILGT", "Ilgt", false}, {"IMED", "Imed", false}, {"INAM", "Inam", false},
+    {"IPLT", "Iplt", false}, {"IPRD", "Iprd", false}, {"ISBJ", "Isbj", false},
+    {"ISFT", "Sft", true},   {"ISHP", "Ishp", false}, {"ISRC", "Isrc", false},
+    {"ISRF", "Isrf", false}, {"ITCH", "Itch", false}, {"ipta", "Pta", true},
+    {"iwyk", "Wyk", true},   {"isol", "Sol", true},   {"ikom", "Kom", true},
+    {"iaut", "Aut", true},   {"izak", "Zak", true},   {"ipro", "Pro", true},
+    {"iwyd", "Wyd", true},   {"irok", "Rok", true},   {"ikod", "Kod", true},
+    {"ibpm", "Bpm", true},   {"iktg", "Ktg", true},   {"itot", "Tot", true},
+    {"itin", "Int", true},   {"itou", "Out", true},   {"itmx", "Mix", true},
+    {"itnp", "NwP", true},   {"itnk", "NwK", true},   {"itfi", "FIn", true},
+    {"itfo", "FOu", true},   {"itlp", "LpP", true},   {"itlk", "LpK", true},
+    {"itfp", "FrP", true},   {"itfk", "FrK", true},   {"iprg", "Prg", true},
+    {"iobw", "Obw", true},   {"idah", "Dah", true},   {"iarh", "Arh", true},
+    {"idyr", "Dyr", true},   {"iork", "Ork", true},   {"icho", "Cho", true},
+    {"iwy2", "Wy2", true},   {"iwy3", "Wy3", true},   {"incd", "Ncd", true},
+    {"icas", "Cas", true},   {"ikat", "Kat", true},   {"inad", "Nad", true},
+    {"iA1z", "A1z", true},   {"iA1t", "A1t", true},   {"iA2z", "A2z", true},
+    {"iA2t", "A2t", true},   {"iA3z", "A3z", true},   {"iA3t", "A3t", true},
+    {"iA4z", "A4z", true},   {"iA4t", "A4t", true},   {"iA5z", "A5z", true},
+    {"iA5t", "A5t", true},   {"iA6z", "A6z", true},   {"iA6t", "A6t", true},
+};
+
+TEST(InfoItems, EveryItemCarriesItsFieldAndIsReadAsTheTableSays) {
+    ASSERT_EQ(std::size(kItemTable), kInfoItemCount);
+    for (std::size_t i = 0; i < kInfoItemCount; ++i) {
+        const ItemRow& row = kItemTable[i];
+        EXPECT_STREQ(kInfoItems[i].Id, row.id) << i;
+        const OpisFieldInfo* field = FindOpisField(row.field);
+        ASSERT_NE(field, nullptr) << row.field;
+        EXPECT_TRUE(kInfoItems[i].Member == field->Member) << row.id << " " << row.field;
+        EXPECT_EQ(kInfoItems[i].Read, row.read) << row.id;
+    }
+}
+
+TEST_F(InfoChunk, TheWriterPutsEveryFieldUnderItsIdInTableOrder) {
+    const OpisType o = FullOpis();
+    std::string expected;
+    for (const ItemRow& row : kItemTable) {
+        const std::string value = o.*FindOpisField(row.field)->Member;
+        const uint32_t n = static_cast<uint32_t>(value.size() + 1);
+        expected += std::string(row.id) + le32(n) + value + '\0' + std::string(n & 1, '\0');
+    }
+    EXPECT_EQ(BuildInfoChunk(o),
+              "LIST" + le32(static_cast<uint32_t>(expected.size() + 4)) + "INFO" + expected);
+    int b = 0;
+    for (const ItemRow& row : kItemTable) b += InfoItemSize(o.*FindOpisField(row.field)->Member);
+    EXPECT_EQ(static_cast<std::size_t>(b), expected.size());
+}
+
 TEST_F(InfoChunk, ThreeLetterTitleGivesTheTwentyFourByteChunk) {
     const std::string path = put("A.WAV", plainWave());
     OpisType o;
@@ -143,10 +204,35 @@ TEST_P(LegacySeconds, IntrBecomesACueTimeText) {
     EXPECT_EQ(o.Pta, "after");
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, LegacySeconds,
-                         ::testing::Values(LegacyCase{"5", "00:05.000"},
-                                           LegacyCase{"45", "00:45.000"},
-                                           LegacyCase{"75", "01:00.000"}, LegacyCase{"4x", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, LegacySeconds,
+    ::testing::Values(LegacyCase{"5", "00:05.000"}, LegacyCase{"45", "00:45.000"},
+                      LegacyCase{"75", "01:00.000"}, LegacyCase{"4x", ""},
+                      LegacyCase{"9", "00:09.000"}, LegacyCase{"10", "00:10.000"},
+                      LegacyCase{"59", "00:59.000"}, LegacyCase{"60", "01:00.000"},
+                      // the text as it stands, then cut to 9
+                      LegacyCase{"05", "00:005.00"}));
+
+TEST_F(InfoChunk, ImixFillsMixAndIsCutToElevenCharacters) {
+    struct Case {
+        std::string value;
+        std::string mix;  // "" = unchanged
+    };
+    for (const Case& c :
+         {Case{"7", "00:07.000"}, Case{"33", "00:33.000"}, Case{"120", "01:00.000"},
+          Case{"007", "00:0007.000"}, Case{"0007", "00:00007.00"}, Case{"1.5", ""}}) {
+        const std::string path = put("A.WAV", WaveBuilder()
+                                                  .fmt(2, 44100, 16)
+                                                  .data(Audio(10))
+                                                  .info({{"imix", c.value}, {"iwyk", "next"}})
+                                                  .build());
+        OpisType o;
+        ReadInfoChunk(path, o);
+        EXPECT_EQ(o.Mix, c.mix) << c.value;
+        EXPECT_EQ(o.Wyk, "next") << c.value;
+        EXPECT_TRUE(o.Int.empty()) << c.value;
+    }
+}
 
 TEST_F(InfoChunk, TheLaterOfItinAndImixWins) {
     const std::string path = put(

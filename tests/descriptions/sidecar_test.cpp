@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "descfixture.h"
 #include "platform/file.h"
 #include "services/paths.h"
@@ -56,6 +58,38 @@ TEST(SidecarText, KeyInLowerCaseWithSpacesGivesTheTrimmedValue) {
     OpisType o;
     ReadSidecarText("  tyt  =  Ala ma kota   \r\n", o);
     EXPECT_EQ(o.Tyt, "Ala ma kota");
+}
+
+TEST(SidecarText, EveryKeyOfTheReaderFillsItsFieldAndNoOtherKeyDoes) {
+    // Key (any letter case) and the field it fills; every other field has no key.
+    const std::pair<const char*, const char*> keys[] = {
+        {"TYT", "Tyt"}, {"CRD", "Crd"}, {"ENG", "Eng"}, {"SFT", "Sft"}, {"KEY", "Key"},
+        {"PTA", "Pta"}, {"WYK", "Wyk"}, {"SOL", "Sol"}, {"KOM", "Kom"}, {"AUT", "Aut"},
+        {"ZAK", "Zak"}, {"PRO", "Pro"}, {"WYD", "Wyd"}, {"ROK", "Rok"}, {"KOD", "Kod"},
+        {"BPM", "Bpm"}, {"KTG", "Ktg"}, {"TMC", "Tmc"}, {"TMI", "Tmi"}, {"TMO", "Tmo"},
+        {"GEN", "Gen"}, {"ERA", "Era"}, {"TYP", "Typ"}, {"NAS", "Nas"}, {"OPE", "Ope"},
+        {"NAR", "Nar"}, {"JAK", "Jak"}, {"TOT", "Tot"}, {"INT", "Int"}, {"OUT", "Out"},
+        {"MIX", "Mix"}, {"NWP", "NwP"}, {"NWK", "NwK"}, {"FIN", "FIn"}, {"FOU", "FOu"},
+        {"LPP", "LpP"}, {"LPK", "LpK"}, {"FRP", "FrP"}, {"FRK", "FrK"}};
+    std::set<std::string> keyed;
+    for (const auto& [key, field] : keys) {
+        OpisType o;
+        // "1" holds no ending letter, so Mix keeps it; it fits every capacity.
+        ReadSidecarText(std::string(key) + "=1\r\n", o);
+        for (const OpisFieldInfo& f : kOpisFields) {
+            const bool mine = std::string(f.Name) == field;
+            EXPECT_EQ((o.*f.Member).str(), mine ? "1" : "") << key << " " << f.Name;
+        }
+        keyed.insert(field);
+    }
+    EXPECT_EQ(keyed.size(), 39u);
+    // Keys named after the other fields, and the writer's "Lit", are ignored.
+    for (const OpisFieldInfo& f : kOpisFields) {
+        if (keyed.count(f.Name) != 0) continue;
+        OpisType o;
+        ReadSidecarText(std::string(f.Name) + "=1\r\nLit=1\r\n", o);
+        for (const OpisFieldInfo& g : kOpisFields) EXPECT_TRUE((o.*g.Member).empty()) << f.Name;
+    }
 }
 
 TEST(SidecarText, AnEndingLetterBehindTheMixTimeMovesToZak) {
