@@ -291,7 +291,8 @@ void TKatalog::DrawScrollBar() {
         thumb.Top = std::max(thumb.Top, inner.Top);
         thumb.Bottom = std::min(thumb.Bottom, inner.Bottom);
     }
-    PoleWypukleE(thumb, clBtnFace, clBlack, clWhite);
+    // White bottom and right edges, black top and left: the thumb as the station knows it.
+    PoleWypukleE(thumb, clBtnFace, clWhite, clBlack);
 }
 
 }  // namespace catalog

@@ -169,8 +169,14 @@ TEST_F(CatalogFormTest, BarClickJumpsToThePageOfItsPosition) {
     EXPECT_EQ(State.SelName, "F30.WAV");
     click(434, 83);
     EXPECT_EQ(underCursor(), 1);
-    // The thumb is drawn for the page: its top edge is white at the bar's top.
-    EXPECT_EQ(pixel(430, 84), drawkit::clWhite);
+    // The thumb covers the first page, 84 .. 84 + 10 * 197 / 40 = 133, on the button face:
+    // black top and left edges, white bottom and right edges; the rest of the bar is plain.
+    EXPECT_EQ(pixel(430, 84), drawkit::clBlack);
+    EXPECT_EQ(pixel(428, 100), drawkit::clBlack);
+    EXPECT_EQ(pixel(441, 100), drawkit::clWhite);
+    EXPECT_EQ(pixel(430, 133), drawkit::clWhite);
+    EXPECT_EQ(pixel(435, 100), drawkit::resolveColor(drawkit::clBtnFace));
+    EXPECT_EQ(pixel(435, 150), drawkit::resolveColor(drawkit::clBtnFace));
     // Outside the list, the bar and every button nothing happens.
     click(5, 5);
     EXPECT_EQ(underCursor(), 1);
