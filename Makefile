@@ -38,15 +38,11 @@ build: configure
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen SONVERA_AUDIO=null ctest --output-on-failure -j $(JOBS)
 
-run: build
-	@if [ -x $(BUILD)/src/shell/sonvera ]; then \
-	  $(MAKE) --no-print-directory demo && cd demo && ../$(BUILD)/src/shell/sonvera; \
-	else \
-	  echo "Sonvera is built, but the catalog program is not there yet: nothing to start."; \
-	fi
+run: build demo
+	cd demo && $(abspath $(BUILD))/src/shell/sonvera
 
-demo:
-	@if [ -x scripts/make-demo.sh ]; then scripts/make-demo.sh $(BUILD) demo; fi
+demo: build
+	scripts/make-demo.sh $(BUILD) demo
 
 bench: build
 	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
