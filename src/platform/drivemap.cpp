@@ -439,7 +439,8 @@ std::optional<std::string> windowsPathOf(const std::string& hostPath) {
     for (const std::string& p : utf8Parts) {
         bool ok = true;
         parts.push_back(utf8ToWin1250(p, &ok));
-        if (!ok) return std::nullopt;
+        // A host name holding a backslash or a colon would read as another path.
+        if (!ok || internal::hasForbiddenChar(parts.back(), false)) return std::nullopt;
     }
     return internal::formatWinPath(drive, parts);
 }

@@ -29,6 +29,26 @@ int writeError(int err) {
     return err == EIO ? errDiskWrite : dosErrorFromErrno(err);
 }
 
+// Opens a host file that must be a regular file; returns the descriptor or minus the DOS
+// error. A named pipe opened for reading would wait for a writer forever, and a device is no
+// recording: the open itself does not wait (O_NONBLOCK), and what turns out not to be a
+// regular file, even if it was put there after the path was looked up, is refused.
+int openRegular(const std::string& host, int flags) {
+    int fd;
+    do {
+        fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -dosErrorFromErrno(errno);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -errAccessDenied;
+    }
+    const int fl = fcntl(fd, F_GETFL);
+    if (fl != -1) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+}
+
 }  // namespace
 
 int internal::countFileOperation() {
@@ -100,11 +120,9 @@ int File::open(const std::string& winPath, FileAccess mode) {
     if (rw && S_ISREG(r.st.st_mode) && internal::hostReadOnly(r.host, r.st)) {
         return errAccessDenied;
     }
-    int fd;
-    do {
-        fd = ::open(r.host.c_str(), (rw ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return dosErrorFromErrno(errno);
+    if (!S_ISREG(r.st.st_mode) && !S_ISLNK(r.st.st_mode)) return errAccessDenied;
+    const int fd = openRegular(r.host, rw ? O_RDWR : O_RDONLY);
+    if (fd < 0) return -fd;
     fd_ = fd;
     writable_ = rw;
     return errNone;
@@ -122,16 +140,13 @@ int File::create(const std::string& winPath) {
     if (r.error) return r.error;
     if (p.parts.empty()) return errAccessDenied;  // a drive root
     if (r.exists) {
-        if (S_ISDIR(r.st.st_mode)) return errAccessDenied;
+        if (!S_ISREG(r.st.st_mode) && !S_ISLNK(r.st.st_mode)) return errAccessDenied;
         if (S_ISREG(r.st.st_mode) && internal::hostReadOnly(r.host, r.st)) return errAccessDenied;
     } else if (!r.parentIsDir) {
         return errPathNotFound;
     }
-    int fd;
-    do {
-        fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return dosErrorFromErrno(errno);
+    const int fd = openRegular(r.host, O_RDWR | O_CREAT | O_TRUNC);
+    if (fd < 0) return -fd;
     fd_ = fd;
     writable_ = true;
     return errNone;

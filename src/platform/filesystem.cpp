@@ -199,8 +199,14 @@ int findFiles(const std::string& winPattern, uint32_t attrFilter, std::vector<Se
 
     for (const std::string& hostName : hostNames) {
         // A name with no Windows-1250 form is listed with '?' in place of what is missing;
-        // such a name is invalid, so it cannot be opened by it.
-        const std::string winName = utf8ToWin1250(hostName);
+        // such a name is invalid, so it cannot be opened by it. Characters Windows forbids in
+        // names (backslash, colon, control characters...) are shown as '?' the same way: a
+        // host name "a" + backslash + "b.wav" listed as it stands would name b.wav in the
+        // subdirectory a, another file.
+        std::string winName = utf8ToWin1250(hostName);
+        for (char& ch : winName) {
+            if (internal::hasForbiddenChar(std::string_view(&ch, 1), false)) ch = '?';
+        }
         if (wild && !wildMatch(mask, winName)) continue;
         const std::string host = joinHost(dir.host, hostName);
         struct stat st {};

@@ -37,7 +37,9 @@ struct HostPath {
 // errInvalidDrive (15).
 HostPath resolvePath(const std::string& winPath);
 
-// Host path (UTF-8) back to a Windows path under the longest matching mapping.
+// Host path (UTF-8) back to a Windows path under the longest matching mapping; nothing when
+// no mapping holds it or a name has no Windows form (no Windows-1250 spelling, or a
+// character Windows forbids such as a backslash).
 std::optional<std::string> windowsPathOf(const std::string& hostPath);
 
 // True when the name is acceptable as one Windows path component.
@@ -77,7 +79,8 @@ struct SearchRec {
 // name starting with '.'; anything else (device, pipe, dangling link) is a system file 0x04.
 // Below a drive root a wildcard search also lists "." and "..", always exactly 0x10.
 // A host name with no Windows-1250 form is listed with '?' in place of the missing
-// characters; being an invalid name, it cannot be opened. Results sorted by name (bytes).
+// characters, and so are characters Windows forbids in names (backslash, colon...); being
+// an invalid name, it cannot be opened. Results sorted by name (bytes).
 // Returns 0 with at least one result; errFileNotFound (2) when nothing matched,
 // errNoMoreFiles (18) when the filter left out everything that matched, errPathNotFound (3)
 // for a missing directory, errInvalidName (123), errInvalidDrive (15).

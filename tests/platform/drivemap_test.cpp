@@ -129,6 +129,11 @@ TEST_F(DriveMap, WindowsPathOfChoosesTheLongestMapping) {
     platform::mapDrive('C', "");
     EXPECT_EQ(platform::windowsPathOf("/etc/passwd"), std::nullopt);
     EXPECT_EQ(platform::windowsPathOf(root + "/\xE6\x97\xA5.wav"), std::nullopt);  // 日
+    // Names with a character Windows forbids would read as another path.
+    platform::mapDrive('C', "/");
+    for (const char* name : {"/a\\b.wav", "/x:y.wav", "/dir\\sub/z.wav", "/p|q/z.wav"}) {
+        EXPECT_EQ(platform::windowsPathOf(root + name), std::nullopt) << name;
+    }
 }
 
 TEST_F(DriveMap, ALetterWithoutMappingDoesNotExist) {

@@ -155,6 +155,53 @@ TEST_F(FileIo, OpenAndCreateFailures) {
     EXPECT_EQ(f.open("T:\\RO.WAV", platform::FileAccess::ReadOnly), 0);
 }
 
+// Opening a named pipe for reading would wait for a writer for ever; a pipe, a device or a
+// socket is never a recording, whatever it is called.
+TEST_F(FileIo, OnlyRegularFilesOpenAndNothingWaits) {
+    ASSERT_EQ(mkfifo(drive.hostPath("pipe.wav").c_str(), 0666), 0);
+    ASSERT_EQ(symlink("/dev/null", drive.hostPath("null.wav").c_str()), 0);
+    drive.writeFile("real.wav", "abc");
+    ASSERT_EQ(symlink("real.wav", drive.hostPath("link.wav").c_str()), 0);
+    const struct {
+        const char* what;
+        std::function<int(platform::File&)> op;
+        int error;
+    } cases[] = {
+        {"pipe read-only",
+         [](auto& f) { return f.open("T:\\PIPE.WAV", platform::FileAccess::ReadOnly); },
+         platform::errAccessDenied},
+        {"pipe read-write",
+         [](auto& f) { return f.open("T:\\PIPE.WAV", platform::FileAccess::ReadWrite); },
+         platform::errAccessDenied},
+        {"pipe created over", [](auto& f) { return f.create("T:\\PIPE.WAV"); },
+         platform::errAccessDenied},
+        {"device read-only",
+         [](auto& f) { return f.open("T:\\NULL.WAV", platform::FileAccess::ReadOnly); },
+         platform::errAccessDenied},
+        {"device created over", [](auto& f) { return f.create("T:\\NULL.WAV"); },
+         platform::errAccessDenied},
+        {"link to a file", [](auto& f) { return f.open("T:\\LINK.WAV"); }, 0},
+    };
+    for (const auto& c : cases) {
+        platform::File f;
+        EXPECT_EQ(c.op(f), c.error) << c.what;
+        EXPECT_EQ(f.isOpen(), c.error == 0) << c.what;
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat(drive.hostPath("pipe.wav").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A file opened through a link reads and writes normally (blocking mode is back).
+    platform::File f;
+    ASSERT_EQ(f.open("T:\\LINK.WAV", platform::FileAccess::ReadWrite), 0);
+    ASSERT_EQ(f.seek(3), 0);
+    ASSERT_EQ(f.write("def", 3), 0);
+    char buf[6];
+    ASSERT_EQ(f.seek(0), 0);
+    ASSERT_EQ(f.readExact(buf, 6), 0);
+    EXPECT_EQ(std::string(buf, 6), "abcdef");
+}
+
 TEST_F(FileIo, SharedAccessModeDecidesWhatPlainOpenMayDo) {
     drive.writeFile("a.wav", "abc");
     platform::setFileAccessMode(platform::FileAccess::ReadOnly);

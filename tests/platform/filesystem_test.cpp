@@ -238,6 +238,39 @@ TEST_F(FileSystem, NameWithoutWindows1250FormIsListedButCannotBeOpened) {
     EXPECT_EQ(f.open("T:\\" + found[0].name), platform::errInvalidName);
 }
 
+// A Linux name may hold characters Windows forbids. Listed as it stands, "a\b.wav" would be
+// read back as b.wav in the subdirectory a: deleting the listed name would delete another file.
+TEST_F(FileSystem, NamesWithCharactersWindowsForbidsAreListedWithQuestionMarks) {
+    drive.writeFile("a/b.wav", "other file");
+    const struct {
+        std::string host;
+        std::string listed;
+    } cases[] = {
+        {"a\\b.wav", "a?b.wav"},
+        {"x:y.wav", "x?y.wav"},
+        {"p|q.wav", "p?q.wav"},
+        {"l<g>.wav", "l?g?.wav"},
+        {"q\"t.wav", "q?t.wav"},
+        {"s*t.wav", "s?t.wav"},
+        {"c\x01"
+         "d.wav",
+         "c?d.wav"},
+        {"tab\there.wav", "tab?here.wav"},
+    };
+    for (const auto& c : cases) drive.writeFile(c.host, c.host);
+    std::vector<platform::SearchRec> found;
+    ASSERT_EQ(platform::findFiles("T:\\*.WAV", 0, found), 0);
+    const std::vector<std::string> listed = names(found);
+    for (const auto& c : cases) {
+        EXPECT_NE(std::find(listed.begin(), listed.end(), c.listed), listed.end()) << c.host;
+        EXPECT_EQ(platform::deleteFile("T:\\" + c.listed), platform::errInvalidName) << c.host;
+        platform::File f;
+        EXPECT_EQ(f.open("T:\\" + c.listed), platform::errInvalidName) << c.host;
+        EXPECT_TRUE(drive.exists(c.host)) << c.host;
+    }
+    EXPECT_EQ(drive.readFile("a/b.wav"), "other file");
+}
+
 struct DeleteCase {
     const char* path;
     const char* deleted;  // host name that must be gone
