@@ -3,7 +3,9 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -159,7 +161,16 @@ TEST_F(FileIo, OpenAndCreateFailures) {
 // socket is never a recording, whatever it is called.
 TEST_F(FileIo, OnlyRegularFilesOpenAndNothingWaits) {
     ASSERT_EQ(mkfifo(drive.hostPath("pipe.wav").c_str(), 0666), 0);
-    ASSERT_EQ(symlink("/dev/null", drive.hostPath("null.wav").c_str()), 0);
+    // A socket stands for the other special files (a device node needs root to make).
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sockPath = drive.hostPath("sock.wav").string();
+    ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+    sockPath.copy(addr.sun_path, sockPath.size());
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    close(sock);
     drive.writeFile("real.wav", "abc");
     ASSERT_EQ(symlink("real.wav", drive.hostPath("link.wav").c_str()), 0);
     const struct {
@@ -175,10 +186,10 @@ TEST_F(FileIo, OnlyRegularFilesOpenAndNothingWaits) {
          platform::errAccessDenied},
         {"pipe created over", [](auto& f) { return f.create("T:\\PIPE.WAV"); },
          platform::errAccessDenied},
-        {"device read-only",
-         [](auto& f) { return f.open("T:\\NULL.WAV", platform::FileAccess::ReadOnly); },
+        {"socket read-only",
+         [](auto& f) { return f.open("T:\\SOCK.WAV", platform::FileAccess::ReadOnly); },
          platform::errAccessDenied},
-        {"device created over", [](auto& f) { return f.create("T:\\NULL.WAV"); },
+        {"socket created over", [](auto& f) { return f.create("T:\\SOCK.WAV"); },
          platform::errAccessDenied},
         {"link to a file", [](auto& f) { return f.open("T:\\LINK.WAV"); }, 0},
     };
