@@ -29,9 +29,12 @@ void TempDrive::remap() const {
 TempDrive::~TempDrive() {
     platform::mapDrive(letter_, std::string());
     std::error_code ec;
-    // Make read-only entries removable again before deleting the tree.
+    // Make read-only entries removable again before deleting the tree. A link is left as it
+    // is: changing permissions through it would change whatever it points at.
     for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code linkEc;
+        if (it->is_symlink(linkEc)) continue;
         std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
     }
