@@ -39,16 +39,40 @@ void makeSparseWave(const std::string& hostPath, uint32_t dataBytes) {
     std::filesystem::resize_file(hostPath, head.size() + dataBytes);
 }
 
+// A temporary directory mapped as drive B: holding B:\A.WAV with dataBytes of audio; removed
+// again at the end of the benchmark.
+class BenchDrive {
+public:
+    explicit BenchDrive(uint32_t dataBytes)
+        : dir_((std::filesystem::temp_directory_path() / "sonvera-bench-XXXXXX").string()) {
+        if (mkdtemp(dir_.data()) == nullptr) {
+            dir_.clear();
+            return;
+        }
+        platform::mapDrive('B', dir_);
+        platform::setFileAccessMode(platform::FileAccess::ReadWrite);
+        makeSparseWave(dir_ + "/A.WAV", dataBytes);
+    }
+    ~BenchDrive() {
+        if (dir_.empty()) return;
+        std::filesystem::remove_all(dir_);
+        platform::mapDrive('B', std::string());
+    }
+    BenchDrive(const BenchDrive&) = delete;
+    BenchDrive& operator=(const BenchDrive&) = delete;
+    bool ok() const { return !dir_.empty(); }
+
+private:
+    std::string dir_;
+};
+
 void BM_SaveDescription(benchmark::State& state) {
     const uint32_t dataBytes = static_cast<uint32_t>(state.range(0));
-    std::string dir = (std::filesystem::temp_directory_path() / "sonvera-bench-XXXXXX").string();
-    if (mkdtemp(dir.data()) == nullptr) {
+    BenchDrive drive(dataBytes);
+    if (!drive.ok()) {
         state.SkipWithError("mkdtemp failed");
         return;
     }
-    platform::mapDrive('B', dir);
-    platform::setFileAccessMode(platform::FileAccess::ReadWrite);
-    makeSparseWave(dir + "/A.WAV", dataBytes);
 
     d::SygnalType s;
     s.FileName = "B:\\A.WAV";
@@ -64,21 +88,16 @@ void BM_SaveDescription(benchmark::State& state) {
     }
     if (d::LastIoError != 0) state.SkipWithError("save failed");
     state.counters["audio_MiB"] = dataBytes / (1024.0 * 1024.0);
-    std::filesystem::remove_all(dir);
-    platform::mapDrive('B', std::string());
 }
 
 // The WAVE part alone (no sidecar, whose fsync dominates the whole save).
 void BM_WriteInfoChunk(benchmark::State& state) {
     const uint32_t dataBytes = static_cast<uint32_t>(state.range(0));
-    std::string dir = (std::filesystem::temp_directory_path() / "sonvera-bench-XXXXXX").string();
-    if (mkdtemp(dir.data()) == nullptr) {
+    BenchDrive drive(dataBytes);
+    if (!drive.ok()) {
         state.SkipWithError("mkdtemp failed");
         return;
     }
-    platform::mapDrive('B', dir);
-    platform::setFileAccessMode(platform::FileAccess::ReadWrite);
-    makeSparseWave(dir + "/A.WAV", dataBytes);
     d::OpisType opis;
     opis.Wyk = "Wykonawca";
     opis.Prg = "Audycja poranna";
@@ -88,8 +107,6 @@ void BM_WriteInfoChunk(benchmark::State& state) {
         if (d::WriteInfoChunk("B:\\A.WAV", opis) != 0) state.SkipWithError("write failed");
     }
     state.counters["audio_MiB"] = dataBytes / (1024.0 * 1024.0);
-    std::filesystem::remove_all(dir);
-    platform::mapDrive('B', std::string());
 }
 
 BENCHMARK(BM_WriteInfoChunk)
