@@ -54,6 +54,15 @@ OpisMember fieldOfKey(const std::string& key) {
     return nullptr;
 }
 
+// Whether a byte is a Polish letter in Windows-1250 or in Mazovia, by the one letter table.
+// Four bytes (0x8F, 0x9C, 0xA3, 0xA5) are a letter in both and tell nothing.
+bool isWin1250Letter(char c) {
+    return services::Win1250ToMazovia(std::string_view(&c, 1))[0] != c;
+}
+bool isMazoviaLetter(char c) {
+    return services::MazoviaToWin1250(std::string_view(&c, 1))[0] != c;
+}
+
 bool hasEndingLetter(const std::string& mix) {
     return mix.find_first_of("CFcf") != std::string::npos;
 }
@@ -149,6 +158,17 @@ void WriteSidecar(const SygnalType& sygnal, const OpisType& opis) {
     }
 }
 
+std::string SidecarValueAsMazovia(std::string_view value) {
+    bool win1250 = false;
+    for (const char c : value) {
+        const bool inWin1250 = isWin1250Letter(c);
+        const bool inMazovia = isMazoviaLetter(c);
+        if (inMazovia && !inWin1250) return std::string(value);
+        if (inWin1250 && !inMazovia) win1250 = true;
+    }
+    return win1250 ? services::Win1250ToMazovia(value) : std::string(value);
+}
+
 void ReadSidecarText(const std::string& text, OpisType& opis) {
     std::size_t i = 0;
     while (i < text.size()) {
@@ -162,7 +182,7 @@ void ReadSidecarText(const std::string& text, OpisType& opis) {
         if (!line.empty() && line.back() == '\0') line.pop_back();
         const std::string key = services::IniKeyOf(line);
         if (OpisMember m = fieldOfKey(key); m != nullptr && !key.empty()) {
-            opis.*m = services::IniValueOf(line);
+            opis.*m = SidecarValueAsMazovia(services::IniValueOf(line));
         }
         // An old mix value carries the ending letter behind the time.
         if (hasEndingLetter(opis.Mix)) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "descriptions/opis.h"
 
@@ -42,6 +43,12 @@ void WriteSidecar(const SygnalType& sygnal, const OpisType& opis);
 // then the twelve cue times of sygnal from it. Without a sidecar: opis.Tyt := "Nie ma opisu"
 // and nothing else changes. A file that cannot be read throws services::EInOutError.
 void ReadSidecar(SygnalType& sygnal, OpisType& opis);
+// A value as the sidecar gives it, in the Mazovia code page. Sidecars typed in the old dialog
+// hold Windows-1250 text: a value with a byte that is a Polish letter only in Windows-1250
+// and none that is a Polish letter only in Mazovia is taken as Windows-1250 and converted.
+// Anything else (no Polish letter, or only the four bytes that are a letter in both) is
+// taken as Mazovia, as it stands.
+std::string SidecarValueAsMazovia(std::string_view value);
 // The same for sidecar text already in memory (every line of it, as the reader takes it).
 void ReadSidecarText(const std::string& text, OpisType& opis);
 

@@ -8,6 +8,7 @@
 #include "descriptions/opis.h"
 #include "descriptions/recording.h"
 #include "editors/dmagnet.h"
+#include "editors/dopisnagr.h"
 #include "platform/codepage.h"
 #include "services/dialogs.h"
 #include "services/paths.h"
@@ -45,6 +46,24 @@ bool IsLocalDrivePath(const std::string& path) {
     const std::string letter = services::DriveLetterOf(path);
     return !letter.empty() && static_cast<unsigned char>(letter[0]) <=
                                   static_cast<unsigned char>(catalog::Settings.DyskOstatni);
+}
+
+void InfoHook(const std::string& base, const std::string& path, bool& changed) {
+    if (!descriptions::CheckRecordingFile(path)) return;
+    changed = false;
+    if (!IsRecordingPath(path)) return;
+    descriptions::SygnalType s = freshRecord(path);
+    s.Name = base;
+    descriptions::LoadRecording(s, true);
+    const std::string title = s.Title;
+    s.Changed = 0;
+    editors::ShowDescriptionDialog(s, true);
+    // The dialog saves its own copy of the record, so the title is read back from the files:
+    // an edited title then shows in the list as soon as the dialog has closed.
+    descriptions::SygnalType after = freshRecord(path);
+    after.Name = base;
+    loadQuietly(after);
+    changed = after.Title.str() != title || s.Changed != 0;
 }
 
 void PlayHook(const std::string& /*base*/, const std::string& path) {

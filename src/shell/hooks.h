@@ -1,6 +1,6 @@
-// The recording hooks the catalog calls through its slots: playing the recording under the
-// cursor in the monitor window, the title for view mode 3 and the technical line (rate,
-// channels, duration) for view mode 4.
+// The recording hooks the catalog calls through its slots: the description dialog of the
+// recording under the cursor, playing it in the monitor window, the title for view mode 3 and the
+// technical line (rate, channels, duration) for view mode 4.
 #pragma once
 
 #include <string>
@@ -12,6 +12,14 @@ bool IsRecordingPath(const std::string& path);
 
 // True when the path's drive letter is not above the last local drive (DyskOstatni).
 bool IsLocalDrivePath(const std::string& path);
+
+// Slot 1: checks the file (the reasons it cannot be described are shown in their boxes) and
+// opens the description dialog for a recording, returning when it has closed. changed is true
+// when the description on disk now carries another title than before the dialog (it is
+// loaded again after the dialog), or the record was marked changed; the catalog then draws
+// its list anew, and anything that keeps row texts must drop them. Anything that is not a
+// recording leaves changed false.
+void InfoHook(const std::string& base, const std::string& path, bool& changed);
 
 // Slot 2: plays a recording in the monitor window from its start, showing the time played,
 // and returns when the window has closed. Playing from a network drive is refused with an

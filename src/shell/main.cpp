@@ -5,6 +5,7 @@
 #include "catalog/dkatalog.h"
 #include "drawkit/application.h"
 #include "editors/dmagnet.h"
+#include "editors/dopisnagr.h"
 #include "platform/system.h"
 #include "services/inifile.h"
 #include "shell/mainform.h"
@@ -23,8 +24,9 @@ int main(int argc, char** argv) {
 
     shell::TForm1 form1;
     form1.FormCreate();
-    catalog::CatalogForm();  // created once, after the main form, before it is shown
-    editors::MonitorForm();  // the monitor window, made once and reused for every playback
+    catalog::CatalogForm();      // created once, after the main form, before it is shown
+    editors::DescriptionForm();  // the description dialog, made once and reused
+    editors::MonitorForm();      // the monitor window, made once and reused for every playback
 
     // The main form itself never needs to appear: showing it means running the catalog.
     QTimer::singleShot(0, &form1, [&form1] { form1.FormShow(); });

@@ -45,8 +45,9 @@ void TForm1::FormCreate() {
     k.SelName.clear();
     k.SelBase.clear();
     k.SelPath.clear();
-    // Slot 1 (description) is filled once its dialog exists; an empty label hides its
-    // button. Slot 3 stays empty.
+    k.Hook1.Label = "~Info";
+    k.Hook1.Handler = InfoHook;
+    // Slot 3 stays empty: an empty label hides its button.
     k.Hook2.Label = "~Play";
     k.Hook2.Handler = PlayHook;
     k.Hook4.Label = "Jest";

@@ -9,6 +9,7 @@
 #include <regex>
 #include <string_view>
 
+#include "descriptions/accept.h"
 #include "descriptions/envelope.h"
 #include "descriptions/opis.h"
 #include "descriptions/recording.h"
@@ -269,26 +270,21 @@ int set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     d::SygnalType s;
     if (int rc = loadRecording(file, *winPath, s, err)) return rc;
 
-    // As the dialog's accept: times into texts, the edited texts, texts back into times,
-    // then the times set directly; the texts follow the final times so that the
-    // description chunk and the sidecar agree.
-    d::TimesToOpis(s, d::CurrentOpis);
+    // The dialog's accept: the texts go in, then the times, and the save.
+    d::DescriptionEdit edit;
     for (const Assignment& a : assignments) {
-        if (a.field == nullptr) continue;
-        d::ShortText& t = d::CurrentOpis.*a.field->Member;
-        t = services::Win1250ToMazovia(a.value);
-        if (a.value.size() > t.capacity()) {
-            err << "sonvera-tool: " << a.field->Name << " obcięte do " << t.capacity()
-                << " znaków\n";
+        if (a.field == nullptr) {
+            edit.Times.emplace_back(d::kCueTimeMembers[a.timeIndex], *parseTime(a.value));
+            continue;
+        }
+        edit.Texts.emplace_back(a.field->Member, d::TypedTextToMazovia(a.value));
+        const std::size_t capacity = (d::CurrentOpis.*a.field->Member).capacity();
+        if (a.value.size() > capacity) {
+            err << "sonvera-tool: " << a.field->Name << " obcięte do " << capacity << " znaków\n";
         }
     }
-    d::OpisToTimes(d::CurrentOpis, s);
-    for (const Assignment& a : assignments) {
-        if (a.timeIndex >= 0) s.*d::kCueTimeMembers[a.timeIndex] = *parseTime(a.value);
-    }
-    d::TimesToOpis(s, d::CurrentOpis);
     try {
-        d::SaveRecording(s);
+        d::AcceptDescription(s, edit);
     } catch (const services::EInOutError& e) {
         return fileError(err, file, e.ErrorCode);
     }

@@ -48,7 +48,10 @@ TEST_F(MainForm, FillsTheConfigurationAndHooks) {
     EXPECT_EQ(k.ViewMode, 3);
     // No configuration file: the defaults, among them CzyKasZmien true.
     EXPECT_EQ(k.AllowDelete, 1);
-    EXPECT_TRUE(k.Hook1.Label.empty());
+    EXPECT_EQ(k.Hook1.Label.str(), "~Info");
+    using InfoFn = void (*)(const std::string&, const std::string&, bool&);
+    ASSERT_NE(k.Hook1.Handler.target<InfoFn>(), nullptr);
+    EXPECT_EQ(*k.Hook1.Handler.target<InfoFn>(), &shell::InfoHook);
     EXPECT_EQ(k.Hook2.Label.str(), "~Play");
     using PlayFn = void (*)(const std::string&, const std::string&);
     ASSERT_NE(k.Hook2.Handler.target<PlayFn>(), nullptr);
