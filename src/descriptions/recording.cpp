@@ -229,8 +229,10 @@ void SaveWave(const SygnalType& s) {
     };
     const int err = RewriteWaveChunks(s.FileName, BuildInfoChunk(CurrentOpis), formatFields);
     LastIoError = static_cast<uint16_t>(err);
-    WriteSidecar(s, CurrentOpis);
+    // A recording the writer refused or could not change keeps its old sidecar too: the two
+    // never carry different descriptions.
     if (err != 0) throw services::EInOutError(err);
+    WriteSidecar(s, CurrentOpis);
 }
 
 void SaveRecording(const SygnalType& s) {

@@ -43,7 +43,7 @@ int32_t RecordingDurationOf(const std::string& path);
 // Writes the description of sygnal and CurrentOpis back: a WAVE file gets its format fields,
 // a new description chunk and its sidecar (SaveWave), an MPEG file its sidecar; other kinds
 // nothing. Throws services::EInOutError when something could not be written; a WAVE file
-// the writer refused or could not change leaves LastIoError set and still gets its sidecar.
+// the writer refused or could not change leaves LastIoError set and its sidecar untouched.
 void SaveRecording(const SygnalType& sygnal);
 void SaveWave(const SygnalType& sygnal);
 

@@ -93,13 +93,18 @@ int unstorableCount(const QString& text) {
 // that already holds one stays editable: only new ones are refused.
 class StorableTextValidator : public QValidator {
 public:
-    StorableTextValidator(QLineEdit* edit) : QValidator(edit), edit_(edit) {}
+    explicit StorableTextValidator(QLineEdit* edit) : QValidator(edit) {
+        // The line edit has already taken the candidate text when it asks, so the count of
+        // the last text it showed is kept here.
+        connect(edit, &QLineEdit::textChanged, this,
+                [this](const QString& text) { allowed_ = unstorableCount(text); });
+    }
     State validate(QString& input, int& /*pos*/) const override {
-        return unstorableCount(input) <= unstorableCount(edit_->text()) ? Acceptable : Invalid;
+        return unstorableCount(input) <= allowed_ ? Acceptable : Invalid;
     }
 
 private:
-    QLineEdit* edit_;
+    int allowed_ = 0;
 };
 
 // A whole number as the operator may type it: leading spaces, a sign, digits, nothing after.

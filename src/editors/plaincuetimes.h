@@ -11,7 +11,7 @@
 
 namespace editors {
 
-class PlainCueTimes final : public CueEditorLink {
+class PlainCueTimes : public CueEditorLink {
 public:
     PlainCueTimes();
     ~PlainCueTimes() override;

@@ -365,7 +365,7 @@ TEST_F(Recording, ARateOutsideTheTableKeepsItsOwnRateAndByteRate) {
     EXPECT_EQ(getLe32(after, 28), 384000u);
 }
 
-TEST_F(Recording, AFileTheWriterRefusesStaysUnchangedButGetsItsSidecar) {
+TEST_F(Recording, AFileTheWriterRefusesStaysUnchangedAndSoDoesItsSidecar) {
     const std::vector<std::string> refused = {
         "RF64" + le32(0xFFFFFFFF) + "WAVE" + "ds64" + le32(28) + std::string(28, '\0') + "fmt " +
             le32(16) + std::string(16, '\1') + "data" + le32(0xFFFFFFFF) + Audio(100),
@@ -377,9 +377,13 @@ TEST_F(Recording, AFileTheWriterRefusesStaysUnchangedButGetsItsSidecar) {
             .chunkWithSize("LIST", 999, "INFOab")
             .build(),
     };
-    for (std::size_t i = 0; i < refused.size(); ++i) {
-        put("A.WAV", refused[i]);
-        drive.writeFile("A.DAT", "");
+    for (std::size_t i = 0; i < 2 * refused.size(); ++i) {
+        // Each layout once with a sidecar, once without one.
+        const bool withSidecar = i < refused.size();
+        const std::string& bytes = refused[i % refused.size()];
+        put("A.WAV", bytes);
+        std::filesystem::remove(drive.hostPath("A.DAT"));
+        if (withSidecar) drive.writeFile("A.DAT", "Tyt=Stary\r\n");
         SygnalType s;
         s.FileName = win("A.WAV");
         s.Kind = kindWav;
@@ -390,8 +394,11 @@ TEST_F(Recording, AFileTheWriterRefusesStaysUnchangedButGetsItsSidecar) {
         CurrentOpis.Tyt = "Nowy";
         EXPECT_THROW(SaveRecording(s), services::EInOutError) << i;
         EXPECT_EQ(LastIoError, errBadFormat) << i;
-        EXPECT_EQ(get("A.WAV"), refused[i]) << i;
-        EXPECT_EQ(get("A.DAT"), SidecarText(s, CurrentOpis)) << i;
+        EXPECT_EQ(get("A.WAV"), bytes) << i;
+        EXPECT_EQ(drive.exists("A.DAT"), withSidecar) << i;
+        if (withSidecar) {
+            EXPECT_EQ(get("A.DAT"), "Tyt=Stary\r\n") << i;
+        }
     }
 }
 
