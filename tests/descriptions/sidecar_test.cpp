@@ -125,6 +125,32 @@ TEST(SidecarText, ATrailingZeroByteAndBareLineFeedsAreAccepted) {
     EXPECT_EQ(o.Wyk, "w");
 }
 
+// Sidecars typed in the old dialog hold Windows-1250 text; the reader tells them by their
+// letters and keeps the description in Mazovia either way.
+TEST(SidecarText, ValuesTypedInWindows1250AreTakenIntoMazovia) {
+    struct Case {
+        const char* name;
+        std::string value;
+        std::string mazovia;
+    } cases[] = {
+        {"MazoviaSwitLaki", "\x98wit \x92\x86ki", "\x98wit \x92\x86ki"},
+        {"Win1250SwitLaki", "\x8Cwit \xB3\xB9ki", "\x98wit \x92\x86ki"},
+        {"Win1250Zolw", "\xAF\xF3\xB3w", "\xA1\xA2\x92w"},
+        {"OnlyTheFourSharedBytesStayMazovia", "\x8F\x9C\xA3\xA5", "\x8F\x9C\xA3\xA5"},
+        {"SharedBytesBesideAWin1250Letter", "\xA3\xB9", "\x9C\x86"},
+        {"LettersOfBothStayAsTheyAre", "\xB9\x86", "\xB9\x86"},
+        {"EnDashBesideAWin1250Letter", "1 \x96 \xB9", "1 \x96 \x86"},
+        {"PlainAscii", "Abc 12", "Abc 12"},
+    };
+    for (const Case& c : cases) {
+        OpisType opis;
+        ReadSidecarText("Tyt=" + c.value + "\r\nWyk=" + c.value + "\r\n", opis);
+        EXPECT_EQ(opis.Tyt.str(), c.mazovia) << c.name;
+        EXPECT_EQ(opis.Wyk.str(), c.mazovia) << c.name;
+        EXPECT_EQ(SidecarValueAsMazovia(c.value), c.mazovia) << c.name;
+    }
+}
+
 TEST(OpisToTimes, AOneOrTwoDigitMixIsWholeSeconds) {
     struct Case {
         const char* mix;
