@@ -754,6 +754,28 @@ TEST_F(DescriptionDialog, ClosingTellsTheCueEditorEveryWay) {
     EXPECT_EQ(shows, 4);
 }
 
+TEST_F(DescriptionDialog, ThePageActiveAtClosingComesBackAtTheNextOpening) {
+    struct CountingCue : editors::PlainCueTimes {
+        int* pageShows;
+        void PageShown() override { ++*pageShows; }
+    };
+    int pageShows = 0;
+    auto counting = std::make_unique<CountingCue>();
+    counting->pageShows = &pageShows;
+    form.SetCueEditor(std::move(counting));
+    drive.writeFile("A.WAV", fourSecondWave());
+    int seen = -1;
+    open("A.WAV", [&] {
+        seen = form.PageControl->currentIndex();
+        form.PageControl->setCurrentIndex(TDlgOpisNagr::kCzasyPage);
+    });
+    EXPECT_EQ(seen, TDlgOpisNagr::kOpisyPage);
+    EXPECT_EQ(pageShows, 1);
+    open("A.WAV", [&] { seen = form.PageControl->currentIndex(); });
+    EXPECT_EQ(seen, TDlgOpisNagr::kCzasyPage);
+    EXPECT_EQ(pageShows, 2);  // shown with the dialog
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
