@@ -369,7 +369,7 @@ void TDlgOpisNagr::buildOpisyPage() {
     auto zaiksRow = [](int i) { return 210 + kRowStep * i; };
     auto rightRow = [](int i) { return 26 + kRowStep * i; };
     const int lx = kLeftLabelX, lc = kLeftControlX, lw = kLeftControlWidth;
-    const int rx = kRightLabelX, rc = kRightControlX, rw = kRightControlWidth;
+    const int rx = kRightLabelX, rc = kRightControlX;
 
     DaneNagraniaLabel = heading("Dane nagrania:", "DaneNagraniaLabel", lx, 6);
     TypEdit = edit("Typ:", "TypEdit", true, lx, lc, leftRow(0), lw);
@@ -411,7 +411,6 @@ void TDlgOpisNagr::buildOpisyPage() {
     NarodowoscComboBox1 =
         combo("Narodowość:", "NarodowoscComboBox1", rightRow(15), kNarodowoscItems);
     JakoscEdit = edit("Jakość:", "JakoscEdit", false, rx, rc, rightRow(16), 40);
-    (void)rw;
 
     OpenerCheckBox = new QCheckBox(u("Opener"), page);
     OpenerCheckBox->setObjectName("OpenerCheckBox");
