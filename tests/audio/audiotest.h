@@ -1,6 +1,7 @@
 // Shared helpers of the audio tests: a temporary directory reached through a Windows path,
 // a tiny WAVE writer, the committed media, libsndfile's own decode for comparison, and a
-// Qt event loop to run for a while (the application object lives in audio_test_main.cpp).
+// Qt event loop to run for a while (the application object comes from the Qt test main,
+// tests/support/qttestmain.cpp).
 #pragma once
 
 #include <gtest/gtest.h>

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -129,9 +128,3 @@ TEST_F(PortAudioTest, OnAlsaNullDeviceTheStreamCallbackPlaysTheChannels) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -5,6 +5,7 @@
 
 #include "descfixture.h"
 #include "descriptions/riffchunks.h"
+#include "testnames.h"
 
 using namespace descriptions;
 using namespace testwave;
@@ -211,7 +212,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LegacyCase{"9", "00:09.000"}, LegacyCase{"10", "00:10.000"},
                       LegacyCase{"59", "00:59.000"}, LegacyCase{"60", "01:00.000"},
                       // the text as it stands, then cut to 9
-                      LegacyCase{"05", "00:005.00"}));
+                      LegacyCase{"05", "00:005.00"}),
+    [](const ::testing::TestParamInfo<LegacyCase>& info) {
+        return "Intr" + testsupport::caseName(info.param.value);
+    });
 
 TEST_F(InfoChunk, ImixFillsMixAndIsCutToElevenCharacters) {
     struct Case {

@@ -89,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FamilyCase{44100, 44100, 44100, 1}, FamilyCase{32000, 32000, 32000, 1},
                       FamilyCase{22050, 22050, 44100, 2}, FamilyCase{24000, 24000, 48000, 2},
                       FamilyCase{8000, 8000, 32000, 4}, FamilyCase{11025, 11025, 44100, 4},
-                      FamilyCase{96000, 44100, 44100, 1}, FamilyCase{37800, 44100, 44100, 1}));
+                      FamilyCase{96000, 44100, 44100, 1}, FamilyCase{37800, 44100, 44100, 1}),
+    [](const ::testing::TestParamInfo<FamilyCase>& info) {
+        return "Rate" + std::to_string(info.param.rate);
+    });
 
 TEST_F(Recording, FormatComesFromTheRealFmtChunk) {
     put("A.WAV", WaveBuilder()

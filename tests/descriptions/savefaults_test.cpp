@@ -15,6 +15,7 @@
 #include "platform/file.h"
 #include "services/paths.h"
 #include "services/texthelpers.h"
+#include "testnames.h"
 
 using namespace descriptions;
 using namespace testwave;
@@ -354,7 +355,8 @@ INSTANTIATE_TEST_SUITE_P(Files, MpegFixtures,
                                            MpegFixture{"id3v2_128k.mp3", 44100, 2, 128},
                                            MpegFixture{"vbr_xing.mp3", 44100, 2, 0},
                                            MpegFixture{"mpeg2_22k_mono.mp3", 22050, 1, 32},
-                                           MpegFixture{"tone48_192k.mp2", 48000, 2, 192}));
+                                           MpegFixture{"tone48_192k.mp2", 48000, 2, 192}),
+                         testsupport::NameBy<&MpegFixture::file>{});
 
 TEST_F(SaveChecks, AVariableBitRateFileMatchesLibsndfileToTheMillisecond) {
     for (const char* file : {"vbr_xing.mp3"}) {

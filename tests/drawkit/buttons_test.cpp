@@ -5,6 +5,7 @@
 #include "drawkit/trform.h"
 #include "pixelcheck.h"
 #include "services/uievent.h"
+#include "testnames.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HotKeyCase{"Opuść", 0}, HotKeyCase{"~1", 0}, HotKeyCase{"Tryb~", 0},
                       HotKeyCase{"~ł", 0}, HotKeyCase{"A~b~c", 0x3002},
                       // the marker lies beyond the 11 kept characters: the key still counts
-                      HotKeyCase{"Abcdefghijklm~x", 0x2D18}));
+                      HotKeyCase{"Abcdefghijklm~x", 0x2D18}),
+    testsupport::NameBy<&HotKeyCase::title>{});
 
 TEST_F(ButtonTest, InitSetsEveryField) {
     b.State = 1;

@@ -5,6 +5,8 @@
 
 #include <QKeyEvent>
 
+#include "testnames.h"
+
 namespace {
 
 using namespace drawkit;
@@ -82,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"key left of 1 as tilde", Qt::Key_AsciiTilde, kNone, 192, 0x3921},
         KeyCase{"Backspace", Qt::Key_Backspace, kNone, 8, 0xFFFF},
         KeyCase{"Tab", Qt::Key_Tab, kNone, 9, 0xFFFF},
-        KeyCase{"Polish letter (A ogonek)", 0x0104, kNone, 0, 0xFFFF}));
+        KeyCase{"Polish letter (A ogonek)", 0x0104, kNone, 0, 0xFFFF}),
+    testsupport::NameBy<&KeyCase::what>{});
 
 TEST(KeyMap, ShiftStateCarriesEveryModifier) {
     EXPECT_EQ(VirtualKeyOf(Qt::Key_A, (kCtrl | kAlt | kShift).toInt()).Shift,

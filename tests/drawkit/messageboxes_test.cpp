@@ -19,6 +19,7 @@
 #include "pixelcheck.h"
 #include "services/dialogs.h"
 #include "services/uievent.h"
+#include "testnames.h"
 
 namespace {
 
@@ -305,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
         // after a mode 4 box, a mode 2 box hides the extra buttons again
         DecisionCase{"mode 2 after 4", 2, Act::Enter, kCmd, services::cmdYes, false, true, true,
                      false},
-        DecisionCase{"close box", 3, Act::CloseBox, kKey, 0x1C0D, false, true, true, true}));
+        DecisionCase{"close box", 3, Act::CloseBox, kKey, 0x1C0D, false, true, true, true}),
+    testsupport::NameBy<&DecisionCase::what>{});
 
 // ---- input box
 
@@ -330,7 +332,11 @@ TEST_P(TextLengthTest, EntryTakesAtMostTheAllowedCharacters) {
 INSTANTIATE_TEST_SUITE_P(Widths, TextLengthTest,
                          ::testing::Values(LengthCase{2500, 25}, LengthCase{50, 10},
                                            LengthCase{-7, 10}, LengthCase{-1234, 12},
-                                           LengthCase{0, 10}));
+                                           LengthCase{0, 10}),
+                         [](const ::testing::TestParamInfo<LengthCase>& info) {
+                             return "Width" +
+                                    testsupport::caseName(std::to_string(info.param.width));
+                         });
 
 TEST_F(MessageBoxTest, TextBoxShowsThePromptAndAcceptsPolishLetters) {
     QString caption, prompt;

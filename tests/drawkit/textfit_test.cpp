@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "testnames.h"
+
 namespace {
 
 using namespace drawkit;
@@ -38,7 +42,13 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"ABC", -20, false, "ABC>"},  // negative room: nothing removed
                       CutCase{"ABC", 7, true, ">"},        // raised to 1
                       CutCase{"ABC", -20, true, ">"},
-                      CutCase{"", -1, false, ">"}));  // even empty text is "too wide"
+                      CutCase{"", -1, false, ">"}),  // even empty text is "too wide"
+    [](const ::testing::TestParamInfo<CutCase>& info) {
+        const CutCase& c = info.param;
+        return testsupport::caseName(c.text) + "In" +
+               testsupport::caseName(std::to_string(c.innerWidth)) +
+               (c.atLeastOne ? "AtLeastOne" : "");
+    });
 
 struct EllipsisCase {
     const char* text;
@@ -63,7 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
                       EllipsisCase{"ABCDEFGHIJ", 40, "A...J"},  // n = 5, h = 1
                       EllipsisCase{"ABCDEFGHIJ", 32, "..."},    // n = 4, h = 0
                       EllipsisCase{"ABCDEFGHIJ", 0, "..."},     // n raised to 1, h = -1
-                      EllipsisCase{"ABCD", 35, "ABCD"}));       // fits: unchanged
+                      EllipsisCase{"ABCD", 35, "ABCD"}),        // fits: unchanged
+    [](const ::testing::TestParamInfo<EllipsisCase>& info) {
+        return testsupport::caseName(info.param.text) + "In" +
+               testsupport::caseName(std::to_string(info.param.innerWidth));
+    });
 
 TEST(TextFit, OnlyTheFirstTestMeasures) {
     int calls = 0;

@@ -9,6 +9,7 @@
 
 #include "drawkit/grid.h"
 #include "pixelcheck.h"
+#include "testnames.h"
 
 namespace {
 
@@ -395,6 +396,10 @@ INSTANTIATE_TEST_SUITE_P(
                       std::pair{"1", 0x24}, std::pair{"2", 0x5D}, std::pair{"3", 0x6D},
                       std::pair{"4", 0x2E}, std::pair{"5", 0x6B}, std::pair{"6", 0x7B},
                       std::pair{"7", 0x25}, std::pair{"8", 0x7F}, std::pair{"9", 0x6F},
-                      std::pair{"A", 0x00}, std::pair{"11", 0x00}, std::pair{"", 0x00}));
+                      std::pair{"A", 0x00}, std::pair{"11", 0x00}, std::pair{"", 0x00}),
+    [](const ::testing::TestParamInfo<std::pair<const char*, int>>& info) {
+        const std::string digit = info.param.first;
+        return digit == " " ? std::string("Blank") : testsupport::caseName(digit);
+    });
 
 }  // namespace

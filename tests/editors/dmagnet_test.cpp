@@ -20,7 +20,6 @@
 
 #include "audio/dsmixer.h"
 #include "audiotest.h"
-#include "drawkit/application.h"
 #include "drawkit/colors.h"
 #include "services/uievent.h"
 
@@ -388,11 +387,3 @@ TEST_F(Monitor, TheProcesssMonitorFormIsMadeOnceAndReused) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    drawkit::applyClassicLook(app);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

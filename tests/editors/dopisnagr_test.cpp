@@ -777,9 +777,3 @@ TEST_F(DescriptionDialog, ThePageActiveAtClosingComesBackAtTheNextOpening) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    drawkit::SonveraApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

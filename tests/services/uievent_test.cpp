@@ -5,6 +5,8 @@
 
 #include <map>
 
+#include "testnames.h"
+
 namespace {
 
 using namespace services;
@@ -147,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShiftCase{"Tab", 9, 0, X}, ShiftCase{"pad *", 106, 0, X}, ShiftCase{"pad /", 111, 0, X},
         ShiftCase{"Ctrl+Page Down", 34, ssCtrl, X}, ShiftCase{"Ctrl+Up", 38, ssCtrl, X},
         ShiftCase{"Ctrl+F11", 122, ssCtrl, 0x6701}, ShiftCase{"Ctrl+F12", 123, ssCtrl, 0x6702},
-        ShiftCase{"key left of 1", 192, 0, 0x3921}, ShiftCase{"Shift+F1", 112, ssShift, X}));
+        ShiftCase{"key left of 1", 192, 0, 0x3921}, ShiftCase{"Shift+F1", 112, ssShift, X}),
+    testsupport::NameBy<&ShiftCase::what>{});
 
 class EventState : public ::testing::Test {
 protected:

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
 #include "catalog/catalogsettings.h"
 #include "platform/filesystem.h"
 #include "platform/system.h"
@@ -88,10 +86,3 @@ TEST_F(MainForm, SettingsAreReadOnlyFromTheProgramsOwnFile) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

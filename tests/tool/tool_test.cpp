@@ -9,6 +9,7 @@
 #include "descriptions/opis.h"
 #include "descriptions/riffchunks.h"
 #include "tempdrive.h"
+#include "testnames.h"
 #include "wavebuilder.h"
 
 using namespace testwave;
@@ -126,6 +127,7 @@ TEST_F(Tool, SetOnAnMpegFileWritesOnlyTheSidecar) {
 }
 
 struct UsageCase {
+    const char* name;
     std::vector<std::string> args;
 };
 
@@ -146,11 +148,15 @@ TEST_P(ToolUsage, BadUsageExitsWithTwoAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Args, ToolUsage,
-    ::testing::Values(UsageCase{{}}, UsageCase{{"frobnicate"}}, UsageCase{{"show"}},
-                      UsageCase{{"set", "FILE"}}, UsageCase{{"set", "FILE", "Nieznane=1"}},
-                      UsageCase{{"set", "FILE", "Tyt"}}, UsageCase{{"set", "FILE", "IntMs=abc"}},
-                      UsageCase{{"set", "FILE", "Tyt=\xE2\x82\xAC\xE2\x98\x83"}},
-                      UsageCase{{"chunks"}}, UsageCase{{"check"}}));
+    ::testing::Values(
+        UsageCase{"Nothing", {}}, UsageCase{"UnknownCommand", {"frobnicate"}},
+        UsageCase{"ShowWithoutFile", {"show"}}, UsageCase{"SetWithoutField", {"set", "FILE"}},
+        UsageCase{"SetUnknownField", {"set", "FILE", "Nieznane=1"}},
+        UsageCase{"SetWithoutEquals", {"set", "FILE", "Tyt"}},
+        UsageCase{"SetBadTime", {"set", "FILE", "IntMs=abc"}},
+        UsageCase{"SetTextOutsideWindows1250", {"set", "FILE", "Tyt=\xE2\x82\xAC\xE2\x98\x83"}},
+        UsageCase{"ChunksWithoutFile", {"chunks"}}, UsageCase{"CheckWithoutFile", {"check"}}),
+    testsupport::NameBy<&UsageCase::name>{});
 
 TEST_F(Tool, AMissingOrUnreadableFileExitsWithOneAndAPolishMessage) {
     Result r = run({"show", host("missing.mp3")});
