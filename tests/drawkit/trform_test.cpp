@@ -399,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::pair{"A", 0x00}, std::pair{"11", 0x00}, std::pair{"", 0x00}),
     [](const ::testing::TestParamInfo<std::pair<const char*, int>>& info) {
         const std::string digit = info.param.first;
-        return digit == " " ? std::string("Blank") : testsupport::caseName(digit);
+        return "Digit" + (digit == " " ? std::string("Blank") : testsupport::caseName(digit));
     });
 
 }  // namespace
