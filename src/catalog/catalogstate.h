@@ -16,7 +16,7 @@ struct TInfoZb {
     std::string Name;   // up to the extension; a drive is letter and colon
     std::string Ext;    // with its leading dot, or empty
     int32_t Time = 0;   // packed DOS date (high 16 bits) and time (low 16 bits)
-    int32_t Size = 0;   // bytes; 0 for directories and drives
+    int64_t Size = 0;   // bytes; 0 for directories and drives
     uint32_t Attr = 0;  // exactly 16 for directories and drives
     bool Marked = false;
 };
@@ -109,6 +109,7 @@ enum : uint16_t {
     cmdSortType = 1412,
     cmdSortDate = 1413,
     cmdSortSize = 1414,
+    cmdRescan = 1420,  // Ctrl+F5: read the directory again, the cursor kept on its entry
     cmdHook1 = 1511,
     cmdHook2 = 1512,
     cmdHook3 = 1513,

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "catalog/catalogsettings.h"
@@ -59,6 +60,8 @@ constexpr KeyBinding kKeyTable[] = {
     {0x5100, cmdPageDown},
     {0x5200, cmdRename},
     {0x5300, cmdDelete},
+    // Ctrl+F5 had no command (plain F5 is preset 5): it reads the directory again.
+    {0x6200, cmdRescan},
 };
 
 bool onNetworkDrive(const std::string& path) {
@@ -254,6 +257,27 @@ void TKatalog::mousePressEvent(QMouseEvent* event) {
     FormMouseDown(p.x(), p.y());
 }
 
+// The wheel over the list moves the cursor a row per notch, a page with Shift; the catalog
+// had no command on the wheel, so nothing else changes.
+void TKatalog::wheelEvent(QWheelEvent* event) {
+    event->accept();
+    const QPoint p = event->position().toPoint();
+    const services::TRect& list = State.ListRect;
+    if (p.x() < list.Left || p.x() > list.Right || p.y() < list.Top || p.y() > list.Bottom)
+        return;
+    wheelAngle_ += event->angleDelta().y();
+    const bool page = (event->modifiers() & Qt::ShiftModifier) != 0;
+    while (wheelAngle_ >= 120 || wheelAngle_ <= -120) {
+        const bool up = wheelAngle_ > 0;
+        wheelAngle_ += up ? -120 : 120;
+        if (page) {
+            MoveCommand(up ? cmdPageUp : cmdPageDown);
+        } else {
+            MoveCommand(up ? cmdLineUp : cmdLineDown);
+        }
+    }
+}
+
 // The second press of a double click is a press like any other.
 void TKatalog::mouseDoubleClickEvent(QMouseEvent* event) {
     mousePressEvent(event);
@@ -356,6 +380,9 @@ void TKatalog::DispatchCommand() {
             case cmdPickDir:
                 PickDirectory();
                 break;
+            case cmdRescan:
+                RescanCommand();
+                break;
             default:
                 if (code >= cmdPreset1 && code <= cmdPreset14) PresetDirectory(code - 1600);
                 break;  // cmdSearch, cmdCopy and anything else: nothing
@@ -368,6 +395,9 @@ void TKatalog::DispatchCommand() {
     } else if (UiEvent.Code == services::cmdAccept) {
         EndRun(true);
     }
+    // A command that queued another ("Katalo~g ..", the directory-picker accept) has it run
+    // now: no further key or press is needed, and none is swallowed.
+    if (!finished_ && services::PendingEvent.What != 0) DispatchCommand();
 }
 
 // ---- navigation
@@ -550,7 +580,7 @@ void TKatalog::ParentDirectory() {
     if (st.CurDir.size() == 2) {
         services::ShowInfo(pl("Nie można wyjść z katalogu."), pl("(katalog główny dysku)"));
     } else if (Settings.CzyNadkatalog) {
-        // Entering ".." waits for the next press, which the queued command replaces.
+        // Entering ".." is queued; DispatchCommand runs it as soon as this command returns.
         TInfoZb& e = Entries[std::clamp(st.Cursor, 1, EntryTable::Capacity)];
         e.Attr = platform::faDirectory;
         e.Name = "..";
@@ -588,6 +618,20 @@ void TKatalog::PickDirectory() {
     services::PendingEvent.What = services::evCommand;
     services::PendingEvent.Code = services::cmdCancel;
     BUTTON_ON(buttons_[btnAkceptuj]);
+}
+
+void TKatalog::RescanCommand() {
+    CatalogState& st = State;
+    if (st.Total > 0) st.SelName = Entries[std::clamp(st.Cursor, 1, st.Total)].Name +
+                                   Entries[std::clamp(st.Cursor, 1, st.Total)].Ext;
+    ScanDirectory("*", st.Extensions);
+    LocateSelected(st, Entries);
+    PlaceCursor(st);
+    DrawStatus();
+    DrawList(true);
+    DrawCursor(true);
+    DrawInfoLine();
+    services::ClearEvent();
 }
 
 void TKatalog::HookCommand(uint16_t command) {
@@ -676,13 +720,19 @@ void TKatalog::RenameCommand() {
     } else if (st.SelPath == st.InUsePath) {
         services::ShowErrorCode(211);
     } else {
+        // The field starts with the entry's own name, ready to be edited.
+        services::EnteredText = st.SelBase;
         services::AskText(pl("Nową nazwę zbioru"), -7, 0);
         const std::string entered = services::EnteredText;
+        const std::string base = TrimNewBaseName(entered);
         if (UiEvent.What == services::evCommand && UiEvent.Code == services::cmdAccept &&
-            entered != st.SelBase) {
+            base != st.SelBase) {
             const NameProblem problem = CheckNewBaseName(entered);
-            const std::string newName = NewFileName(entered, st.SelPath);
-            if (problem == nameHasForbiddenCharacter || !platform::isValidFileName(newName)) {
+            const std::string newName = NewFileName(base, st.SelPath);
+            if (problem == nameEmpty) {
+                services::ShowError(pl("Nowa nazwa nie może być pusta"));
+            } else if (problem == nameHasForbiddenCharacter ||
+                       !platform::isValidFileName(newName)) {
                 services::ShowError(pl("Nowa nazwa zawiera niedozwolony znak"),
                                     "\\ / : * ? \" < > |");
             } else if (problem == nameStartsWithDot) {
@@ -695,10 +745,11 @@ void TKatalog::RenameCommand() {
                 if (err != 0) {
                     services::ShowErrorCode(err);
                 } else {
-                    st.SelBase = entered;
-                    st.SelPath = newPath;
+                    // The cursor follows the recording to wherever its new name sorts.
+                    st.SelName = newName;
                     ScanDirectory("*", st.Extensions);
-                    KeepCursorInList();
+                    LocateSelected(st, Entries);
+                    PlaceCursor(st);
                     DrawList(true);
                     DrawCursor(true);
                 }

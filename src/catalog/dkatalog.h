@@ -81,6 +81,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 public:
@@ -103,6 +104,7 @@ private:
     void ParentDirectory();
     void PresetDirectory(int preset);
     void PickDirectory();
+    void RescanCommand();
     void HookCommand(uint16_t command);
     void DeleteCommand();
     void RenameCommand();
@@ -116,6 +118,7 @@ private:
     bool finished_ = false;
     bool accepted_ = false;
     bool ending_ = false;
+    int wheelAngle_ = 0;  // eighths of a degree not yet turned into a row
 };
 
 // The catalog form of the process, created on first use (a QApplication must exist); the

@@ -6,6 +6,7 @@
 
 #include "platform/filesystem.h"
 #include "services/paths.h"
+#include "services/texthelpers.h"
 
 namespace catalog {
 
@@ -14,61 +15,120 @@ namespace {
 constexpr const char* kCompanions[] = {".DAT", ".OBW"};
 constexpr int kNameExists = 212;
 
+std::string fileNameOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of("\\:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// Existing companions of a recording, looked up while it still has its name.
+std::vector<std::string> companionsOf(const std::string& path) {
+    std::vector<std::string> found;
+    if (!IsRecordingPath(path)) return found;
+    for (const char* ext : kCompanions) {
+        std::string companion = services::FindCompanion(path, ext);
+        if (!companion.empty()) found.push_back(std::move(companion));
+    }
+    return found;
+}
+
+// One log line per delete or rename, so a station can tell what became of a recording.
+void logOperation(const std::string& what, const std::vector<std::string>& companions,
+                  int err) {
+    std::string line = what;
+    if (!companions.empty()) {
+        line += ", z nim:";
+        for (const std::string& c : companions) line += " " + c;
+    }
+    if (err != 0) line += " - nieudane (blad " + std::to_string(err) + ")";
+    services::WriteLogLine(line);
+}
+
 }  // namespace
 
 bool IsRecordingPath(const std::string& path) {
-    const std::string ext = services::FileExtUpper(path);
-    return ext == ".MP3" || ext == ".MP2" || ext == ".WAV";
+    return services::IsRecordingName(path);
 }
 
 int DeleteWithCompanions(const std::string& path, bool& deleted) {
     deleted = false;
-    if (int err = platform::deleteFile(path)) return err;
-    deleted = true;
-    if (!IsRecordingPath(path)) return 0;
-    for (const char* ext : kCompanions) {
-        const std::string companion = services::SiblingFileName(path, ext);
-        if (!services::FileExistsAny(companion)) continue;
-        if (int err = platform::deleteFile(companion)) return err;
+    const std::vector<std::string> companions = companionsOf(path);
+    std::vector<std::string> taken;
+    int err = platform::deleteFile(path);
+    if (err == 0) {
+        deleted = true;
+        for (const std::string& companion : companions) {
+            if (!services::FileExistsAny(companion)) continue;
+            if ((err = platform::deleteFile(companion)) != 0) break;
+            taken.push_back(fileNameOf(companion));
+        }
     }
-    return 0;
+    logOperation("Skasowano zbior " + path, taken, err);
+    return err;
 }
 
 std::string NewFileName(const std::string& base, const std::string& path) {
-    return (base + services::FileExtUpper(path)).substr(0, 12);
+    const std::string ext = services::FileExtUpper(path);
+    // The extension stays whole: a name cut into it would no longer be a recording. Only an
+    // extension that alone fills the 12 characters is cut as the name always was.
+    if (ext.size() >= 12) return (base + ext).substr(0, 12);
+    return TrimNewBaseName(base.substr(0, 12 - ext.size())) + ext;
+}
+
+std::string TrimNewBaseName(std::string base) {
+    while (!base.empty() && (base.back() == '.' || base.back() == ' ')) base.pop_back();
+    return base;
 }
 
 NameProblem CheckNewBaseName(const std::string& base) {
+    if (TrimNewBaseName(base).empty()) return nameEmpty;
     for (unsigned char c : base) {
         if (c < 32 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' ||
             c == '<' || c == '>' || c == '|')
             return nameHasForbiddenCharacter;
     }
-    if (!base.empty() && base[0] == '.') return nameStartsWithDot;
+    if (base[0] == '.') return nameStartsWithDot;
     return nameOk;
 }
 
 int RenameWithCompanions(const std::string& path, const std::string& newPath) {
-    if (services::FileExistsAny(newPath)) return kNameExists;
+    const std::string what = "Nowa nazwa zbioru " + path + " -> " + fileNameOf(newPath);
+    if (services::FileExistsAny(newPath)) {
+        logOperation(what, {}, kNameExists);
+        return kNameExists;
+    }
     std::vector<std::pair<std::string, std::string>> companions;  // old, new
     if (IsRecordingPath(path)) {
+        // A file already named like a companion of the new name would be taken for its
+        // description: refused, even when the recording has no such companion.
         for (const char* ext : kCompanions) {
-            const std::string target = services::SiblingFileName(newPath, ext);
-            if (services::FileExistsAny(target)) return kNameExists;
-            const std::string source = services::SiblingFileName(path, ext);
-            if (services::FileExistsAny(source)) companions.emplace_back(source, target);
+            if (services::FileExistsAny(services::SiblingFileName(newPath, ext))) {
+                logOperation(what, {}, kNameExists);
+                return kNameExists;
+            }
         }
     }
-    if (int err = platform::renameFile(path, newPath)) return err;
+    for (const std::string& source : companionsOf(path)) {
+        companions.emplace_back(source,
+                                services::SiblingFileName(newPath, services::FileExtUpper(source)));
+    }
+    std::vector<std::string> moved;
+    for (const auto& [source, target] : companions)
+        moved.push_back(fileNameOf(source) + " -> " + fileNameOf(target));
+    if (int err = platform::renameFile(path, newPath)) {
+        logOperation(what, {}, err);
+        return err;
+    }
     for (std::size_t k = 0; k < companions.size(); ++k) {
         if (int err = platform::renameFile(companions[k].first, companions[k].second)) {
             // Keep the recording and its descriptions together: undo what was done.
             for (std::size_t back = k; back-- > 0;)
                 platform::renameFile(companions[back].second, companions[back].first);
             platform::renameFile(newPath, path);
+            logOperation(what, moved, err);
             return err;
         }
     }
+    logOperation(what, moved, 0);
     return 0;
 }
 

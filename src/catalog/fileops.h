@@ -9,17 +9,24 @@ namespace catalog {
 // True for the extensions of recordings: .WAV, .MP2, .MP3 in any case.
 bool IsRecordingPath(const std::string& path);
 
+// Companions are found as services::FindCompanion finds them (a case twin's are never
+// taken). Each delete and rename writes one log line with the companions it took along.
+
 // Deletes path and then, for a recording, its existing .DAT and .OBW companions. Stops at the
 // first failure and returns its DOS error number (0 when everything went); a recording that
 // cannot be deleted keeps its companions. deleted tells whether path itself is gone.
 int DeleteWithCompanions(const std::string& path, bool& deleted);
 
-// New file name of the recording: base + its upper-cased extension, cut to 12 characters.
+// New file name of the recording: base + its upper-cased extension in at most 12 characters.
+// The base is cut so that the extension stays whole, then loses trailing dots and spaces.
 std::string NewFileName(const std::string& base, const std::string& path);
 
+// An entered base name without its trailing dots and spaces (Windows drops them too).
+std::string TrimNewBaseName(std::string base);
+
 // Why an entered base name cannot become a file name here: 0 when it can, else a reason code
-// below.
-enum NameProblem { nameOk = 0, nameHasForbiddenCharacter, nameStartsWithDot };
+// below. The name is looked at as TrimNewBaseName leaves it for the empty check.
+enum NameProblem { nameOk = 0, nameHasForbiddenCharacter, nameStartsWithDot, nameEmpty };
 NameProblem CheckNewBaseName(const std::string& base);
 
 // Gives path the name newPath (same directory) and, for a recording, moves its existing .DAT

@@ -23,8 +23,7 @@ using platform::pl;
 void fillEntry(TInfoZb& e, const platform::SearchRec& found, bool isDirectory) {
     SplitEntryName(found.name, isDirectory, e.Name, e.Ext);
     e.Time = found.time;
-    // The table holds 32-bit sizes: a file beyond 2 GB wraps, as it always did.
-    e.Size = static_cast<int32_t>(static_cast<uint32_t>(found.size));
+    e.Size = found.size;  // 64-bit: a file beyond 2 GB keeps its real size
     e.Attr = found.attr;
     e.Marked = false;
 }
@@ -90,9 +89,10 @@ void sortByText(EntryTable& table, int first, int last, bool extOnly) {
     selectionOrder(table, first, last, keys);
 }
 
-void sortByNumber(EntryTable& table, int first, int last, int32_t TInfoZb::*field) {
+template <class Number>
+void sortByNumber(EntryTable& table, int first, int last, Number TInfoZb::*field) {
     if (last - first < 1) return;
-    std::vector<int32_t> keys;
+    std::vector<Number> keys;
     keys.reserve(last - first + 1);
     for (int i = first; i <= last; ++i) keys.push_back(table[i].*field);
     selectionOrder(table, first, last, keys);
@@ -169,14 +169,18 @@ void ScanDirectory(const std::string& pattern, const std::string& extensions) {
     st.DriveCount = j;
 
     std::vector<platform::SearchRec> found;
+    bool overflow = false;  // the directory holds more than the table lists
     if (set.CzyNadkatalog || set.CzyPodkatalogi) {
         found.clear();
         platform::findFiles("*.*", platform::faDirectory, found);
         for (const platform::SearchRec& f : found) {
-            if (j >= EntryTable::Capacity) break;
             if (f.attr != platform::faDirectory || f.name == ".") continue;
             const bool parent = f.name == "..";
             if ((parent && !set.CzyNadkatalog) || (!parent && !set.CzyPodkatalogi)) continue;
+            if (j >= EntryTable::Capacity) {
+                overflow = true;
+                break;
+            }
             fillEntry(table[++j], f, true);
         }
     }
@@ -184,20 +188,29 @@ void ScanDirectory(const std::string& pattern, const std::string& extensions) {
 
     std::string items[MaxExtensionItems];
     const int itemCount = SplitExtensionList(extensions, items);
-    for (int k = 0; k < itemCount && j < EntryTable::Capacity; ++k) {
+    for (int k = 0; k < itemCount && !overflow; ++k) {
         found.clear();
         platform::findFiles(pattern + items[k], platform::faReadOnly | platform::faArchive, found);
         for (const platform::SearchRec& f : found) {
-            if (j >= EntryTable::Capacity) break;
             if (f.attr & (platform::faDirectory | platform::faHidden | platform::faSysFile |
                           platform::faVolumeID))
                 continue;
+            if (j >= EntryTable::Capacity) {
+                overflow = true;
+                break;
+            }
             fillEntry(table[++j], f, false);
         }
     }
     st.Total = j;
 
     SortEntries(st, table);
+    // Whatever did not fit would otherwise go unnoticed: the operator is told once per scan.
+    if (overflow) {
+        services::ShowInfo(pl("Katalog zawiera więcej zbiorów niż można pokazać"),
+                           pl("(pokazano ") + std::to_string(st.Total - st.DirEnd) +
+                               pl(" zbiorów)"));
+    }
     CheckDirectoryLimits();
 }
 

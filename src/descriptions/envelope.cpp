@@ -9,7 +9,7 @@
 namespace descriptions {
 
 std::string EnvelopePathOf(const std::string& recordingPath) {
-    return services::SiblingFileName(recordingPath, ".OBW");
+    return services::CompanionPathOf(recordingPath, ".OBW");
 }
 
 void ReadEnvelope(const std::string& recordingPath, EnvelopeData& env) {

@@ -109,7 +109,7 @@ const std::array<SidecarLine, kSidecarLineCount> kSidecarLines = {{
 }};
 
 std::string SidecarPathOf(const std::string& recordingPath) {
-    return services::SiblingFileName(recordingPath, ".DAT");
+    return services::CompanionPathOf(recordingPath, ".DAT");
 }
 
 std::string SidecarText(const SygnalType& sygnal, const OpisType& opis) {
@@ -152,7 +152,9 @@ void WriteSidecar(const SygnalType& sygnal, const OpisType& opis) {
         platform::deleteFile(temp);
         throw services::EInOutError(e);
     }
-    if (int e = platform::replaceFile(temp, target)) {
+    // The target is the sidecar's real name, or the recording's own base name for a new one:
+    // taken exactly, so a case twin's sidecar is never the one replaced.
+    if (int e = platform::replaceFile(temp, target, true)) {
         platform::deleteFile(temp);
         throw services::EInOutError(e);
     }

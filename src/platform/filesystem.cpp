@@ -291,7 +291,7 @@ int renameFile(const std::string& oldWinPath, const std::string& newWinPath) {
     return dosErrorFromErrno(err);
 }
 
-int replaceFile(const std::string& srcWinPath, const std::string& dstWinPath) {
+int replaceFile(const std::string& srcWinPath, const std::string& dstWinPath, bool exactName) {
     if (int injected = internal::countFileOperation()) return injected;
     const internal::ParsedPath ps = internal::parsePath(srcWinPath);
     const internal::ParsedPath pd = internal::parsePath(dstWinPath);
@@ -313,7 +313,8 @@ int replaceFile(const std::string& srcWinPath, const std::string& dstWinPath) {
         return errNotSameDevice;
     }
     // The file keeps the name it already has on the host when only the case differs.
-    const std::string existing = internal::findHostName(dstDir.host, dstName);
+    const std::string existing =
+        exactName ? std::string() : internal::findHostName(dstDir.host, dstName);
     const std::string target =
         joinHost(dstDir.host, existing.empty() ? win1250ToUtf8(dstName) : existing);
     struct stat st {};
@@ -323,6 +324,25 @@ int replaceFile(const std::string& srcWinPath, const std::string& dstWinPath) {
     }
     if (rename(rs.host.c_str(), target.c_str()) == 0) return errNone;
     return dosErrorFromErrno(errno);
+}
+
+std::vector<std::string> caseVariants(const std::string& winPath) {
+    std::vector<std::string> names;
+    internal::ParsedPath p = internal::parsePath(winPath);
+    if (p.error || p.parts.empty()) return names;
+    const std::string wanted = foldNameCase(p.parts.back());
+    p.parts.pop_back();
+    const internal::Resolved dir = internal::resolve(p);
+    if (dir.error || !dir.exists || !S_ISDIR(dir.st.st_mode)) return names;
+    std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.host.c_str()), closedir);
+    if (!d) return names;
+    while (const dirent* e = readdir(d.get())) {
+        bool ok = true;
+        std::string w = utf8ToWin1250(e->d_name, &ok);
+        if (ok && foldNameCase(w) == wanted) names.push_back(std::move(w));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 int renameInDirectory(const std::string& oldWinPath, const std::string& newName) {

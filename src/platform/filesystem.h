@@ -101,7 +101,15 @@ int renameInDirectory(const std::string& oldWinPath, const std::string& newName)
 // exists, must be a regular file and is replaced; a reader sees the old or the new file,
 // never none. Both must be in the same directory. This is how a rewritten file is put in
 // place; renameFile, which never replaces, is what the operator's new names use.
-int replaceFile(const std::string& srcWinPath, const std::string& dstWinPath);
+// With exactName, dst's last name is taken exactly as given even when another file's name
+// differs from it only in case (a recording's own sidecar beside a case twin's).
+int replaceFile(const std::string& srcWinPath, const std::string& dstWinPath,
+                bool exactName = false);
+// The names in winPath's directory that equal its last name without regard to case (Polish
+// letters too), byte-wise sorted; empty when there are none or the directory is missing.
+// Unlike the resolution of a path, which settles on one name, this sees case twins
+// (Take.wav beside TAKE.WAV on a case-sensitive file system).
+std::vector<std::string> caseVariants(const std::string& winPath);
 bool fileExists(const std::string& winPath);  // a regular file
 bool dirExists(const std::string& winPath);
 bool isReadOnly(const std::string& winPath);  // a file the user cannot write

@@ -36,6 +36,7 @@ constexpr ErrorRow kErrorTexts[] = {
     {104, "Plik nie jest otwarty do zapisu"},
     {105, "Plik nie jest otwarty do odczytu"},
     {106, "Błędna postać numeryczna"},
+    {123, "Nieprawidłowa nazwa zbioru"},
     {150, "Dysk zabezpieczony przed zapisem"},
     {152, "Napęd nie jest gotowy"},
     {156, "Błąd podczas przeszukiwania dysku"},

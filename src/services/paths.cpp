@@ -63,6 +63,78 @@ std::string SiblingFileName(const std::string& path, const std::string& suffix) 
     return dir + (separator ? "\\" : "") + name + suffix;
 }
 
+bool IsRecordingName(const std::string& path) {
+    const std::string ext = FileExtUpper(path);
+    return ext == ".WAV" || ext == ".MP2" || ext == ".MP3";
+}
+
+namespace {
+
+// The name of a file as the directory spells it: the exact name when it exists, else the
+// one the path resolves to without regard to case; the given name when nothing exists.
+std::string realFileName(const std::string& path, const std::string& given) {
+    std::vector<platform::SearchRec> found;
+    const uint32_t files = platform::faReadOnly | platform::faArchive | platform::faHidden;
+    if (platform::findFiles(path, files, found) != 0 || found.empty()) return given;
+    return found.front().name;
+}
+
+std::string baseNameOf(const std::string& fileName) {
+    std::string dir, name, ext;
+    SplitFilePath(fileName, dir, name, ext);
+    return name;
+}
+
+// Another recording than self whose base name is exactly base lives in dirPrefix.
+bool anotherRecordingNamed(const std::string& dirPrefix, const std::string& base,
+                           const std::string& self) {
+    for (const char* ext : {".WAV", ".MP2", ".MP3"}) {
+        for (const std::string& name : platform::caseVariants(dirPrefix + base + ext)) {
+            if (name != self && baseNameOf(name) == base) return true;
+        }
+    }
+    return false;
+}
+
+std::string directoryPrefix(const std::string& path) {
+    std::string dir, name, ext;
+    SplitFilePath(path, dir, name, ext);
+    const bool separator = !dir.empty() && dir.back() != '\\';
+    return dir + (separator ? "\\" : "");
+}
+
+}  // namespace
+
+std::string FindCompanion(const std::string& recordingPath, const std::string& ext) {
+    std::string dir, name, recExt;
+    SplitFilePath(recordingPath, dir, name, recExt);
+    const std::string prefix = directoryPrefix(recordingPath);
+    const std::string self = realFileName(recordingPath, name + recExt);
+    const std::string base = baseNameOf(self);
+    const std::string wanted = prefix + base + ext;
+    // The usual case costs one lookup: the companion spelt exactly, or nothing at all.
+    const std::string first = realFileName(wanted, {});
+    if (first.empty()) return {};
+    if (baseNameOf(first) == base) return prefix + first;
+    const std::vector<std::string> variants = platform::caseVariants(wanted);
+    for (const std::string& v : variants) {
+        if (baseNameOf(v) == base) return prefix + v;
+    }
+    for (const std::string& v : variants) {
+        if (!anotherRecordingNamed(prefix, baseNameOf(v), self)) return prefix + v;
+    }
+    return {};
+}
+
+std::string CompanionPathOf(const std::string& recordingPath, const std::string& ext) {
+    std::string found = FindCompanion(recordingPath, ext);
+    if (!found.empty()) return found;
+    std::string dir, name, recExt;
+    SplitFilePath(recordingPath, dir, name, recExt);
+    return directoryPrefix(recordingPath) +
+           baseNameOf(realFileName(recordingPath, name + recExt)) + ext;
+}
+
 std::string DriveLetterOf(const std::string& path) {
     if (path.empty()) return "C";
     std::string dir, name, ext;

@@ -25,6 +25,16 @@ std::string FileExtUpper(const std::string& path);  // e.g. ".WAV"
 // Dir + "\" + Name + suffix in the case of path (C:\NAGR\A.WAV, ".DAT" -> C:\NAGR\A.DAT).
 // A root directory is not given a second backslash.
 std::string SiblingFileName(const std::string& path, const std::string& suffix);
+// A recording's companion with the extension ext (".DAT" sidecar, ".OBW" envelope): the file
+// of its directory whose base name is the recording's own exactly, when there is one; only
+// otherwise one whose name matches without regard to case, and never one whose base name is
+// exactly that of another recording (a case twin: Take.wav beside TAKE.WAV). Returns that
+// file's real path, or empty when the recording has no companion of that kind.
+std::string FindCompanion(const std::string& recordingPath, const std::string& ext);
+// FindCompanion, or the path a new companion gets: the recording's base name + ext.
+std::string CompanionPathOf(const std::string& recordingPath, const std::string& ext);
+// True for the extensions of recordings: .WAV, .MP2, .MP3 in any case.
+bool IsRecordingName(const std::string& path);
 // "C" for an empty path, else the first character of the directory part, upper-cased; a
 // name without a directory part gives the current drive.
 std::string DriveLetterOf(const std::string& path);

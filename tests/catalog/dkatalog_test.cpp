@@ -6,12 +6,16 @@
 
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
 #include <chrono>
 #include <map>
 
 #include "catalog/navigation.h"
 #include "catalogfixture.h"
 #include "drawkit/colors.h"
+#include "platform/file.h"
+#include "platform/filesystem.h"
 #include "services/texthelpers.h"
 
 using catalog::Entries;
@@ -239,12 +243,14 @@ TEST_F(CatalogFormTest, EnteringAndLeavingDirectories) {
     key(Qt::Key_Return);
     EXPECT_EQ(State.CurDir, "T:\\NAGR\\MUSIC");
     EXPECT_EQ(State.SelName, "ROCK");
-    // "Katalo~g ..": the parent is entered at the next key, which the queued command replaces.
+    // "Katalo~g ..": the parent is entered at once, and the next key is a key again.
     key(Qt::Key_G, Qt::ControlModifier);
-    EXPECT_EQ(State.CurDir, "T:\\NAGR\\MUSIC");
-    key(Qt::Key_Down);
     EXPECT_EQ(State.CurDir, "T:\\NAGR");
     EXPECT_EQ(State.SelName, "MUSIC");
+    EXPECT_EQ(services::PendingEvent.What, 0);
+    const int onMusic = underCursor();
+    key(Qt::Key_Up);
+    EXPECT_EQ(underCursor(), onMusic - 1);
     // The path field shows the directory.
     EXPECT_FALSE(form.Finished());
 }
@@ -418,19 +424,27 @@ TEST_F(CatalogFormTest, DeleteOnTheLastRowOfAShortPageKeepsTheCursorOnAnEntry) {
     EXPECT_EQ(underCursor(), 10);
 }
 
-TEST_F(CatalogFormTest, NewNameIsCutToTwelveCharactersAndCompanionsFollow) {
+TEST_F(CatalogFormTest, NewNamesKeepTheirExtensionAndCompanionsFollow) {
+    // Entered text -> the recording's new name and its sidecar's. A name cut into its
+    // extension ("ABCDEFGHI.WA") would leave the list and take its description along.
     struct Case {
         const char* entered;
         const char* newName;
         const char* sidecar;
     } cases[] = {
         {"ABCDEFGH", "ABCDEFGH.WAV", "ABCDEFGH.DAT"},
-        {"ABCDEFGHI", "ABCDEFGHI.WA", "ABCDEFGHI.DAT"},
-        {"ABCDEFGHIJ", "ABCDEFGHIJ.W", "ABCDEFGHIJ.DAT"},
+        {"ABCDEFGHI", "ABCDEFGH.WAV", "ABCDEFGH.DAT"},
+        {"ABCDEFGHIJ", "ABCDEFGH.WAV", "ABCDEFGH.DAT"},
+        {"abc.", "abc.WAV", "abc.DAT"},
+        {"abc . .", "abc.WAV", "abc.DAT"},
+        {"ABCDEFG  X", "ABCDEFG.WAV", "ABCDEFG.DAT"},  // cut to 8, then trimmed
+        {" lead", " lead.WAV", " lead.DAT"},
     };
     for (const Case& c : cases) {
+        file("NAGR/A0.WAV");
         file("NAGR/take1.wav", "riff");
         file("NAGR/TAKE1.DAT", "Tyt=x");
+        file("NAGR/Z9.WAV");
         config.SelName = "take1.wav";
         open();
         dialogs.answerText(services::TextButton::Ok, c.entered);
@@ -439,10 +453,15 @@ TEST_F(CatalogFormTest, NewNameIsCutToTwelveCharactersAndCompanionsFollow) {
         EXPECT_EQ(dialogs.last().Kind, BoxKind::Text);
         EXPECT_EQ(dialogs.last().Line1, pl("Nową nazwę zbioru"));
         EXPECT_EQ(dialogs.last().MaxLength, 10);
+        EXPECT_EQ(dialogs.last().Prefill, "take1") << c.entered;
+        EXPECT_EQ(dialogs.shown().size(), 1u) << c.entered;
         EXPECT_EQ(drive.readFile(std::string("NAGR/") + c.newName), "riff") << c.entered;
         EXPECT_EQ(drive.readFile(std::string("NAGR/") + c.sidecar), "Tyt=x") << c.entered;
         EXPECT_FALSE(drive.exists("NAGR/take1.wav"));
         EXPECT_FALSE(drive.exists("NAGR/TAKE1.DAT"));
+        // The cursor stays on the renamed recording wherever it now sorts.
+        EXPECT_EQ(State.SelName, c.newName) << c.entered;
+        EXPECT_EQ(entryName(underCursor()), c.newName) << c.entered;
         EXPECT_EQ(services::UiEvent.What, 0);
         EXPECT_FALSE(form.Finished());
         std::filesystem::remove(drive.hostPath(std::string("NAGR/") + c.newName));
@@ -481,6 +500,8 @@ TEST_F(CatalogFormTest, NewNameRefusals) {
         {"X:Y", pl("Nowa nazwa zawiera niedozwolony znak")},
         {"X*", pl("Nowa nazwa zawiera niedozwolony znak")},
         {".X", pl("Nowa nazwa nie może zaczynać się od kropki")},
+        {"   ", pl("Nowa nazwa nie może być pusta")},
+        {". .", pl("Nowa nazwa nie może być pusta")},
     };
     for (const Case& c : cases) {
         dialogs.clear();
@@ -494,13 +515,16 @@ TEST_F(CatalogFormTest, NewNameRefusals) {
     }
     // A refused name never becomes the entry's base name.
     EXPECT_EQ(State.SelBase, "A");
-    // Cancelling, or entering the same base name, changes nothing and shows nothing more.
+    // Cancelling, or entering the same base name (trailing dots dropped), changes nothing
+    // and shows nothing more.
     dialogs.clear();
     dialogs.answerText(services::TextButton::Cancel);
     key(Qt::Key_Insert);
     dialogs.answerText(services::TextButton::Ok, "A");
     key(Qt::Key_Insert);
-    EXPECT_EQ(dialogs.shown().size(), 2u);
+    dialogs.answerText(services::TextButton::Ok, "A. ");
+    key(Qt::Key_Insert);
+    EXPECT_EQ(dialogs.shown().size(), 3u);
     EXPECT_EQ(drive.readFile("NAGR/A.WAV"), "a");
     EXPECT_FALSE(form.Finished());
 }
@@ -714,7 +738,7 @@ TEST_F(CatalogFormTest, PresetsChangeDirectoryAndShowPressed) {
     EXPECT_EQ(form.Button(catalog::btnPreset1).State, 0);
 }
 
-TEST_F(CatalogFormTest, DirectoryPickerReturnsTheDirectoryOnTheNextPress) {
+TEST_F(CatalogFormTest, DirectoryPickerReturnsTheDirectoryAtOnce) {
     dir("NAGR/ARCH");
     config.Extensions = ".KAT";
     open();
@@ -723,12 +747,87 @@ TEST_F(CatalogFormTest, DirectoryPickerReturnsTheDirectoryOnTheNextPress) {
     key(Qt::Key_Return);  // into ARCH
     EXPECT_EQ(form.WorkingCopy().Directory, "T:\\NAGR\\ARCH");
     key(Qt::Key_Plus, Qt::KeypadModifier);
-    EXPECT_FALSE(form.Finished());
-    key(Qt::Key_Down);
+    // The queued cancel runs as soon as the accept returns.
     ASSERT_TRUE(form.Finished());
     EXPECT_FALSE(form.Accepted());
     EXPECT_EQ(form.WorkingCopy().Directory, "T:\\NAGR\\ARCH");
     EXPECT_EQ(form.WorkingCopy().SelPath, "");
+}
+
+TEST_F(CatalogFormTest, AFailedNewNameSaysWhyInPolish) {
+    file("NAGR/A.WAV", "a");
+    Settings.CzyNadkatalog = false;
+    config.SelName = "A.WAV";
+    open();
+    platform::failNthFileOperation(1, 123);
+    dialogs.answerText(services::TextButton::Ok, "B");
+    key(Qt::Key_Insert);
+    platform::failNthFileOperation(0);
+    ASSERT_EQ(dialogs.shown().size(), 2u);
+    EXPECT_EQ(dialogs.last().Line1, pl("Nieprawidłowa nazwa zbioru"));
+    EXPECT_EQ(drive.readFile("NAGR/A.WAV"), "a");
+}
+
+TEST_F(CatalogFormTest, WheelOverTheListMovesByRowsAndPagesWithShift) {
+    numberedFiles(25);
+    open();
+    auto wheel = [this](int notches, Qt::KeyboardModifiers m, QPoint at = QPoint(100, 150)) {
+        QWheelEvent e(at, form.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      m, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&form, &e);
+    };
+    wheel(-3, Qt::NoModifier);
+    EXPECT_EQ(underCursor(), 4);
+    wheel(1, Qt::NoModifier);
+    EXPECT_EQ(underCursor(), 3);
+    wheel(-1, Qt::ShiftModifier);
+    EXPECT_EQ(State.PageFirst, 11);
+    EXPECT_EQ(underCursor(), 11);
+    // Outside the list the wheel does nothing.
+    wheel(-2, Qt::NoModifier, QPoint(480, 20));
+    EXPECT_EQ(underCursor(), 11);
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(CatalogFormTest, CtrlF5ReadsTheDirectoryAgainAndKeepsTheCursorOnItsEntry) {
+    numberedFiles(5);
+    config.SelName = "F04.WAV";
+    open();
+    ASSERT_EQ(entryName(underCursor()), "F04.WAV");
+    file("NAGR/B.WAV");
+    file("NAGR/A.WAV");
+    key(Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_EQ(State.Total, 7);
+    EXPECT_EQ(entryName(underCursor()), "F04.WAV");
+    EXPECT_EQ(underCursor(), 6);
+    // Plain F5 is still preset 5.
+    State.PresetDirs[5].Adres = drive.winPath("START");
+    key(Qt::Key_F5);
+    EXPECT_EQ(State.CurDir, drive.winPath("START"));
+}
+
+TEST_F(CatalogFormTest, DeleteAndNewNameLeaveALogLineWithTheirCompanions) {
+    file("NAGR/A.WAV");
+    file("NAGR/A.DAT");
+    file("NAGR/B.WAV");
+    file("NAGR/B.OBW");
+    Settings.CzyNadkatalog = false;
+    services::LogFileName = drive.winPath("LOG.TXT");
+    config.SelName = "A.WAV";
+    open();
+    dialogs.answerDecision(services::DecisionAnswer::Yes);
+    key(Qt::Key_Delete);
+    ASSERT_EQ(entryName(underCursor()), "B.WAV");
+    dialogs.answerText(services::TextButton::Ok, "C");
+    key(Qt::Key_Insert);
+    services::LogFileName.clear();
+    const std::string log = drive.readFile("LOG.TXT");
+    EXPECT_NE(log.find("->  Skasowano zbior T:\\NAGR\\A.WAV, z nim: A.DAT\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("->  Nowa nazwa zbioru T:\\NAGR\\B.WAV -> C.WAV, z nim: B.OBW -> C.OBW\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
 }
 
 }  // namespace

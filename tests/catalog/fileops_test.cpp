@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "catalogfixture.h"
 #include "platform/file.h"
 
@@ -51,18 +53,28 @@ TEST_F(FileOps, ARecordingThatCannotBeDeletedKeepsItsDescription) {
     EXPECT_TRUE(drive.exists("A.DAT"));
 }
 
-TEST_F(FileOps, NewNameKeepsTwelveCharactersWithTheUpperCasedExtension) {
+TEST_F(FileOps, NewNameKeepsTheWholeUpperCasedExtensionInTwelveCharacters) {
     struct Case {
         const char* base;
         const char* expected;
     } cases[] = {
         {"TAKE2", "TAKE2.WAV"},
         {"ABCDEFGH", "ABCDEFGH.WAV"},
-        {"ABCDEFGHI", "ABCDEFGHI.WA"},
-        {"ABCDEFGHIJ", "ABCDEFGHIJ.W"},
+        {"ABCDEFGHI", "ABCDEFGH.WAV"},
+        {"ABCDEFGHIJ", "ABCDEFGH.WAV"},
+        {"ABCDEFG.X", "ABCDEFG.WAV"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(catalog::NewFileName(c.base, "T:\\NAGR\\TAKE1.wav"), c.expected) << c.base;
+}
+
+TEST_F(FileOps, TrailingDotsAndSpacesAreDroppedAndAnEmptyNameRefused) {
+    EXPECT_EQ(catalog::TrimNewBaseName("abc."), "abc");
+    EXPECT_EQ(catalog::TrimNewBaseName("abc . . "), "abc");
+    EXPECT_EQ(catalog::TrimNewBaseName(" a b"), " a b");
+    for (const char* empty : {"", "   ", ".", ". . "})
+        EXPECT_EQ(catalog::CheckNewBaseName(empty), catalog::nameEmpty) << '"' << empty << '"';
+    EXPECT_EQ(catalog::NewFileName(catalog::TrimNewBaseName("abc."), "T:\\A.mp3"), "abc.MP3");
 }
 
 TEST_F(FileOps, NewBaseNamesWithSeparatorsOrForbiddenCharactersAreRefused) {
@@ -124,5 +136,62 @@ TEST_F(FileOps, AFailedCompanionPutsEverythingBack) {
         EXPECT_FALSE(drive.exists("N.OBW")) << n;
     }
 }
+
+// Case twins: Duplikat.wav and DUPLIKAT.WAV side by side on a case-sensitive file system.
+// Each row: the files there, the operation, and which files must be gone or still there.
+struct TwinCase {
+    const char* name;
+    std::vector<const char*> files;
+    const char* target;    // the recording deleted, or renamed to NOWY
+    bool rename;
+    std::vector<const char*> gone;  // for a rename: moved away from these names
+    std::vector<const char*> kept;
+    std::vector<const char*> made;  // for a rename: the new names
+};
+
+class CaseTwins : public catalogtest::CatalogFixture,
+                  public ::testing::WithParamInterface<TwinCase> {};
+
+TEST_P(CaseTwins, CompanionsAreTheExactMatchFirstAndNeverTheOtherRecordings) {
+    const TwinCase& c = GetParam();
+    for (const char* f : c.files) file(f, f);
+    const std::string path = drive.winPath(c.target);
+    if (c.rename) {
+        ASSERT_EQ(catalog::RenameWithCompanions(path, drive.winPath("NOWY.WAV")), 0);
+    } else {
+        bool deleted = false;
+        ASSERT_EQ(catalog::DeleteWithCompanions(path, deleted), 0);
+    }
+    for (const char* f : c.gone) EXPECT_FALSE(drive.exists(f)) << f;
+    for (const char* f : c.kept) EXPECT_EQ(drive.readFile(f), f) << f;
+    for (std::size_t k = 0; k < c.made.size(); ++k)
+        EXPECT_EQ(drive.readFile(c.made[k]), c.gone[k]) << c.made[k];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileOps, CaseTwins,
+    ::testing::Values(
+        TwinCase{"DeleteUpperTakesItsOwnSidecar",
+                 {"Duplikat.wav", "DUPLIKAT.WAV", "Duplikat.DAT", "DUPLIKAT.DAT"},
+                 "DUPLIKAT.WAV", false, {"DUPLIKAT.WAV", "DUPLIKAT.DAT"},
+                 {"Duplikat.wav", "Duplikat.DAT"}, {}},
+        TwinCase{"DeleteUpperLeavesTheTwinsSidecar",
+                 {"Duplikat.wav", "DUPLIKAT.WAV", "Duplikat.DAT", "Duplikat.OBW"},
+                 "DUPLIKAT.WAV", false, {"DUPLIKAT.WAV"},
+                 {"Duplikat.wav", "Duplikat.DAT", "Duplikat.OBW"}, {}},
+        TwinCase{"DeleteLowerTakesTheExactOnes",
+                 {"Duplikat.wav", "DUPLIKAT.WAV", "Duplikat.dat", "DUPLIKAT.DAT", "duplikat.obw"},
+                 "Duplikat.wav", false, {"Duplikat.wav", "Duplikat.dat", "duplikat.obw"},
+                 {"DUPLIKAT.WAV", "DUPLIKAT.DAT"}, {}},
+        TwinCase{"DeleteAloneStillTakesACaseBlindMatch", {"take1.wav", "TAKE1.DAT"},
+                 "take1.wav", false, {"take1.wav", "TAKE1.DAT"}, {}, {}},
+        TwinCase{"RenameLowerMovesOnlyItsOwn",
+                 {"Duplikat.wav", "DUPLIKAT.WAV", "Duplikat.DAT", "DUPLIKAT.DAT", "DUPLIKAT.OBW"},
+                 "Duplikat.wav", true, {"Duplikat.wav", "Duplikat.DAT"},
+                 {"DUPLIKAT.WAV", "DUPLIKAT.DAT", "DUPLIKAT.OBW"}, {"NOWY.WAV", "NOWY.DAT"}},
+        TwinCase{"RenameUpperLeavesTheTwinsSidecar",
+                 {"Duplikat.wav", "DUPLIKAT.WAV", "Duplikat.DAT"}, "DUPLIKAT.WAV", true,
+                 {"DUPLIKAT.WAV"}, {"Duplikat.wav", "Duplikat.DAT"}, {"NOWY.WAV"}}),
+    [](const ::testing::TestParamInfo<TwinCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

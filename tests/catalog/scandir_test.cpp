@@ -161,13 +161,22 @@ TEST_F(ScanDirectory, NameSplitLooksForTheDotInTheFirstTwelveCharacters) {
     }
 }
 
-TEST_F(ScanDirectory, TableStopsAtEightThousandEntries) {
+TEST_F(ScanDirectory, TableStopsAtEightThousandEntriesAndSaysSoOnce) {
     dir("BIG/SUB1");
     dir("BIG/SUB2");
     for (int i = 0; i < 8000; ++i) file("BIG/F" + std::to_string(i) + ".WAV");
     enter("BIG");
     scan();
     EXPECT_EQ(State.DirEnd, 3);
+    EXPECT_EQ(State.Total, 8000);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.last().Kind, services::BoxKind::Info);
+    EXPECT_EQ(dialogs.last().Line1, pl("Katalog zawiera więcej zbiorów niż można pokazać"));
+    EXPECT_EQ(dialogs.last().Line2, pl("(pokazano 7997 zbiorów)"));
+    // Exactly a full table holds everything: nothing to say.
+    for (int i = 0; i < 3; ++i) std::filesystem::remove(drive.hostPath("BIG/F" + std::to_string(i) + ".WAV"));
+    dialogs.clear();
+    scan();
     EXPECT_EQ(State.Total, 8000);
     EXPECT_TRUE(dialogs.shown().empty());
 }

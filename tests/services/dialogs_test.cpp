@@ -39,6 +39,7 @@ const TextCase kTexts[] = {
     {104, "Plik nie jest otwarty do zapisu"},
     {105, "Plik nie jest otwarty do odczytu"},
     {106, "Błędna postać numeryczna"},
+    {123, "Nieprawidłowa nazwa zbioru"},  // a name the system cannot use
     {150, "Dysk zabezpieczony przed zapisem"},
     {152, "Napęd nie jest gotowy"},
     {156, "Błąd podczas przeszukiwania dysku"},
