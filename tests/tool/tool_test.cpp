@@ -221,4 +221,22 @@ TEST(ToolPaths, HostPathsMapThroughTheDriveMap) {
     EXPECT_EQ(tool::WindowsPathOfHost("/srv/../srv/nagrania/a.wav"), "C:\\srv\\nagrania\\a.wav");
 }
 
+TEST_F(Tool, SetOnACaseTwinWritesOnlyItsOwnSidecar) {
+    const std::string wave = WaveBuilder().fmt(2, 44100, 16).data(Audio(882)).build();
+    const std::string lower = put("Duplikat.wav", wave);
+    const std::string upper = put("DUPLIKAT.WAV", wave);
+    put("DUPLIKAT.DAT", "Wyk=Inny\r\n");
+    Result r = run({"set", lower, "Wyk=Nowy"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(drive.readFile("DUPLIKAT.DAT"), "Wyk=Inny\r\n");
+    ASSERT_TRUE(drive.exists("Duplikat.DAT"));
+    EXPECT_EQ(valueOf(run({"show", lower}).out, "Wyk"), "Nowy");
+    EXPECT_EQ(valueOf(run({"show", upper}).out, "Wyk"), "Inny");
+    // Both sidecars there: each recording keeps to its own.
+    r = run({"set", upper, "Wyk=Drugi"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(valueOf(run({"show", lower}).out, "Wyk"), "Nowy");
+    EXPECT_EQ(valueOf(run({"show", upper}).out, "Wyk"), "Drugi");
+}
+
 }  // namespace
