@@ -106,6 +106,18 @@ void readVbrHeader(platform::File& f, MpegInfo& info) {
         if ((flags & 1) == 0) return;
         info.FrameCount = bigEndian(buf + at + 8);
         info.VariableBitRate = tag == "Xing";
+        if (tag == "Info") {
+            // The tag frame may be coded at another bit rate than the audio (ffmpeg makes it
+            // big enough for the tag): a constant bit rate file is timed by its audio frames.
+            uint8_t next[4];
+            const int64_t at2 = info.HeaderOffset + h.frameBytes();
+            if (h.frameBytes() > 0 && readAt(f, at2, next, 4) == 0) {
+                const MpegFrameHeader nh = DecodeMpegHeader(bigEndian(next));
+                if (nh.isValid() && nh.VersionCode == h.VersionCode &&
+                    nh.LayerCode == h.LayerCode && nh.SamplingIndex == h.SamplingIndex)
+                    info.Header.BitRate = nh.BitRate;
+            }
+        }
         // The LAME tag follows the optional fields: frames, bytes, table of contents, quality.
         const std::size_t lame = at + 8 + ((flags & 1) ? 4 : 0) + ((flags & 2) ? 4 : 0) +
                                  ((flags & 4) ? 100 : 0) + ((flags & 8) ? 4 : 0);

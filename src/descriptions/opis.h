@@ -102,6 +102,12 @@ struct SygnalType {
     // through its frame count, or -1. Such a file has no single bit rate to divide by; a
     // constant bit rate file (also one with a CBR "Info" header) is timed by its bit rate.
     int32_t FrameCountMs = -1;
+    // Our additions: what the file itself says, for the technical data and the duration. The
+    // rate fields above hold the rate family (a 96 kHz file counts as 44100 there); the
+    // 16-bit word counts stop at 4 GB and assume 16-bit samples.
+    uint32_t FileSampleRate = 0;  // Hz as stored in the file (WAVE "fmt ", MPEG header)
+    uint16_t BlockAlign = 0;      // WAVE: bytes per sample frame, all channels
+    int64_t DataBytes = 0;        // bytes of audio data
 };
 
 // The twelve cue times in their fixed order (TotMs ... FrKMs), for code that treats them alike.

@@ -67,6 +67,9 @@ void MakePlaceholder(SygnalType& s, int variant) {
     s.BitRate = 1;
     for (CueTimeMember m : kCueTimeMembers) s.*m = -1;
     s.FrameCountMs = -1;
+    s.FileSampleRate = 0;
+    s.BlockAlign = 0;
+    s.DataBytes = 0;
 }
 
 RateFamily RateFamilyOf(uint32_t rate) {
@@ -110,12 +113,21 @@ void LoadWave(SygnalType& s, bool withDescription) {
     s.SampleRate = family.SampleRate;
     s.PlayRate = family.PlayRate;
     s.RateFactor = family.RateFactor;
+    s.FileSampleRate = w.SampleRate;
+    // A frame is what the file says it is; a missing or impossible block align is taken
+    // from the channels and the sample width.
+    const uint32_t frameBytes = static_cast<uint32_t>(w.Channels) * ((w.BitsPerSample + 7u) / 8u);
+    s.BlockAlign = w.BlockAlign >= frameBytes && w.BlockAlign > 0
+                       ? w.BlockAlign
+                       : static_cast<uint16_t>(std::min<uint32_t>(frameBytes, UINT16_MAX));
     if (const RiffChunk* data = L.data()) {
         s.DataStart = toWords(data->BodyOffset());
         s.DataLength = toWords(data->Size);
+        s.DataBytes = data->Size;
     } else {
         s.DataStart = 0;
         s.DataLength = 0;
+        s.DataBytes = 0;
     }
     s.DataEnd = s.DataStart + s.DataLength;
     s.Position = s.DataStart;
@@ -142,6 +154,8 @@ void LoadMpeg(SygnalType& s, uint8_t kind, bool withDescription) {
             s.DataStart = toWords(info.AudioStart);
             s.Position = s.DataStart;
             s.DataLength = toWords(info.FileLength - info.AudioStart);
+            s.DataBytes = info.FileLength - info.AudioStart;
+            s.FileSampleRate = info.Header.SampleRate;
             s.DataEnd = s.DataStart + s.DataLength;
             // Only a variable bit rate needs the frame count; a constant one keeps the
             // duration from its bit rate, as every recording had it so far.
@@ -163,8 +177,15 @@ int32_t RecordingDuration(const SygnalType& s) {
         if (s.FrameCountMs >= 0) return s.FrameCountMs;
         if (s.BitRate == 0) return 0;
         // 64-bit: the 32-bit product of the original overflowed past 268 MB.
-        const int64_t ms = static_cast<int64_t>(s.DataLength) * 16 / s.BitRate;
+        const int64_t bits = s.DataBytes > 0 ? s.DataBytes * 8 : static_cast<int64_t>(s.DataLength) * 16;
+        const int64_t ms = bits / s.BitRate;
         return static_cast<int32_t>(std::clamp<int64_t>(ms, INT32_MIN, INT32_MAX));
+    }
+    // From the file's own frame size and rate, in whole numbers: a 96 kHz, 24-bit, 8-bit or
+    // float file lasts what it lasts, not what 16-bit words at 44100 Hz would make of it.
+    if (s.FileSampleRate > 0 && s.BlockAlign > 0) {
+        const int64_t ms = s.DataBytes / s.BlockAlign * 1000 / s.FileSampleRate;
+        return static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
     }
     if (s.Channels == 0 || s.SampleRate == 0) return 0;
     const int32_t samples = s.DataLength / s.Channels;

@@ -236,7 +236,7 @@ std::string FormatTypeText(const d::SygnalType& s) {
 }
 
 std::string SampleRateText(const d::SygnalType& s) {
-    return rightAligned(s.SampleRate, 5) + " Hz";
+    return rightAligned(s.FileSampleRate > 0 ? s.FileSampleRate : s.SampleRate, 5) + " Hz";
 }
 
 std::string ChannelModeText(const d::SygnalType& s) {

@@ -93,7 +93,9 @@ void TechInfoHook(const std::string& path, std::string& text) {
     loadQuietly(s);
 
     char rate[16];
-    std::snprintf(rate, sizeof rate, "%5u", static_cast<unsigned>(s.SampleRate));
+    // The file's own rate: a 96 kHz recording is no 44100 Hz one, whatever its family.
+    const unsigned hz = s.FileSampleRate > 0 ? s.FileSampleRate : s.SampleRate;
+    std::snprintf(rate, sizeof rate, "%5u", hz);
     const char* channels = s.Channels == 1 ? "  mono" : s.Channels == 2 ? "stereo" : "?";
     std::string minutes, seconds, millis;
     services::SplitDuration(descriptions::RecordingDuration(s), minutes, seconds, millis);

@@ -154,13 +154,16 @@ int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         {"Kind", std::to_string(s.Kind)},
         {"FormatTag", std::to_string(s.FormatTag)},
         {"Channels", std::to_string(s.Channels)},
-        {"SampleRate", std::to_string(s.SampleRate)},
+        // The rate the file holds; PlayRate and RateFactor give the family it plays in.
+        {"SampleRate", std::to_string(s.FileSampleRate > 0 ? s.FileSampleRate : s.SampleRate)},
         {"PlayRate", std::to_string(s.PlayRate)},
         {"RateFactor", std::to_string(s.RateFactor)},
         {"BitsPerSample", std::to_string(s.BitsPerSample)},
         {"BitRate", std::to_string(s.BitRate)},
         {"DataStart", std::to_string(s.DataStart)},
         {"DataLength", std::to_string(s.DataLength)},
+        {"BlockAlign", std::to_string(s.BlockAlign)},
+        {"DataBytes", std::to_string(s.DataBytes)},
     };
     const std::string title = mazoviaToUtf8(s.Title);
     std::vector<std::pair<std::string, std::string>> times;

@@ -14,6 +14,7 @@
 #include "services/dialogs.h"
 #include "services/paths.h"
 #include "services/scriptedpresenter.h"
+#include "testnames.h"
 
 using namespace descriptions;
 using namespace testwave;
@@ -81,7 +82,9 @@ TEST_P(RateFamilies, RateDecidesSampleRatePlayRateAndFactor) {
     EXPECT_EQ(s.SampleRate, c.sampleRate);
     EXPECT_EQ(s.PlayRate, c.playRate);
     EXPECT_EQ(s.RateFactor, c.factor);
-    EXPECT_EQ(s.TotMs, static_cast<int32_t>(1000.0 * c.rate / c.sampleRate));
+    // The family decides how it plays; the file's own rate decides how long it lasts.
+    EXPECT_EQ(s.FileSampleRate, c.rate);
+    EXPECT_EQ(s.TotMs, 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -569,6 +572,60 @@ TEST_F(Recording, CheckShowsTheSecondLineOfTheEightTrackInfo) {
     services::ScriptedPresenter presenter;
     EXPECT_FALSE(CheckRecordingFile(win("A.WAV")));
     EXPECT_EQ(presenter.last().Line2, "(odtwarzany tylko z katalogu)");
+}
+
+// ---- technical data of every kind the catalog lists, against ffprobe ------------------------
+// Each WAVE is built as sox 14.4 writes it ("sox -n -r RATE -c 2 -b BITS f.wav synth 2 sine
+// 440"); ffprobe 5.1 ("-show_entries stream=sample_rate:format=duration") gave the rate and
+// the duration in the table for those sox files, and 18260.915374 s for the 3 GB one.
+struct KindCase {
+    const char* name;
+    uint16_t formatTag;
+    uint32_t fmtSize;
+    uint16_t bits;
+    uint32_t rate;       // ffprobe sample_rate
+    int32_t ffprobeMs;   // ffprobe duration, whole milliseconds
+    bool editable;       // the description dialog may open it
+};
+
+class TechnicalData : public desctest::DescriptionsTest,
+                      public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(TechnicalData, RateAndDurationAreTheFilesOwn) {
+    const KindCase& c = GetParam();
+    const uint32_t frames = c.rate * 2;  // two seconds
+    const uint32_t frameBytes = 2u * c.bits / 8u;
+    put("K.WAV", WaveBuilder()
+                     .fmt(2, c.rate, c.bits, c.fmtSize, c.formatTag)
+                     .data(std::string(std::size_t{frames} * frameBytes, '\x10'))
+                     .build());
+    SygnalType s;
+    s.FileName = win("K.WAV");
+    LoadRecording(s, false);
+    EXPECT_EQ(LastIoError, 0);
+    EXPECT_EQ(s.FileSampleRate, c.rate);
+    EXPECT_EQ(s.BlockAlign, frameBytes);
+    EXPECT_EQ(s.TotMs, c.ffprobeMs);
+    services::ScriptedPresenter boxes;
+    EXPECT_EQ(CheckRecordingFile(win("K.WAV")), c.editable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TechnicalData,
+    ::testing::Values(KindCase{"Pcm16At44100", 1, 16, 16, 44100, 2000, true},
+                      KindCase{"Pcm16At96000", 1, 16, 16, 96000, 2000, true},
+                      KindCase{"Pcm24Extensible", 0xFFFE, 40, 24, 44100, 2000, false},
+                      KindCase{"Float32", 3, 18, 32, 44100, 2000, false},
+                      KindCase{"Pcm8", 1, 16, 8, 44100, 2000, false}),
+    testsupport::NameBy<&KindCase::name>{});
+
+TEST_F(Recording, AThreeGigabyteWaveHasItsRealSizeAndDuration) {
+    const uint32_t dataBytes = 3221225472u;  // 3 GiB, a hole on the disk
+    sparseWave("BIG.WAV", 2, 44100, dataBytes);
+    const SygnalType s = load("BIG.WAV", false);
+    EXPECT_EQ(LastIoError, 0);
+    EXPECT_EQ(s.DataBytes, int64_t{dataBytes});
+    EXPECT_EQ(s.TotMs, 18260915);  // ffprobe: 18260.915374 s
 }
 
 }  // namespace

@@ -343,7 +343,7 @@ TEST_P(MpegFixtures, RateChannelsAndDurationAgreeWithLibsndfile) {
         // That counts the encoder's delay and padding and the "Info" frame itself as sound,
         // so it may run up to three frames longer than what a decoder gives.
         EXPECT_EQ(s.BitRate, c.bitRate);
-        EXPECT_EQ(s.TotMs, static_cast<int32_t>(int64_t{s.DataLength} * 16 / c.bitRate)) << c.file;
+        EXPECT_EQ(s.TotMs, static_cast<int32_t>(s.DataBytes * 8 / c.bitRate)) << c.file;
         EXPECT_NEAR(s.TotMs, soundMs, 3 * frameMs) << c.file;
     } else {
         EXPECT_NEAR(s.TotMs, soundMs, frameMs) << c.file;
@@ -355,6 +355,7 @@ INSTANTIATE_TEST_SUITE_P(Files, MpegFixtures,
                                            MpegFixture{"id3v2_128k.mp3", 44100, 2, 128},
                                            MpegFixture{"vbr_xing.mp3", 44100, 2, 0},
                                            MpegFixture{"mpeg2_22k_mono.mp3", 22050, 1, 32},
+                                           MpegFixture{"ffmpeg_22k_32k_info.mp3", 22050, 1, 32},
                                            MpegFixture{"tone48_192k.mp2", 48000, 2, 192}),
                          testsupport::NameBy<&MpegFixture::file>{});
 

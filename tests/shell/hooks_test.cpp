@@ -55,6 +55,8 @@ TEST_F(Hooks, TechInfoLineForStereoAndMono) {
         {"STEREO.WAV", 44100, 2, 185, "    44100 Hz    stereo       3m05s"},
         {"MONO.WAV", 22050, 1, 127, "    22050 Hz      mono       2m07s"},
         {"LONG.WAV", 8000, 1, 100 * 60, "     8000 Hz      mono     100m 0s"},
+        // A rate outside the family table: the file's own rate and duration.
+        {"HIGH.WAV", 96000, 2, 2, "    96000 Hz    stereo       0m02s"},
     };
     for (const Case& c : cases) {
         writeWave(drive.hostPath(c.name), c.rate, c.channels, c.rate * c.channels * 2 * c.seconds);

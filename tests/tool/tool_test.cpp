@@ -54,7 +54,8 @@ TEST_F(Tool, ShowPrintsTechnicalDataTimesAndFieldsInOrder) {
     ASSERT_EQ(r.rc, 0) << r.err;
     const std::string head =
         "Kind=12\nFormatTag=1\nChannels=2\nSampleRate=22050\nPlayRate=44100\nRateFactor=2\n"
-        "BitsPerSample=16\nBitRate=1\nDataStart=22\nDataLength=8820\nTitle=Tytuł\nTotMs=200\n"
+        "BitsPerSample=16\nBitRate=1\nDataStart=22\nDataLength=8820\nBlockAlign=4\nDataBytes=17640\n"
+        "Title=Tytuł\nTotMs=200\n"
         "IntMs=0\nOutMs=200\nMixMs=7000\n";
     EXPECT_EQ(r.out.substr(0, head.size()), head);
     // Fields by declaration order: Tyt before Wyk before Mix before Prg.
