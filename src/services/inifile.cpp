@@ -14,13 +14,89 @@ namespace services {
 
 namespace {
 
+// One strict UTF-8 sequence starting at text[i] (no overlong forms, no surrogates, nothing
+// above U+10FFFF); its length, or 0 when the bytes there are no such sequence.
+std::size_t utf8SequenceAt(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = byte(i);
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + n > text.size()) return 0;
+    if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
+    for (std::size_t k = 2; k < n; ++k) {
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    }
+    return n;
+}
+
+// Stations edit SONVERA.INI in UTF-8 editors nowadays. A file that is valid UTF-8 and holds
+// at least one non-ASCII character is read as UTF-8; a Windows-1250 file with Polish letters
+// is never valid UTF-8 (its letters stand alone, without continuation bytes), so every
+// existing file reads as before. Only the first kMaxUtf8Probe bytes are looked at.
+constexpr std::size_t kMaxUtf8Probe = 4 * 1024 * 1024;
+
+bool fileIsUtf8(platform::File& file) {
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        std::size_t got = 0;
+        if (file.read(buffer, sizeof buffer, got) != 0 || got == 0) break;
+        text.append(buffer, got);
+        if (text.size() >= kMaxUtf8Probe) break;
+    }
+    bool nonAscii = false;
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t n = utf8SequenceAt(text, i);
+        if (n == 0) {
+            // A sequence cut by the probe's end says nothing against the file.
+            if (text.size() >= kMaxUtf8Probe && text.size() - i < 4) break;
+            return false;
+        }
+        nonAscii = true;
+        i += n;
+    }
+    return nonAscii;
+}
+
 // Calls onLine for every line of the file (line end removed) until it returns false, the
 // file ends or a read fails. Lines end at CR LF, LF or a lone CR; a line longer than
 // kMaxIniLine is skipped whole, so no input can make the reader hold more than that.
+// Lines are handed over in Windows-1250 as the program keeps its texts; a UTF-8 file (see
+// fileIsUtf8) is converted, or handed over as it stands with keepUtf8 (host paths).
 void forEachLine(const std::string& fileName,
-                 const std::function<bool(const std::string&)>& onLine) {
+                 const std::function<bool(const std::string&)>& onLine, bool keepUtf8 = false,
+                 bool* wasUtf8 = nullptr) {
     platform::File file;
     if (file.open(platform::expandPath(fileName), platform::FileAccess::ReadOnly) != 0) return;
+    const bool utf8 = fileIsUtf8(file);
+    if (wasUtf8 != nullptr) *wasUtf8 = utf8;
+    if (file.seek(0) != 0) return;
+    bool firstLine = true;
+    const std::function<bool(const std::string&)> deliver = [&](const std::string& raw) {
+        std::string_view text = raw;
+        // An editor's byte order mark is no part of the first line.
+        if (firstLine && utf8 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+        firstLine = false;
+        if (!utf8 || keepUtf8) return onLine(std::string(text));
+        return onLine(platform::utf8ToWin1250(text));
+    };
 
     char buffer[8192];
     std::string line;
@@ -28,7 +104,7 @@ void forEachLine(const std::string& fileName,
     bool afterCr = false;  // the previous byte ended a line with CR: an LF now belongs to it
 
     const auto finishLine = [&]() {
-        const bool more = tooLong || onLine(line);
+        const bool more = tooLong || deliver(line);
         line.clear();
         tooLong = false;
         return more;
@@ -78,7 +154,8 @@ bool splitKeyLine(const std::string& line, std::string& key, std::string& value)
 // Calls onKey (upper-cased key, value) for every key line after the section's header.
 void forEachKeyAfterSection(
     const std::string& fileName, const std::string& section,
-    const std::function<void(const std::string&, const std::string&)>& onKey) {
+    const std::function<void(const std::string&, const std::string&)>& onKey,
+    bool keepUtf8 = false, bool* wasUtf8 = nullptr) {
     const std::string header = "[" + UpperCasedAscii(section) + "]";
     bool inSection = false;
     forEachLine(fileName, [&](const std::string& line) {
@@ -93,7 +170,7 @@ void forEachKeyAfterSection(
             onKey(key, value);
         }
         return true;
-    });
+    }, keepUtf8, wasUtf8);
 }
 
 }  // namespace
@@ -151,21 +228,23 @@ int LoadDriveMap(const std::string& iniFile) {
     std::string labels[26];
     bool labelled[26] = {};
     const std::string labelKey = "ETYKIETA";
+    bool utf8 = false;
+    // Host directories of a UTF-8 file stay UTF-8 (they may hold any character the host has).
     forEachKeyAfterSection(iniFile, "Dyski", [&](const std::string& k, const std::string& v) {
         if (k.size() == 1 && k[0] >= 'A' && k[0] <= 'Z') {
             roots[k[0] - 'A'] = v;
         } else if (k.size() == labelKey.size() + 1 &&
                    k.compare(0, labelKey.size(), labelKey) == 0 && k.back() >= 'A' &&
                    k.back() <= 'Z') {
-            labels[k.back() - 'A'] = v;
+            labels[k.back() - 'A'] = utf8 ? platform::utf8ToWin1250(v) : v;
             labelled[k.back() - 'A'] = true;
         }
-    });
+    }, true, &utf8);
 
     int mapped = 0;
     for (int i = 0; i < 26; ++i) {
         const char letter = static_cast<char>('A' + i);
-        std::string host = platform::win1250ToUtf8(roots[i]);
+        std::string host = utf8 ? roots[i] : platform::win1250ToUtf8(roots[i]);
         if (host.empty()) {
             // A label alone names a drive that is already there (C: by default).
             if (!labelled[i]) continue;
@@ -176,6 +255,12 @@ int LoadDriveMap(const std::string& iniFile) {
             continue;
         }
         platform::mapDrive(letter, host, labels[i]);
+        if (!roots[i].empty() && !platform::dirExists(std::string(1, letter) + ":\\")) {
+            // The drive stays mapped (a share may be mounted later), but a mistyped directory
+            // must not go unnoticed.
+            WriteLogLine(std::string("Dyski: nie ma katalogu ") + letter + "=" +
+                         platform::utf8ToWin1250(host));
+        }
         ++mapped;
     }
     return mapped;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 
+#include "catalog/navigation.h"
 #include "catalogfixture.h"
 #include "services/texthelpers.h"
 
@@ -179,6 +180,24 @@ TEST_F(ScanDirectory, TableStopsAtEightThousandEntriesAndSaysSoOnce) {
     scan();
     EXPECT_EQ(State.Total, 8000);
     EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(ScanDirectory, SizesBeyondTwoGigabytesAreKeptWholeAndSortLast) {
+    file("BIG.WAV", "RIFF");
+    std::filesystem::resize_file(drive.hostPath("BIG.WAV"), 3221225516u);  // a hole
+    file("SMALL.WAV", std::string(100, 'x'));
+    Settings.CzyNadkatalog = false;
+    Settings.CzyDyski = false;
+    State.SortMode = catalog::sortSize;
+    scan();
+    ASSERT_EQ(State.Total, 2);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"SMALL.WAV", "BIG.WAV"}));
+    EXPECT_EQ(catalog::Entries[2].Size, int64_t{3221225516});
+    int count = 0;
+    int64_t sum = 0;
+    catalog::SetAllMarks(State, catalog::Entries, true);
+    catalog::MarkedTotals(State, catalog::Entries, count, sum);
+    EXPECT_EQ(sum, int64_t{3221225616});
 }
 
 TEST_F(ScanDirectory, TooManyFilesWarnsOnLocalDrivesOnly) {

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "platform/codepage.h"
 #include "platform/filesystem.h"
 #include "platform/system.h"
+#include "services/texthelpers.h"
 #include "tempdrive.h"
 
 namespace {
@@ -238,6 +241,63 @@ TEST_F(IniFile, LoadDriveMapOfAFileWithoutTheSectionChangesNothing) {
     EXPECT_EQ(LoadDriveMap(file), 0);
     EXPECT_FALSE(platform::driveRoot('D').has_value());
     EXPECT_EQ(LoadDriveMap(drive.winPath("BRAK.INI")), 0);
+}
+
+// The same settings written by a UTF-8 editor and by the old workstation (Windows-1250):
+// both read as the program's Windows-1250 texts and map the same Polish host directory.
+struct EncodingCase {
+    const char* name;
+    bool utf8;
+    bool bom;
+};
+
+class IniEncodings : public IniFile, public ::testing::WithParamInterface<EncodingCase> {};
+
+TEST_P(IniEncodings, PolishTextsAndHostDirectoriesReadTheSame) {
+    const EncodingCase& c = GetParam();
+    drive.makeDir("Nagrania Łódź");
+    drive.writeFile("Nagrania Łódź/A.WAV", "x");
+    const std::string hostDir = (drive.root() / "Nagrania Łódź").string();
+    const std::string utf8Text = "[Dyski]\r\nR=" + hostDir + "\r\nEtykietaR=ŁÓDŹ\r\n" +
+                                 "[Katalogi]\r\nKatOpis1=Duży Łódź\r\n";
+    std::string bytes = c.utf8 ? utf8Text : platform::utf8ToWin1250(utf8Text);
+    if (c.bom) bytes.insert(0, "\xEF\xBB\xBF");
+    const std::string file = ini(bytes);
+    EXPECT_EQ(ReadIniValue(file, "Katalogi", "KatOpis1"), platform::utf8ToWin1250("Duży Łódź"));
+    EXPECT_EQ(LoadDriveMap(file), 1);
+    EXPECT_TRUE(platform::fileExists("R:\\A.WAV"));
+    EXPECT_EQ(platform::volumeLabel('R'), platform::utf8ToWin1250("ŁÓDŹ"));
+    platform::mapDrive('R', "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, IniEncodings,
+                         ::testing::Values(EncodingCase{"Utf8", true, false},
+                                           EncodingCase{"Utf8WithByteOrderMark", true, true},
+                                           EncodingCase{"Windows1250", false, false}),
+                         [](const ::testing::TestParamInfo<EncodingCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(IniFile, AFileThatIsNotWholeUtf8IsWindows1250) {
+    // "Łódź" in UTF-8 once, then a lone Windows-1250 "ż": the file is not valid UTF-8, so
+    // every byte is taken as Windows-1250, as the old workstation wrote it.
+    const std::string file = ini("[Katalogi]\nA=\xC5\x81\nB=\xBF\n");
+    EXPECT_EQ(ReadIniValue(file, "Katalogi", "A"), "\xC5\x81");
+    EXPECT_EQ(ReadIniValue(file, "Katalogi", "B"), "\xBF");
+}
+
+TEST_F(IniFile, ADrivesMissingDirectoryGetsOneLogLine) {
+    const std::string missing = (drive.root() / "brak").string();
+    const std::string present = drive.root().string();
+    const std::string file = ini("[Dyski]\nR=" + missing + "\nS=" + present + "\n");
+    services::LogFileName = drive.winPath("LOG.TXT");
+    EXPECT_EQ(LoadDriveMap(file), 2);
+    services::LogFileName.clear();
+    const std::string log = drive.readFile("LOG.TXT");
+    EXPECT_NE(log.find("->  Dyski: nie ma katalogu R=" + missing + "\n"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    platform::mapDrive('R', "");
+    platform::mapDrive('S', "");
 }
 
 }  // namespace
