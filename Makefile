@@ -1,14 +1,17 @@
 # Sonvera: the two entry points a new user needs.
-#   make run   installs what is missing, builds, and starts Sonvera
+#   make run   installs what is missing, builds the two programs, and starts Sonvera
 #   make test  installs what is missing, builds, and runs every test
+#   make install [PREFIX=/usr/local] [DESTDIR=...]   installs the programs, the desktop
+#              entry, the icon and the man pages (cmake --install)
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
 DEB_PACKAGES = cmake g++ ninja-build pkg-config qt6-base-dev libsndfile1-dev portaudio19-dev \
   libsamplerate0-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core \
   fonts-liberation2 sox lame
 
-.PHONY: all deps configure build test run demo bench clean
+.PHONY: all deps configure build programs test run demo bench install clean
 
 all: build
 
@@ -28,21 +31,28 @@ deps:
 	fi
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja
+	cmake -S . -B $(BUILD) -G Ninja --log-level=WARNING
 
 configure: deps $(BUILD)/build.ninja
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Only what make run and make install need: the two programs, not the tests.
+programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target sonvera sonvera-tool
+
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen SONVERA_AUDIO=null ctest --output-on-failure -j $(JOBS)
 
-run: build demo
+run: programs demo
 	cd demo && $(abspath $(BUILD))/src/shell/sonvera
 
-demo: build
+demo: programs
 	scripts/make-demo.sh $(BUILD) demo
+
+install: programs
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 bench: build
 	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done

@@ -1,5 +1,6 @@
 // Sonvera: process start, the forms in their fixed order, the catalog run, the end.
 #include <QTimer>
+#include <iostream>
 
 #include "audio/soundsystem.h"
 #include "catalog/dkatalog.h"
@@ -8,10 +9,14 @@
 #include "editors/dopisnagr.h"
 #include "platform/system.h"
 #include "services/inifile.h"
+#include "shell/cmdline.h"
 #include "shell/mainform.h"
 #include "shell/portio.h"
 
 int main(int argc, char** argv) {
+    // --help and --version answer at once, without a display or a sound device.
+    if (const int rc = shell::AnswerInfoOption({argv + 1, argv + argc}, std::cout); rc >= 0)
+        return rc;
     platform::setCommandLine(argc, argv);
     // There is no service manager on this system: the loader takes its non-NT path.
     shell::LoadPortDriver(nullptr, platform::isNtFamily());

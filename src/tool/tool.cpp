@@ -29,17 +29,82 @@ namespace {
 
 const char* const kUsage =
     "Użycie:\n"
-    "  sonvera-tool show ZBIÓR [--json]\n"
+    "  sonvera-tool show ZBIÓR... [--json]\n"
     "  sonvera-tool set ZBIÓR Pole=Wartość...\n"
     "  sonvera-tool check ZBIÓR...\n"
     "  sonvera-tool chunks ZBIÓR\n"
     "  sonvera-tool envelope ZBIÓR [--values]\n"
-    "Pola: nazwy pól opisu (Tyt, Pta, Wyk, ...) oraz czasy TotMs ... FrKMs\n"
-    "(milisekundy albo MM:SS.mmm; pusta wartość usuwa czas).\n"
+    "  sonvera-tool --help | --version\n"
     "ZBIÓR to ścieżka systemu (UTF-8); program widzi ją przez mapę dysków,\n"
     "w której C: to katalog \"/\" (np. /srv/a.wav to C:\\srv\\a.wav).\n"
     "Kod wyjścia: 0 dobrze, 1 błąd zbioru (albo zbiór, którego nie można opisać),\n"
     "2 błędne wywołanie.\n";
+
+// The fields a station fills, with what they mean, for --help. The rest of the 82 fields
+// (standard INFO items the program leaves empty, fields other programs carry) can be set by
+// their names too.
+struct FieldHelp {
+    const char* name;
+    const char* meaning;
+};
+constexpr FieldHelp kFieldHelp[] = {
+    {"Tyt", "tytuł utworu"},
+    {"Pta", "płyta"},
+    {"Wyk", "wykonawca"},
+    {"Sol", "solista"},
+    {"Kom", "kompozytor"},
+    {"Aut", "autor"},
+    {"Pro", "producent"},
+    {"Wyd", "wydawca"},
+    {"Rok", "rok"},
+    {"Kod", "kod"},
+    {"Ktg", "kategoria"},
+    {"Bpm", "tempo w uderzeniach na minutę"},
+    {"Tmc", "tempo"},
+    {"Tmi", "tempo na początku"},
+    {"Tmo", "tempo na końcu"},
+    {"Gen", "głos"},
+    {"Era", "epoka"},
+    {"Typ", "styl"},
+    {"Nas", "nastrój"},
+    {"Nar", "narodowość (kod)"},
+    {"Jak", "jakość"},
+    {"Ope", "otwierający (opener)"},
+    {"Zak", "zakończenie (jedna litera)"},
+    {"Crd", "data wgrania RRRR-MM-DD"},
+    {"Eng", "kto wgrał"},
+    {"Sft", "program, z którego pochodzi nagranie"},
+    {"Key", "słowa kluczowe"},
+    {"Prg", "audycja"},
+    {"Obw", "ważność w dniach: 1, 7, 30 albo 0 bez ograniczenia"},
+    {"Dah", "1 gdy do archiwum"},
+    {"Arh", "1 gdy w archiwum"},
+};
+constexpr FieldHelp kTimeHelp[] = {
+    {"TotMs", "długość nagrania (wynika z nagrania, nie do zmiany)"},
+    {"IntMs", "koniec wstępu"},
+    {"OutMs", "początek zakończenia"},
+    {"MixMs", "punkt miksu"},
+    {"NwPMs", "nowy początek"},
+    {"NwKMs", "nowy koniec"},
+    {"FInMs", "koniec wejścia (fade-in)"},
+    {"FOuMs", "początek wyciszenia (fade-out)"},
+    {"LpPMs", "początek pętli"},
+    {"LpKMs", "koniec pętli"},
+    {"FrPMs", "czas dodatkowy (itfp)"},
+    {"FrKMs", "czas dodatkowy (itfk)"},
+};
+
+std::string helpText() {
+    std::string text = kUsage;
+    text += "\nPola opisu (nazwa=wartość, wielkość liter w nazwie bez znaczenia):\n";
+    for (const FieldHelp& f : kFieldHelp) text += std::string("  ") + f.name + "  " + f.meaning + "\n";
+    text += "  (pozostałe pola opisu, np. Dyr, Ork, Cho, A1z...A6t, także po nazwie)\n";
+    text += "Czasy (milisekundy albo MM:SS.mmm; pusta wartość usuwa czas; czas musi\n"
+            "leżeć w nagraniu, od 0 do TotMs):\n";
+    for (const FieldHelp& f : kTimeHelp) text += std::string("  ") + f.name + "  " + f.meaning + "\n";
+    return text;
+}
 
 // Texts of the description are Mazovia in memory; the terminal gets UTF-8.
 std::string mazoviaToUtf8(const std::string& text) {
@@ -50,9 +115,10 @@ std::string win1250ToUtf8(const std::string& text) {
     return platform::win1250ToUtf8(text);
 }
 
+// A wrong call gets one line saying what is wrong and where to read more.
 int usage(std::ostream& err, const std::string& problem = {}) {
-    if (!problem.empty()) err << "sonvera-tool: " << problem << "\n";
-    err << kUsage;
+    err << "sonvera-tool: " << (problem.empty() ? std::string("brak polecenia") : problem)
+        << " (sonvera-tool --help)\n";
     return kExitUsage;
 }
 
@@ -132,19 +198,31 @@ int loadRecording(const std::string& file, const std::string& winPath, d::Sygnal
 
 // ---- show ----------------------------------------------------------------------------------
 
+int showOne(const std::string& file, bool json, bool named, std::ostream& out, std::ostream& err);
+
 int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     bool json = false;
-    std::string file;
+    std::vector<std::string> files;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--json") {
             json = true;
-        } else if (file.empty()) {
-            file = args[i];
         } else {
-            return usage(err, "show: jeden zbiór");
+            files.push_back(args[i]);
         }
     }
-    if (file.empty()) return usage(err, "show: brak zbioru");
+    if (files.empty()) return usage(err, "show: brak zbioru");
+    int rc = kExitOk;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        // Several files: each block is headed by its file's name (JSON: one object a line,
+        // with the name in "File").
+        if (files.size() > 1 && !json) out << (k > 0 ? "\n" : "") << "==> " << files[k] << " <==\n";
+        if (showOne(files[k], json, files.size() > 1, out, err) != kExitOk)
+            rc = kExitFileError;
+    }
+    return rc;
+}
+
+int showOne(const std::string& file, bool json, bool named, std::ostream& out, std::ostream& err) {
     const std::optional<std::string> winPath = windowsPathFor(file, err);
     if (!winPath) return kExitFileError;
     d::SygnalType s;
@@ -184,6 +262,10 @@ int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         return kExitOk;
     }
     std::string sep = "{";
+    if (named) {
+        out << sep << jsonString("File") << ":" << jsonString(file);
+        sep = ",";
+    }
     for (const auto& [k, v] : numbers) {
         out << sep << jsonString(k) << ":" << v;
         sep = ",";
@@ -272,6 +354,21 @@ int set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     d::SygnalType s;
     if (int rc = loadRecording(file, *winPath, s, err)) return rc;
+
+    // A cue time lies inside the recording; the duration is the recording's own.
+    for (const Assignment& a : assignments) {
+        if (a.timeIndex < 0) continue;
+        const std::string name = d::kCueTimeNames[a.timeIndex];
+        if (a.timeIndex == 0) {
+            return usage(err, "set: TotMs wynika z nagrania (" + std::to_string(s.TotMs) +
+                                  " ms) i nie można go zmienić");
+        }
+        const int32_t ms = *parseTime(a.value);
+        if (ms != -1 && (ms < 0 || ms > s.TotMs)) {
+            return usage(err, "set: " + name + "=" + a.value + ": czas poza nagraniem (0 do " +
+                                  std::to_string(s.TotMs) + " ms)");
+        }
+    }
 
     // The dialog's accept: the texts go in, then the times, and the save.
     d::DescriptionEdit edit;
@@ -468,7 +565,11 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (command == "chunks") return chunks(args, out, err);
     if (command == "envelope") return envelope(args, out, err);
     if (command == "--help" || command == "-h" || command == "help") {
-        out << kUsage;
+        out << helpText();
+        return kExitOk;
+    }
+    if (command == "--version") {
+        out << "sonvera-tool " << SONVERA_VERSION << "\n";
         return kExitOk;
     }
     return usage(err, "nieznane polecenie " + command);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "descriptions/infochunk.h"
@@ -87,7 +88,7 @@ TEST_F(Tool, SetStoresFieldsAndTimesAsTheProgramDoes) {
     const std::string audio = Audio(176400);  // 1 s
     const std::string file = put("b.wav", CanonicalWave(audio));
     const Result set = run({"set", file, "Tyt=Zażółć gęślą", "wyk=Kowalski", "Prg=Audycja",
-                            "IntMs=01:00.000", "FInMs=250", "NwPMs=100", "Mix=7"});
+                            "IntMs=00:00.500", "FInMs=250", "NwPMs=100", "Mix=7"});
     ASSERT_EQ(set.rc, 0) << set.err;
 
     const std::string bytes = drive.readFile("b.wav");
@@ -104,7 +105,7 @@ TEST_F(Tool, SetStoresFieldsAndTimesAsTheProgramDoes) {
     EXPECT_EQ(valueOf(show.out, "Tyt"), "Zażółć gęślą");
     EXPECT_EQ(valueOf(show.out, "Wyk"), "Kowalski");
     EXPECT_EQ(valueOf(show.out, "Prg"), "Audycja");
-    EXPECT_EQ(valueOf(show.out, "IntMs"), "0");  // past the end of a 1 s recording
+    EXPECT_EQ(valueOf(show.out, "IntMs"), "500");
     EXPECT_EQ(valueOf(show.out, "FInMs"), "250");
     EXPECT_EQ(valueOf(show.out, "NwPMs"), "100");
     EXPECT_EQ(valueOf(show.out, "MixMs"), "7000");
@@ -143,7 +144,11 @@ TEST_P(ToolUsage, BadUsageExitsWithTwoAndChangesNothing) {
     }
     const Result r = run(args);
     EXPECT_EQ(r.rc, tool::kExitUsage);
-    EXPECT_NE(r.err.find("sonvera-tool"), std::string::npos);
+    // One line that says what is wrong and where to read more, not the whole usage.
+    EXPECT_EQ(r.err.rfind("sonvera-tool: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(" (sonvera-tool --help)\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(drive.readFile("e.wav"), original);
 }
 
@@ -156,7 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"SetWithoutEquals", {"set", "FILE", "Tyt"}},
         UsageCase{"SetBadTime", {"set", "FILE", "IntMs=abc"}},
         UsageCase{"SetTextOutsideWindows1250", {"set", "FILE", "Tyt=\xE2\x82\xAC\xE2\x98\x83"}},
-        UsageCase{"ChunksWithoutFile", {"chunks"}}, UsageCase{"CheckWithoutFile", {"check"}}),
+        UsageCase{"ChunksWithoutFile", {"chunks"}}, UsageCase{"CheckWithoutFile", {"check"}},
+        // Cue times lie inside the recording (2 ms here); its duration is its own.
+        UsageCase{"SetTimeBeyondTheEnd", {"set", "FILE", "OutMs=00:03.000"}},
+        UsageCase{"SetNegativeTime", {"set", "FILE", "IntMs=-5"}},
+        UsageCase{"SetTotMs", {"set", "FILE", "TotMs=1"}}),
     testsupport::NameBy<&UsageCase::name>{});
 
 TEST_F(Tool, AMissingOrUnreadableFileExitsWithOneAndAPolishMessage) {
@@ -238,6 +247,48 @@ TEST_F(Tool, SetOnACaseTwinWritesOnlyItsOwnSidecar) {
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(valueOf(run({"show", lower}).out, "Wyk"), "Nowy");
     EXPECT_EQ(valueOf(run({"show", upper}).out, "Wyk"), "Drugi");
+}
+
+TEST_F(Tool, HelpListsTheFieldsWithTheirMeaningAndVersionSaysWhichOne) {
+    Result r = run({"--help"});
+    EXPECT_EQ(r.rc, 0);
+    for (const char* line : {"\n  Tyt  tytuł utworu\n", "\n  Wyk  wykonawca\n",
+                             "\n  Obw  ważność w dniach: 1, 7, 30 albo 0 bez ograniczenia\n",
+                             "\n  IntMs  koniec wstępu\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line;
+    r = run({"--version"});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.out.rfind("sonvera-tool ", 0), 0u);
+    EXPECT_EQ(r.out.back(), '\n');
+}
+
+TEST_F(Tool, ShowTakesSeveralFilesEachHeadedByItsName) {
+    const std::string a = put("a.wav", CanonicalWave(Audio(17640)));
+    const std::string b = put("b.wav", CanonicalWave(Audio(8820)));
+    const std::string missing = host("brak.wav");
+    Result r = run({"show", a, b});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const std::size_t ha = r.out.find("==> " + a + " <==\n");
+    const std::size_t hb = r.out.find("\n==> " + b + " <==\n");
+    ASSERT_EQ(ha, 0u) << r.out;
+    ASSERT_NE(hb, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("TotMs=100\n"), std::string::npos);
+    EXPECT_GT(r.out.find("TotMs=50\n"), hb);
+    // One file that cannot be read spoils the exit status, not the others' output.
+    r = run({"show", "--json", a, missing, b});
+    EXPECT_EQ(r.rc, tool::kExitFileError);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+    EXPECT_NE(r.out.find("{\"File\":\"" + a + "\","), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("brak.wav"), std::string::npos);
+}
+
+TEST_F(Tool, SetTakesCueTimesInsideTheRecordingAndUnsetsThem) {
+    const std::string file = put("c.wav", CanonicalWave(Audio(17640)));  // 100 ms
+    Result r = run({"set", file, "OutMs=100", "IntMs=0"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(valueOf(run({"show", file}).out, "OutMs"), "100");
+    r = run({"set", file, "MixMs="});
+    EXPECT_EQ(r.rc, 0) << r.err;
 }
 
 }  // namespace
