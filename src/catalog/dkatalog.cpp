@@ -3,11 +3,13 @@
 #include "catalog/dkatalog.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
+#include <exception>
 
 #include "catalog/catalogsettings.h"
 #include "catalog/catalogstate.h"
@@ -398,6 +400,16 @@ void TKatalog::DispatchCommand() {
     // A command that queued another ("Katalo~g ..", the directory-picker accept) has it run
     // now: no further key or press is needed, and none is swallowed.
     if (!finished_ && services::PendingEvent.What != 0) DispatchCommand();
+    TakeFocusBack();
+}
+
+// Whatever a command opened (a box, the monitor, the description dialog) has closed by now;
+// the keys belong to the catalog again. A window manager would do this, but there may be
+// none (a bare X server at the station's console).
+void TKatalog::TakeFocusBack() {
+    if (finished_ || !isVisible()) return;
+    if (QApplication::activeWindow() != this) activateWindow();
+    setFocus(Qt::OtherFocusReason);
 }
 
 // ---- navigation
@@ -640,6 +652,19 @@ void TKatalog::HookCommand(uint16_t command) {
     drawkit::ButtonRec& button = buttons_[number];
     if (button.Visible != 1 || st.Total <= 0) return;
     BUTTON_ON(button);
+    // A hook that fails (a recording the player cannot read) throws to the application's
+    // error report; its button must not stay pressed behind the message.
+    struct Release {
+        TKatalog& form;
+        drawkit::ButtonRec& button;
+        int exceptions = std::uncaught_exceptions();
+        ~Release() {
+            if (std::uncaught_exceptions() > exceptions) {
+                form.BUTTON_OFF(button);
+                services::ClearEvent();
+            }
+        }
+    } release{*this, button};
     const bool directory = IsDirectoryEntry(Entries[std::clamp(st.Cursor, 1, st.Total)]);
     // The hooks open dialogs of their own, which answer through UiEvent; what they leave
     // there must not be taken for the catalog's Esc or Enter.

@@ -112,6 +112,7 @@ private:
     void ShowNewDirectory(const std::string& rememberedName);
     // Keeps the cursor on an entry after a rescan that may have shortened the list.
     void KeepCursorInList();
+    void TakeFocusBack();
 
     drawkit::ButtonRec buttons_[ButtonCount + 1];  // 1-based
     KatStan work_;

@@ -38,11 +38,14 @@ std::string twoDigits(int32_t value) {
     return text;
 }
 
-// The window the monitor is opened from (the catalog), when there is one on the screen.
+// The window the monitor is opened from (the catalog), when there is one on the screen: the
+// modal window on top, which the catalog is while it runs; else the active window. Without a
+// window manager nothing may be active, but the modal catalog is still there.
 QWidget* openedFrom(const QWidget* self) {
-    QWidget* active = QApplication::activeWindow();
-    if (active == nullptr || active == self || !active->isVisible()) return nullptr;
-    return active;
+    for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow()}) {
+        if (w != nullptr && w != self && w->isVisible()) return w;
+    }
+    return nullptr;
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <stdexcept>
 
 #include "catalog/navigation.h"
 #include "catalogfixture.h"
@@ -828,6 +831,46 @@ TEST_F(CatalogFormTest, DeleteAndNewNameLeaveALogLineWithTheirCompanions) {
               std::string::npos)
         << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+}
+
+TEST_F(CatalogFormTest, APlayThatFailsReleasesItsButton) {
+    file("NAGR/A.WAV");
+    config.Hook2.Label = "~Play";
+    config.Hook2.Handler = [](const std::string&, const std::string&) {
+        throw std::runtime_error("Invalid number of bits per sample.");
+    };
+    config.SelName = "A.WAV";
+    open();
+    services::UiEvent.What = services::evCommand;
+    services::UiEvent.Code = catalog::cmdHook2;
+    EXPECT_THROW(form.DispatchCommand(), std::runtime_error);
+    EXPECT_EQ(form.Button(catalog::btnHook2).State, 0);
+    EXPECT_EQ(services::UiEvent.What, 0);
+    EXPECT_FALSE(form.Finished());
+}
+
+TEST_F(CatalogFormTest, KeysReachTheCatalogAgainAfterAWindowItOpenedCloses) {
+    file("NAGR/A.WAV");
+    file("NAGR/B.WAV");
+    Settings.CzyNadkatalog = false;
+    config.Hook2.Label = "~Play";
+    config.Hook2.Handler = [](const std::string&, const std::string&) {
+        // Another window takes the focus and goes away, as the monitor does.
+        QDialog other;
+        other.show();
+        other.activateWindow();
+        QApplication::processEvents();
+        other.close();
+        QApplication::processEvents();
+    };
+    config.SelName = "A.WAV";
+    open();
+    form.activateWindow();
+    QApplication::processEvents();
+    key(Qt::Key_P, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &form);
+    EXPECT_EQ(QApplication::focusWidget(), &form);
 }
 
 }  // namespace
