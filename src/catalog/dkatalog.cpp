@@ -255,7 +255,7 @@ void TKatalog::keyPressEvent(QKeyEvent* event) {
 }
 
 void TKatalog::mousePressEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
+    const QPoint p = toClient(event->position());
     FormMouseDown(p.x(), p.y());
 }
 
@@ -263,7 +263,7 @@ void TKatalog::mousePressEvent(QMouseEvent* event) {
 // had no command on the wheel, so nothing else changes.
 void TKatalog::wheelEvent(QWheelEvent* event) {
     event->accept();
-    const QPoint p = event->position().toPoint();
+    const QPoint p = toClient(event->position());
     const services::TRect& list = State.ListRect;
     if (p.x() < list.Left || p.x() > list.Right || p.y() < list.Top || p.y() > list.Bottom)
         return;

@@ -4,17 +4,27 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <cmath>
 
+#include "drawkit/formscale.h"
 #include "drawkit/grid.h"
 #include "drawkit/textfit.h"
 
 namespace drawkit {
 
-TRForm::TRForm(QWidget* parent) : QDialog(parent), canvas_(QSize(0, 0), clBtnFace) {
+TRForm::TRForm(QWidget* parent)
+    : QDialog(parent), canvas_(QSize(0, 0), clBtnFace), scale_(FormScale()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    canvas_.resize(size());
-    canvas_.onChanged = [this](const QRect& area) { update(area); };
+    canvas_.resize(size() / scale_);
+    canvas_.onChanged = [this](const QRect& area) {
+        update(QRect(area.topLeft() * scale_, area.size() * scale_));
+    };
+}
+
+QPoint TRForm::toClient(const QPointF& widgetPos) const {
+    return QPoint(static_cast<int>(std::floor(widgetPos.x() / scale_)),
+                  static_cast<int>(std::floor(widgetPos.y() / scale_)));
 }
 
 void TRForm::setFormColor(TColor color) {
@@ -24,18 +34,29 @@ void TRForm::setFormColor(TColor color) {
 }
 
 void TRForm::setClientSize(int width, int height) {
-    setFixedSize(width, height);
+    setFixedSize(width * scale_, height * scale_);
     // A hidden widget gets its resize event only when shown; the canvas is needed now.
     canvas_.resize(QSize(width, height));
 }
 
 void TRForm::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.drawImage(event->rect(), canvas_.image(), event->rect());
+    if (scale_ == 1) {
+        p.drawImage(event->rect(), canvas_.image(), event->rect());
+        return;
+    }
+    // Each canvas pixel becomes a scale x scale square: nearest neighbour, no smoothing.
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QRect r = event->rect();
+    const QRect source(r.left() / scale_, r.top() / scale_, r.width() / scale_ + 2,
+                       r.height() / scale_ + 2);
+    const QRect clipped = source.intersected(canvas_.image().rect());
+    p.drawImage(QRect(clipped.topLeft() * scale_, clipped.size() * scale_), canvas_.image(),
+                clipped);
 }
 
 void TRForm::resizeEvent(QResizeEvent* event) {
-    canvas_.resize(event->size());
+    canvas_.resize(event->size() / scale_);
     QDialog::resizeEvent(event);
 }
 

@@ -28,8 +28,13 @@ public:
     const Canvas& canvas() const { return canvas_; }
     // The form's colour: the canvas background and the initial brush.
     void setFormColor(TColor color);
-    // Client size of the form and its canvas.
+    // Client size of the form and its canvas, in the form's own pixels; on the screen the
+    // form is FormScale() times larger.
     void setClientSize(int width, int height);
+    // The factor this form is shown at (FormScale() when it was made).
+    int scale() const { return scale_; }
+    // A position on the widget (screen pixels) as a client pixel of the form.
+    QPoint toClient(const QPointF& widgetPos) const;
 
     // Line from (X1, Y1) to (X2, Y2), end point left out, with the pen as it is.
     void linia(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
@@ -125,6 +130,7 @@ private:
     void shadowedText(int32_t X, int32_t Y, const std::string& Text, TColor Colour);
 
     Canvas canvas_;
+    int scale_ = 1;
 };
 
 }  // namespace drawkit

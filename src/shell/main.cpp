@@ -1,10 +1,14 @@
 // Sonvera: process start, the forms in their fixed order, the catalog run, the end.
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
+#include <cstdlib>
 #include <iostream>
 
 #include "audio/soundsystem.h"
 #include "catalog/dkatalog.h"
 #include "drawkit/application.h"
+#include "drawkit/formscale.h"
 #include "editors/dmagnet.h"
 #include "editors/dopisnagr.h"
 #include "platform/system.h"
@@ -23,7 +27,18 @@ int main(int argc, char** argv) {
     // Drive letters first, so the working directory and every later path map through them.
     services::LoadDriveMap(shell::ChosenConfigFile());
 
+    // The self-drawn forms are scaled by a whole factor of our own (drawkit/formscale.h);
+    // Qt's fractional scaling on top would blur or unevenly block their pixels.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     drawkit::SonveraApplication app(argc, argv);
+    {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        drawkit::SetFormScale(drawkit::ChooseFormScale(
+            std::getenv("SONVERA_SCALE"),
+            services::ReadIniValue(shell::ChosenConfigFile(), "Katalogi", "Skala"),
+            screen != nullptr ? screen->logicalDotsPerInch() : 96.0));
+    }
     // The sound output and its device list, chosen once; the log line says which plays.
     audio::InitializeSoundDevices();
 

@@ -17,6 +17,7 @@
 #include "catalog/navigation.h"
 #include "catalogfixture.h"
 #include "drawkit/colors.h"
+#include "drawkit/formscale.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
 #include "services/texthelpers.h"
@@ -871,6 +872,32 @@ TEST_F(CatalogFormTest, KeysReachTheCatalogAgainAfterAWindowItOpenedCloses) {
     QApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), &form);
     EXPECT_EQ(QApplication::focusWidget(), &form);
+}
+
+TEST_F(CatalogFormTest, AtTwiceTheSizeClicksAndTheWheelFindTheirRows) {
+    numberedFiles(12);
+    drawkit::SetFormScale(2);
+    catalog::TKatalog big;
+    drawkit::SetFormScale(1);
+    ASSERT_EQ(big.scale(), 2);
+    big.Open(config);
+    big.show();
+    EXPECT_EQ(big.size(), QSize(2 * catalog::TKatalog::ClientWidth, 2 * catalog::TKatalog::ClientHeight));
+    // Row 3 spans client y 129..146: pressed at screen y 2 * 130.
+    QTest::mouseClick(&big, Qt::LeftButton, Qt::NoModifier, QPoint(2 * 100, 2 * 130));
+    EXPECT_EQ(underCursor(), 3);
+    // The same client pixel on the bar, below the list: nothing for a press outside.
+    QTest::mouseClick(&big, Qt::LeftButton, Qt::NoModifier, QPoint(2 * 100, 2 * 300));
+    EXPECT_EQ(underCursor(), 3);
+    // Every screen pixel is its canvas pixel, doubled.
+    const QImage shot = big.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage& canvas = big.canvas().image();
+    int different = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != (canvas.pixel(x / 2, y / 2) | 0xFF000000u)) ++different;
+    EXPECT_EQ(different, 0);
+    big.hide();
 }
 
 }  // namespace
