@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Builds the small demo collection that `make run` opens: a few WAVE recordings of a few
-# seconds with titles and cue times written through sonvera-tool, one sub-directory, and a
-# SONVERA.INI. Made from nothing (sox generates the sound); left alone once it exists.
+# seconds with titles and cue times written through sonvera-tool, their envelope files made by
+# sonvera-tool, one sub-directory, and a SONVERA.INI. Made from nothing (sox generates the
+# sound); once it exists only missing or stale envelopes are made.
 set -euo pipefail
 build=${1:-build}
 dest=${2:-demo}
 tool="$build/src/tool/sonvera-tool"
 
-if [ -f "$dest/SONVERA.INI" ]; then exit 0; fi
 if [ ! -x "$tool" ]; then echo "make-demo: $tool is missing" >&2; exit 1; fi
 tool=$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")
+if [ -f "$dest/SONVERA.INI" ]; then
+  "$tool" envelope make --recursive "$dest" >/dev/null
+  exit 0
+fi
 
 rm -rf "$dest.tmp"
 mkdir -p "$dest.tmp/ARCHIWUM"
@@ -30,6 +34,8 @@ for r in "${recordings[@]}"; do
   "$tool" set "$name" "Tyt=$title" "Wyk=$perf" "IntMs=$intro" "OutMs=$outro" \
     "Ktg=DEMO" "Rok=2026" >/dev/null
 done
+# After the descriptions: a save rewrites the WAVE header, which would make them stale.
+"$tool" envelope make --recursive . >/dev/null
 printf '[Nazwa programu]\r\nNazwa=SONVERA\r\n[Katalogi]\r\nCzyDyski=1\r\n' > SONVERA.INI
 
 cd ..

@@ -1,12 +1,117 @@
-// Reading the ".OBW" envelope file.
+// Reading and writing the ".OBW" envelope file.
 #include "descriptions/envelope.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "platform/doserror.h"
 #include "platform/file.h"
 #include "services/paths.h"
 
 namespace descriptions {
+
+namespace {
+
+constexpr std::size_t kMagicSize = 16;
+static_assert(sizeof kEnvelopeMagic == kMagicSize + 1);
+
+void putLe(std::string& out, std::size_t at, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+uint64_t getLe(const std::string& in, std::size_t at, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(in[at + i]);
+    return v;
+}
+
+}  // namespace
+
+std::string EnvelopeHeaderBytes(const EnvelopeHeader& h) {
+    std::string out(kEnvelopeHeaderSize, '\0');
+    std::memcpy(out.data(), kEnvelopeMagic, kMagicSize);
+    putLe(out, 16, h.Version, 4);
+    putLe(out, 20, h.PointCount, 4);
+    putLe(out, 24, kEnvelopePointMs, 4);
+    putLe(out, 28, kEnvelopeFullScale, 4);
+    putLe(out, 32, static_cast<uint64_t>(h.Recording.size), 8);
+    putLe(out, 40, static_cast<uint64_t>(h.Recording.mtimeNs), 8);
+    putLe(out, 48, h.SampleRate, 4);
+    putLe(out, 52, h.Channels, 2);
+    return out;
+}
+
+bool ParseEnvelopeHeader(const std::string& bytes, EnvelopeHeader& out) {
+    if (bytes.size() < static_cast<std::size_t>(kEnvelopeHeaderSize)) return false;
+    if (std::memcmp(bytes.data(), kEnvelopeMagic, kMagicSize) != 0) return false;
+    out.Version = static_cast<uint32_t>(getLe(bytes, 16, 4));
+    out.PointCount = static_cast<uint32_t>(getLe(bytes, 20, 4));
+    out.Recording.size = static_cast<int64_t>(getLe(bytes, 32, 8));
+    out.Recording.mtimeNs = static_cast<int64_t>(getLe(bytes, 40, 8));
+    out.SampleRate = static_cast<uint32_t>(getLe(bytes, 48, 4));
+    out.Channels = static_cast<uint16_t>(getLe(bytes, 52, 2));
+    return true;
+}
+
+EnvelopeCheck CheckEnvelope(const std::string& recordingPath) {
+    EnvelopeCheck result;
+    const std::string path = EnvelopePathOf(recordingPath);
+    platform::FileStamp envelope;
+    if (int e = platform::fileStamp(path, envelope)) {
+        if (e != platform::errFileNotFound && e != platform::errPathNotFound) result.Error = e;
+        return result;  // Missing
+    }
+    platform::FileStamp recording;
+    if (int e = platform::fileStamp(recordingPath, recording)) {
+        result.Error = e;
+        return result;
+    }
+    std::string head(kEnvelopeHeaderSize, '\0');
+    platform::File f;
+    int err = f.open(path, platform::FileAccess::ReadOnly);
+    std::size_t got = 0;
+    if (err == 0) err = f.read(head.data(), head.size(), got);
+    head.resize(got);
+    f.close();
+    if (err != 0) {
+        result.Error = err;
+        result.State = EnvelopeState::Stale;
+        return result;
+    }
+    EnvelopeHeader h;
+    if (head.size() < static_cast<std::size_t>(kEnvelopeHeaderSize)) {
+        result.State = EnvelopeState::Stale;
+    } else if (!ParseEnvelopeHeader(head, h)) {
+        result.State = EnvelopeState::Foreign;
+    } else if (h.Version != kEnvelopeVersion || h.Recording != recording ||
+               envelope.size != kEnvelopeHeaderSize + static_cast<int64_t>(h.PointCount)) {
+        result.State = EnvelopeState::Stale;
+    } else {
+        result.State = EnvelopeState::Fresh;
+    }
+    return result;
+}
+
+int WriteEnvelope(const std::string& recordingPath, const EnvelopeHeader& header,
+                  const std::vector<uint8_t>& points) {
+    const std::string target = EnvelopePathOf(recordingPath);
+    const std::string temp = services::SiblingFileName(recordingPath, ".OB$");
+    EnvelopeHeader h = header;
+    h.PointCount = static_cast<uint32_t>(points.size());
+    const std::string head = EnvelopeHeaderBytes(h);
+
+    platform::File f;
+    int err = f.create(temp);
+    if (err != 0) return err;
+    err = f.write(head.data(), head.size());
+    if (err == 0 && !points.empty()) err = f.write(points.data(), points.size());
+    if (err == 0) err = f.flush();
+    const int closeErr = f.close();
+    if (err == 0) err = closeErr;
+    if (err == 0) err = platform::replaceFile(temp, target);
+    if (err != 0) platform::deleteFile(temp);
+    return err;
+}
 
 std::string EnvelopePathOf(const std::string& recordingPath) {
     return services::CompanionPathOf(recordingPath, ".OBW");

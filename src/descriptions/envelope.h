@@ -1,11 +1,15 @@
 // The ".OBW" envelope file beside a recording: a 128-byte header the program does not read,
-// then one level byte per 10 ms of audio. Read only; files are made elsewhere.
+// then one level byte per 10 ms of audio. The cue editor only reads it; sonvera-tool makes
+// it (the points come from the audio module's envelope maker, the file from here).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/filesystem.h"
 
 namespace descriptions {
 
@@ -35,5 +39,58 @@ std::string EnvelopePathOf(const std::string& recordingPath);
 // shorter than its header reads as an envelope without points (EnvelopeSize 128). The file is
 // opened with the shared file access mode. Failures throw services::EInOutError.
 void ReadEnvelope(const std::string& recordingPath, EnvelopeData& env);
+
+// ---- Making envelope files -------------------------------------------------------------------
+// The header is ours (the reader skips it), little-endian:
+//   0  16  magic text "Sonvera envelope"
+//  16   4  version (1)
+//  20   4  point count
+//  24   4  milliseconds per point (10)
+//  28   4  the value of full scale (131)
+//  32   8  the recording's size in bytes when the points were made
+//  40   8  the recording's modification time then, nanoseconds since 1970
+//  48   4  sample rate, 52 2 channels of the decoded audio (for diagnosis)
+//  54..127 zero
+// Envelopes made elsewhere have a header we do not know; they are kept as they are.
+constexpr char kEnvelopeMagic[] = "Sonvera envelope";  // 16 characters, no terminating zero
+constexpr uint32_t kEnvelopeVersion = 1;
+constexpr int kEnvelopePointMs = 10;
+constexpr int kEnvelopeFullScale = 131;  // a point of this value reaches the edge of a view
+
+struct EnvelopeHeader {
+    uint32_t Version = kEnvelopeVersion;
+    uint32_t PointCount = 0;
+    platform::FileStamp Recording;  // size and modification time of the recording
+    uint32_t SampleRate = 0;
+    uint16_t Channels = 0;
+};
+
+// The 128 header bytes.
+std::string EnvelopeHeaderBytes(const EnvelopeHeader& header);
+// The header of an envelope file's first bytes, when it is one of ours (magic text); the
+// fields are taken as they stand.
+bool ParseEnvelopeHeader(const std::string& bytes, EnvelopeHeader& out);
+
+enum class EnvelopeState {
+    Missing,  // no envelope file
+    Fresh,    // ours, whole, made from the recording as it is now
+    Stale,    // ours but the recording changed since, or cut short, or shorter than a header
+    Foreign,  // made by another program: we cannot tell, so it is kept
+};
+
+struct EnvelopeCheck {
+    EnvelopeState State = EnvelopeState::Missing;
+    int Error = 0;  // a DOS error number when the recording or the envelope could not be read
+};
+// Looks at the envelope beside recordingPath against the recording's size and time; reads
+// only the envelope's header and asks the size of both files.
+EnvelopeCheck CheckEnvelope(const std::string& recordingPath);
+
+// Writes the envelope file of recordingPath: header and points go to a temporary file beside
+// it, flushed, which then takes the envelope's name in one step, so a reader sees the old
+// file or the new one, never a part. Returns 0 or the DOS error number; on failure nothing
+// is left behind and an older envelope stays as it was.
+int WriteEnvelope(const std::string& recordingPath, const EnvelopeHeader& header,
+                  const std::vector<uint8_t>& points);
 
 }  // namespace descriptions

@@ -395,6 +395,17 @@ int fileSize(const std::string& winPath, int64_t& size) {
     return errNone;
 }
 
+int fileStamp(const std::string& winPath, FileStamp& out) {
+    out = FileStamp{};
+    const internal::Resolved r = internal::resolve(internal::parsePath(winPath));
+    if (r.error) return r.error;
+    if (!r.exists) return internal::missingError(r);
+    if (!S_ISREG(r.st.st_mode)) return errAccessDenied;
+    out.size = r.st.st_size;
+    out.mtimeNs = static_cast<int64_t>(r.st.st_mtim.tv_sec) * 1'000'000'000 + r.st.st_mtim.tv_nsec;
+    return errNone;
+}
+
 // ---- Drives -----------------------------------------------------------------------------
 
 int64_t diskSize(char letter) {

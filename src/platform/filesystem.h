@@ -115,6 +115,14 @@ bool dirExists(const std::string& winPath);
 bool isReadOnly(const std::string& winPath);  // a file the user cannot write
 int fileAttributes(const std::string& winPath, uint32_t& attr);
 int fileSize(const std::string& winPath, int64_t& size);
+// Size and modification time (nanoseconds since 1970) of a regular file: what tells a file
+// changed since something was made from it.
+struct FileStamp {
+    int64_t size = 0;
+    int64_t mtimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+int fileStamp(const std::string& winPath, FileStamp& out);
 
 // ---- Drives -----------------------------------------------------------------------------
 int64_t diskSize(char letter);         // -1 for a letter with no drive

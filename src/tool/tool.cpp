@@ -20,10 +20,13 @@
 #include "services/dialogs.h"
 #include "services/paths.h"
 #include "services/texthelpers.h"
+#include "tool/commands.h"
+#include "tool/toolcommon.h"
 
 namespace tool {
 
 namespace d = descriptions;
+using namespace internal;
 
 namespace {
 
@@ -34,6 +37,7 @@ const char* const kUsage =
     "  sonvera-tool check ZBIÓR...\n"
     "  sonvera-tool chunks ZBIÓR\n"
     "  sonvera-tool envelope ZBIÓR [--values]\n"
+    "  sonvera-tool envelope make ZBIÓR|KATALOG... [--force] [--recursive]\n"
     "  sonvera-tool --help | --version\n"
     "ZBIÓR to ścieżka systemu (UTF-8); program widzi ją przez mapę dysków,\n"
     "w której C: to katalog \"/\" (np. /srv/a.wav to C:\\srv\\a.wav).\n"
@@ -106,94 +110,11 @@ std::string helpText() {
     return text;
 }
 
-// Texts of the description are Mazovia in memory; the terminal gets UTF-8.
-std::string mazoviaToUtf8(const std::string& text) {
-    return platform::win1250ToUtf8(services::MazoviaToWin1250(text));
-}
-
-std::string win1250ToUtf8(const std::string& text) {
-    return platform::win1250ToUtf8(text);
-}
-
 // A wrong call gets one line saying what is wrong and where to read more.
 int usage(std::ostream& err, const std::string& problem = {}) {
     err << "sonvera-tool: " << (problem.empty() ? std::string("brak polecenia") : problem)
         << " (sonvera-tool --help)\n";
     return kExitUsage;
-}
-
-// "<file>: <Polish message> (błąd <n>)" on stderr.
-int fileError(std::ostream& err, const std::string& file, int code) {
-    err << "sonvera-tool: " << file << ": " << win1250ToUtf8(services::ErrorText(code)) << " (błąd "
-        << code << ")\n";
-    return kExitFileError;
-}
-
-// The Windows path of FILE, or an error already reported.
-std::optional<std::string> windowsPathFor(const std::string& file, std::ostream& err) {
-    std::string path = WindowsPathOfHost(file);
-    if (path.empty()) {
-        err << "sonvera-tool: " << file
-            << ": ścieżka poza dyskami programu albo ze znakami spoza strony kodowej 1250\n";
-        return std::nullopt;
-    }
-    return path;
-}
-
-bool isRecordingExtension(const std::string& winPath) {
-    const std::string ext = services::FileExtUpper(winPath);
-    return ext == ".WAV" || ext == ".MP2" || ext == ".MP3";
-}
-
-std::string jsonString(const std::string& utf8) {
-    std::string out = "\"";
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    return out + "\"";
-}
-
-// Loads a recording with its description as the description dialog does.
-int loadRecording(const std::string& file, const std::string& winPath, d::SygnalType& s,
-                  std::ostream& err) {
-    if (!isRecordingExtension(winPath)) return fileError(err, file, d::errBadFormat);
-    s = d::SygnalType{};
-    s.FileName = winPath;
-    std::string dir, name, ext;
-    services::SplitFilePath(winPath, dir, name, ext);
-    s.Name = name;
-    try {
-        d::LoadRecording(s, true);
-    } catch (const services::EInOutError& e) {
-        return fileError(err, file, e.ErrorCode);
-    }
-    if (d::LastIoError != 0) return fileError(err, file, d::LastIoError);
-    return kExitOk;
 }
 
 // ---- show ----------------------------------------------------------------------------------
@@ -556,9 +477,13 @@ std::string WindowsPathOfHost(const std::string& hostPath) {
     return win ? *win : std::string();
 }
 
-int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+            const ToolOptions& options) {
     if (args.empty()) return usage(err);
     const std::string& command = args[0];
+    if (command == "envelope" && args.size() >= 2 && args[1] == "make") {
+        return envelopeMake(args, out, err, options);
+    }
     if (command == "show") return show(args, out, err);
     if (command == "set") return set(args, out, err);
     if (command == "check") return check(args, out, err);

@@ -6,6 +6,8 @@
 //   sonvera-tool check FILE...             the verdict the description dialog would give
 //   sonvera-tool chunks FILE               the RIFF chunks of a WAVE file, for diagnosis
 //   sonvera-tool envelope FILE [--values]  the ".OBW" envelope beside a recording
+//   sonvera-tool envelope make FILE|DIR... [--force] [--recursive]
+//                                          make missing or stale envelopes from the audio
 //
 // FILE is a host path (UTF-8). It is made absolute and turned into the Windows path the
 // program would see through the platform's drive map (C: is "/" unless configured), so
@@ -24,8 +26,14 @@ constexpr int kExitOk = 0;
 constexpr int kExitFileError = 1;
 constexpr int kExitUsage = 2;
 
+struct ToolOptions {
+    bool progress = false;  // batches show a progress line on err (a terminal)
+    unsigned threads = 0;   // workers of a batch; 0 means one per core
+};
+
 // Runs one command; args excludes the program name.
-int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+            const ToolOptions& options = {});
 
 // The Windows path of a host path (made absolute first), or empty when it has none.
 std::string WindowsPathOfHost(const std::string& hostPath);

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "descfixture.h"
+#include "platform/file.h"
+#include "platform/filesystem.h"
 #include "services/paths.h"
 
 using namespace descriptions;
@@ -71,6 +76,78 @@ TEST_F(Envelope, TheFileIsLookedForBesideTheRecordingOnly) {
 TEST_F(Envelope, AFileThatCannotBeOpenedThrows) {
     drive.makeDir("A.OBW");
     EXPECT_THROW(ReadEnvelope(win("A.WAV"), *env), services::EInOutError);
+}
+
+// ---- Making envelope files ------------------------------------------------------------------
+
+class EnvelopeWriter : public Envelope {
+protected:
+    // Writes the envelope of A.WAV with the recording's present stamp.
+    int make(const std::vector<uint8_t>& points) {
+        EnvelopeHeader h;
+        EXPECT_EQ(platform::fileStamp(win("A.WAV"), h.Recording), 0);
+        h.SampleRate = 44100;
+        h.Channels = 2;
+        return WriteEnvelope(win("A.WAV"), h, points);
+    }
+    std::vector<uint8_t> points = {0, 1, 66, 131, 7};
+};
+
+TEST_F(EnvelopeWriter, TheReaderGetsBackExactlyThePointsBehindOurHeader) {
+    put("A.WAV", "audio");
+    ASSERT_EQ(make(points), 0);
+    const std::string bytes = get("A.OBW");
+    ASSERT_EQ(bytes.size(), 128 + points.size());
+    EXPECT_EQ(bytes.substr(0, 16), "Sonvera envelope");
+    EnvelopeHeader h;
+    ASSERT_TRUE(ParseEnvelopeHeader(bytes, h));
+    EXPECT_EQ(h.Version, 1u);
+    EXPECT_EQ(h.PointCount, points.size());
+    EXPECT_EQ(h.Recording.size, 5);
+    EXPECT_EQ(h.SampleRate, 44100u);
+    EXPECT_EQ(h.Channels, 2);
+
+    ReadEnvelope(win("A.WAV"), *env);
+    ASSERT_EQ(env->pointCount(), static_cast<int32_t>(points.size()));
+    EXPECT_EQ(std::vector<uint8_t>(env->Envelope.begin(), env->Envelope.begin() + 5), points);
+    EXPECT_FALSE(drive.exists("A.OB$"));
+}
+
+TEST_F(EnvelopeWriter, StatesFollowTheRecordingAndTheFile) {
+    EXPECT_EQ(CheckEnvelope(win("A.WAV")).State, EnvelopeState::Missing);
+    put("A.WAV", "audio");
+    EXPECT_EQ(CheckEnvelope(win("A.WAV")).State, EnvelopeState::Missing);
+    ASSERT_EQ(make(points), 0);
+    EXPECT_EQ(CheckEnvelope(win("A.WAV")).State, EnvelopeState::Fresh);
+
+    // Same size, another modification time.
+    const auto file = drive.hostPath("A.WAV");
+    std::filesystem::last_write_time(
+        file, std::filesystem::last_write_time(file) - std::chrono::seconds(3));
+    EXPECT_EQ(CheckEnvelope(win("A.WAV")).State, EnvelopeState::Stale);
+    ASSERT_EQ(make(points), 0);
+    put("A.WAV", "audio, longer");
+    EXPECT_EQ(CheckEnvelope(win("A.WAV")).State, EnvelopeState::Stale);
+
+    ASSERT_EQ(make(points), 0);
+    put("A.OBW", get("A.OBW").substr(0, 130));  // cut short
+    EXPECT_EQ(CheckEnvelope(win("A.WAV")).State, EnvelopeState::Stale);
+    put("A.OBW", "tiny");
+    EXPECT_EQ(CheckEnvelope(win("A.WAV")).State, EnvelopeState::Stale);
+    put("A.OBW", envelopeFile(400));  // another program's header
+    EXPECT_EQ(CheckEnvelope(win("A.WAV")).State, EnvelopeState::Foreign);
+}
+
+TEST_F(EnvelopeWriter, AFailedWriteLeavesTheOldEnvelopeAndNoTemporaryFile) {
+    put("A.WAV", "audio");
+    put("A.OBW", envelopeFile(300));
+    for (int n = 1; n <= 6; ++n) {  // create, write, write, flush, close, the rename
+        platform::failNthFileOperation(n, 101);
+        EXPECT_EQ(make(points), 101) << "operation " << n;
+        platform::failNthFileOperation(0);
+        EXPECT_EQ(get("A.OBW"), envelopeFile(300)) << "operation " << n;
+        EXPECT_FALSE(drive.exists("A.OB$")) << "operation " << n;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+// The batch commands of sonvera-tool, each in a file of its own.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "tool/tool.h"
+
+namespace tool::internal {
+
+// args[0] is the command ("envelope", "scan", ...), as RunTool got them.
+int envelopeMake(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                 const ToolOptions& options);
+
+}  // namespace tool::internal

@@ -1,0 +1,138 @@
+// sonvera-tool envelope make: the ".OBW" envelope files the cue editor draws, made from the
+// recordings' audio.
+#include <map>
+#include <ostream>
+#include <sstream>
+
+#include "audio/audiofilereader.h"
+#include "audio/envelopemaker.h"
+#include "descriptions/envelope.h"
+#include "platform/filesystem.h"
+#include "services/dialogs.h"
+#include "services/texthelpers.h"
+#include "tool/batch.h"
+#include "tool/commands.h"
+#include "tool/toolcommon.h"
+
+namespace tool::internal {
+
+namespace d = descriptions;
+
+namespace {
+
+std::string pointsText(std::size_t n) {
+    // Polish plural: 1 punkt, 2-4 punkty (not 12-14), else punktów.
+    const std::size_t tens = n % 100, ones = n % 10;
+    const char* word = n == 1                                                 ? "punkt"
+                       : (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)) ? "punkty"
+                                                                              : "punktów";
+    return std::to_string(n) + " " + word;
+}
+
+ItemResult makeOne(const std::string& file, bool force) {
+    ItemResult r;
+    std::ostringstream err;
+    const std::optional<std::string> winPath = windowsPathFor(file, err);
+    if (!winPath) {
+        r.err = err.str();
+        r.failed = true;
+        return r;
+    }
+    const d::EnvelopeCheck check = d::CheckEnvelope(*winPath);
+    if (!force && check.Error == 0) {
+        if (check.State == d::EnvelopeState::Fresh) {
+            r.out = file + ": obwiednia aktualna\n";
+            return r;
+        }
+        if (check.State == d::EnvelopeState::Foreign) {
+            r.out = file + ": obwiednia z innego programu, zostawiona (--force ją zastąpi)\n";
+            return r;
+        }
+    }
+    // The recording's stamp is taken before its audio is read: should it change meanwhile,
+    // the envelope made now reads as stale afterwards, never as fresh.
+    d::EnvelopeHeader header;
+    if (int e = platform::fileStamp(*winPath, header.Recording)) {
+        fileError(err, file, e);
+        r.err = err.str();
+        r.failed = true;
+        return r;
+    }
+    audio::RecordingEnvelope env;
+    try {
+        env = audio::MakeEnvelope(*winPath);
+    } catch (const std::exception& e) {
+        r.err = "sonvera-tool: " + file + ": nie można odczytać dźwięku: " + e.what() +
+                "; obwiednia nie powstała\n";
+        r.failed = true;
+        return r;
+    }
+    header.SampleRate = env.SampleRate;
+    header.Channels = env.Channels;
+    if (int e = d::WriteEnvelope(*winPath, header, env.Points)) {
+        r.err = "sonvera-tool: " + file +
+                ": obwiedni nie można zapisać: " + win1250ToUtf8(services::ErrorText(e)) +
+                " (błąd " + std::to_string(e) + ")\n";
+        r.failed = true;
+        return r;
+    }
+    const bool remade = check.State != d::EnvelopeState::Missing;
+    r.out = file + (remade ? ": obwiednia odnowiona, " : ": obwiednia zrobiona, ") +
+            pointsText(env.Points.size()) + "\n";
+    return r;
+}
+
+}  // namespace
+
+int envelopeMake(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                 const ToolOptions& options) {
+    bool force = false, recursive = false;
+    std::vector<std::string> paths;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        if (args[i] == "--force") {
+            force = true;
+        } else if (args[i] == "--recursive") {
+            recursive = true;
+        } else if (args[i].rfind("--", 0) == 0) {
+            err << "sonvera-tool: envelope make: nieznana opcja " << args[i]
+                << " (sonvera-tool --help)\n";
+            return kExitUsage;
+        } else {
+            paths.push_back(args[i]);
+        }
+    }
+    if (paths.empty()) {
+        err << "sonvera-tool: envelope make: brak zbioru albo katalogu (sonvera-tool --help)\n";
+        return kExitUsage;
+    }
+    bool failed = false;
+    const std::vector<std::string> files = expandRecordings(paths, recursive, err, failed);
+
+    // A.WAV and A.MP3 in one directory would share A.OBW: the first one named makes it.
+    std::vector<std::string> names;
+    std::map<std::string, std::string> owners;  // envelope's Windows path, upper-cased
+    for (const std::string& f : files) {
+        const std::string win = WindowsPathOfHost(f);
+        if (!win.empty()) {
+            const std::string key = services::UpperCasedAscii(d::EnvelopePathOf(win));
+            const auto [it, inserted] = owners.emplace(key, f);
+            if (!inserted) {
+                err << "sonvera-tool: " << f << ": pominięty, obwiednię o tej nazwie ma już "
+                    << it->second << "\n";
+                failed = true;
+                continue;
+            }
+        }
+        names.push_back(f);
+    }
+
+    BatchOptions batch;
+    batch.threads = options.threads != 0 ? options.threads : defaultThreads();
+    batch.progress = options.progress;
+    if (runBatch(
+            names, [&](std::size_t i) { return makeOne(names[i], force); }, out, err, batch))
+        failed = true;
+    return failed ? kExitFileError : kExitOk;
+}
+
+}  // namespace tool::internal

@@ -1,0 +1,104 @@
+// What every sonvera-tool command shares.
+#include "tool/toolcommon.h"
+
+#include <cstdio>
+#include <ostream>
+
+#include "descriptions/opis.h"
+#include "descriptions/recording.h"
+#include "platform/codepage.h"
+#include "services/dialogs.h"
+#include "services/paths.h"
+#include "services/texthelpers.h"
+#include "tool/tool.h"
+
+namespace tool::internal {
+
+namespace d = descriptions;
+
+// Texts of the description are Mazovia in memory; the terminal gets UTF-8.
+std::string mazoviaToUtf8(const std::string& text) {
+    return platform::win1250ToUtf8(services::MazoviaToWin1250(text));
+}
+
+std::string win1250ToUtf8(const std::string& text) {
+    return platform::win1250ToUtf8(text);
+}
+
+// "<file>: <Polish message> (błąd <n>)" on stderr.
+int fileError(std::ostream& err, const std::string& file, int code) {
+    err << "sonvera-tool: " << file << ": " << win1250ToUtf8(services::ErrorText(code)) << " (błąd "
+        << code << ")\n";
+    return kExitFileError;
+}
+
+// The Windows path of FILE, or an error already reported.
+std::optional<std::string> windowsPathFor(const std::string& file, std::ostream& err) {
+    std::string path = WindowsPathOfHost(file);
+    if (path.empty()) {
+        err << "sonvera-tool: " << file
+            << ": ścieżka poza dyskami programu albo ze znakami spoza strony kodowej 1250\n";
+        return std::nullopt;
+    }
+    return path;
+}
+
+bool isRecordingExtension(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string ext =
+        services::FileExtUpper(slash == std::string::npos ? path : path.substr(slash + 1));
+    return ext == ".WAV" || ext == ".MP2" || ext == ".MP3";
+}
+
+std::string jsonString(const std::string& utf8) {
+    std::string out = "\"";
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+// Loads a recording with its description as the description dialog does.
+int loadRecording(const std::string& file, const std::string& winPath, d::SygnalType& s,
+                  std::ostream& err) {
+    if (!isRecordingExtension(winPath)) return fileError(err, file, d::errBadFormat);
+    s = d::SygnalType{};
+    s.FileName = winPath;
+    std::string dir, name, ext;
+    services::SplitFilePath(winPath, dir, name, ext);
+    s.Name = name;
+    try {
+        d::LoadRecording(s, true);
+    } catch (const services::EInOutError& e) {
+        return fileError(err, file, e.ErrorCode);
+    }
+    if (d::LastIoError != 0) return fileError(err, file, d::LastIoError);
+    return kExitOk;
+}
+
+}  // namespace tool::internal

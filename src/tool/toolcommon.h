@@ -1,0 +1,36 @@
+// What every sonvera-tool command shares: error lines, host/Windows paths, text conversion
+// for the terminal, JSON strings, loading a recording as the description dialog does.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace descriptions {
+struct SygnalType;
+}
+
+namespace tool::internal {
+
+// Texts of the description are Mazovia in memory; the terminal gets UTF-8.
+std::string mazoviaToUtf8(const std::string& text);
+std::string win1250ToUtf8(const std::string& text);
+
+// "sonvera-tool: <file>: <Polish message> (błąd <n>)" on err; returns kExitFileError.
+int fileError(std::ostream& err, const std::string& file, int code);
+
+// The Windows path of a host file, or an error already reported on err.
+std::optional<std::string> windowsPathFor(const std::string& file, std::ostream& err);
+
+// ".WAV", ".MP2", ".MP3" in any case: the files the catalog lists as recordings.
+bool isRecordingExtension(const std::string& path);
+
+// A JSON string literal of UTF-8 text.
+std::string jsonString(const std::string& utf8);
+
+// Loads a recording with its description into s and CurrentOpis as the description dialog
+// does; returns 0 or kExitFileError with the reason on err.
+int loadRecording(const std::string& file, const std::string& winPath, descriptions::SygnalType& s,
+                  std::ostream& err);
+
+}  // namespace tool::internal
