@@ -1,9 +1,12 @@
 // sonvera-tool batch costs, each beside the bare work it cannot avoid:
 //  - the envelope maker against libsndfile decoding the same files and nothing else, per core
 //    (one file at a time) and for a whole batch on 1, 2, ... workers;
+//  - the scan of a library of 8000 described recordings against listing the directory and
+//    reading each recording's first 4 KiB and its whole sidecar.
 //
 // The media are made at start in $TMPDIR/sonvera-bench-tool: 16 WAVE files of 20 s (44.1 kHz
-// stereo) and 8 MP3 files of 20 s (lame, 128 kbit/s).
+// stereo), 8 MP3 files of 20 s (lame, 128 kbit/s), and the library: 8000 WAVE files of 0.1 s
+// with a description chunk, a sidecar and a current envelope each (written directly).
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "audio/envelopemaker.h"
+#include "descriptions/envelope.h"
 #include "platform/filesystem.h"
 #include "tool/tool.h"
 
@@ -126,6 +130,100 @@ void BM_EnvelopeMakeBatch(benchmark::State& state, const std::string& kind) {
         seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+constexpr int kLibrarySize = 8000;
+
+fs::path libraryDir() {
+    return gDir / "library";
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+    std::FILE* f = std::fopen(p.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+std::string le32(uint32_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+            static_cast<char>(v >> 24)};
+}
+
+// A recording as a save leaves it: canonical header, audio, then the description chunk whose
+// texts and times the sidecar repeats.
+void prepareLibrary() {
+    const fs::path dir = libraryDir();
+    if (fs::exists(dir / "done")) return;
+    fs::create_directories(dir);
+    const std::string audio(4 * 4410, '\x11');
+    auto item = [](const std::string& id, const std::string& v) {
+        std::string body = v + '\0';
+        if (body.size() & 1) body += '\0';
+        return id + le32(static_cast<uint32_t>(v.size() + 1)) + body;
+    };
+    for (int i = 0; i < kLibrarySize; ++i) {
+        const std::string name = "R" + std::to_string(10000 + i);
+        const std::string title = "Nagranie " + std::to_string(i);
+        const std::string items = item("ICMT", title) + item("iwyk", "Wykonawca") +
+                                  item("itot", "00:00.100") + item("itnk", "00:00.100") +
+                                  item("itou", "00:00.100");
+        const std::string info =
+            "LIST" + le32(static_cast<uint32_t>(items.size() + 4)) + "INFO" + items;
+        const std::string body = "WAVEfmt " + le32(16) + std::string("\x01\x00\x02\x00", 4) +
+                                 le32(44100) + le32(176400) + std::string("\x04\x00\x10\x00", 4) +
+                                 "data" + le32(static_cast<uint32_t>(audio.size())) + audio + info;
+        const fs::path wav = dir / (name + ".WAV");
+        writeFile(wav, "RIFF" + le32(static_cast<uint32_t>(body.size())) + body);
+        writeFile(dir / (name + ".DAT"), "Tyt=" + title +
+                                             "\r\nWyk=Wykonawca\r\nTot=00:00.100\r\n"
+                                             "Out=00:00.100\r\nNwK=00:00.100\r\n");
+        descriptions::EnvelopeHeader h;
+        platform::fileStamp(winPath(wav), h.Recording);
+        h.PointCount = 10;
+        writeFile(dir / (name + ".OBW"),
+                  descriptions::EnvelopeHeaderBytes(h) + std::string(10, '\x20'));
+    }
+    writeFile(dir / "done", "");
+}
+
+std::string readSome(const fs::path& p, std::size_t n) {
+    std::string out(n, '\0');
+    std::FILE* f = std::fopen(p.c_str(), "rb");
+    if (f == nullptr) return {};
+    out.resize(std::fread(out.data(), 1, n, f));
+    std::fclose(f);
+    return out;
+}
+
+// The floor: list the directory, read each recording's first 4 KiB and its sidecar.
+void BM_BareHeadersAndSidecars(benchmark::State& state) {
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        for (const auto& e : fs::directory_iterator(libraryDir())) {
+            if (e.path().extension() != ".WAV") continue;
+            bytes += readSome(e.path(), 4096).size();
+            fs::path dat = e.path();
+            bytes += readSome(dat.replace_extension(".DAT"), 64 * 1024).size();
+        }
+    }
+    benchmark::DoNotOptimize(bytes);
+    state.counters["recordings_per_s"] = benchmark::Counter(
+        static_cast<double>(kLibrarySize) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+
+void BM_Scan(benchmark::State& state) {
+    const std::vector<std::string> args = {"scan", libraryDir().string()};
+    for (auto _ : state) {
+        std::ostringstream out, err;
+        if (tool::RunTool(args, out, err) != 0) {
+            state.SkipWithError(("findings: " + out.str().substr(0, 300)).c_str());
+            break;
+        }
+    }
+    state.counters["recordings_per_s"] = benchmark::Counter(
+        static_cast<double>(kLibrarySize) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,6 +231,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_tool: lame is needed for the MP3 media\n");
         return 1;
     }
+    prepareLibrary();
+    benchmark::RegisterBenchmark("BareHeadersAndSidecars/8000", BM_BareHeadersAndSidecars)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Scan/8000", BM_Scan)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (const std::string kind : {"wav", "mp3"}) {
         benchmark::RegisterBenchmark(("BareDecode/" + kind).c_str(), BM_BareDecode, kind)

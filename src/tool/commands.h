@@ -12,5 +12,11 @@ namespace tool::internal {
 // args[0] is the command ("envelope", "scan", ...), as RunTool got them.
 int envelopeMake(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                  const ToolOptions& options);
+int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+         const ToolOptions& options);
+int trim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+         const ToolOptions& options);
+int importTags(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               const ToolOptions& options);
 
 }  // namespace tool::internal

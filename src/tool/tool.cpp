@@ -38,6 +38,9 @@ const char* const kUsage =
     "  sonvera-tool chunks ZBIÓR\n"
     "  sonvera-tool envelope ZBIÓR [--values]\n"
     "  sonvera-tool envelope make ZBIÓR|KATALOG... [--force] [--recursive]\n"
+    "  sonvera-tool scan KATALOG... [--json] [--recursive]\n"
+    "  sonvera-tool trim ZBIÓR... [--threshold DB] [--apply]\n"
+    "  sonvera-tool import ZBIÓR... [--overwrite]\n"
     "  sonvera-tool --help | --version\n"
     "ZBIÓR to ścieżka systemu (UTF-8); program widzi ją przez mapę dysków,\n"
     "w której C: to katalog \"/\" (np. /srv/a.wav to C:\\srv\\a.wav).\n"
@@ -484,6 +487,9 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (command == "envelope" && args.size() >= 2 && args[1] == "make") {
         return envelopeMake(args, out, err, options);
     }
+    if (command == "scan") return scan(args, out, err, options);
+    if (command == "trim") return trim(args, out, err, options);
+    if (command == "import") return importTags(args, out, err, options);
     if (command == "show") return show(args, out, err);
     if (command == "set") return set(args, out, err);
     if (command == "check") return check(args, out, err);

@@ -8,6 +8,9 @@
 //   sonvera-tool envelope FILE [--values]  the ".OBW" envelope beside a recording
 //   sonvera-tool envelope make FILE|DIR... [--force] [--recursive]
 //                                          make missing or stale envelopes from the audio
+//   sonvera-tool scan DIR... [--json] [--recursive]   a health report of a library
+//   sonvera-tool trim FILE... [--threshold DB] [--apply]   new start/end from the silences
+//   sonvera-tool import FILE... [--overwrite]  description fields from other programs' tags
 //
 // FILE is a host path (UTF-8). It is made absolute and turned into the Windows path the
 // program would see through the platform's drive map (C: is "/" unless configured), so

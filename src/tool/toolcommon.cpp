@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "descriptions/accept.h"
 #include "descriptions/opis.h"
 #include "descriptions/recording.h"
 #include "platform/codepage.h"
@@ -99,6 +100,41 @@ int loadRecording(const std::string& file, const std::string& winPath, d::Sygnal
     }
     if (d::LastIoError != 0) return fileError(err, file, d::LastIoError);
     return kExitOk;
+}
+
+int editRecording(const std::string& file, const std::string& winPath, const EditFunction& edit,
+                  std::ostream& err) {
+    try {
+        if (!d::CheckRecordingFile(winPath)) {
+            err << "sonvera-tool: " << file << ": opisu nie można zmienić\n";
+            return kExitFileError;
+        }
+        d::SygnalType s;
+        if (int rc = loadRecording(file, winPath, s, err)) return rc;
+        if (const std::optional<d::DescriptionEdit> change = edit(s))
+            d::AcceptDescription(s, *change);
+    } catch (const services::EInOutError& e) {
+        return fileError(err, file, e.ErrorCode);
+    }
+    return kExitOk;
+}
+
+bool descriptionText(const std::string& utf8, std::string& mazovia, std::string& why) {
+    bool ok = true;
+    const std::string win = platform::utf8ToWin1250(utf8, &ok);
+    if (!ok) {
+        why = "znaki spoza strony kodowej 1250";
+        return false;
+    }
+    for (const char c : win) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            why = "znak sterujący";
+            return false;
+        }
+    }
+    mazovia = d::TypedTextToMazovia(win);
+    return true;
 }
 
 }  // namespace tool::internal

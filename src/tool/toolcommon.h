@@ -2,13 +2,15 @@
 // for the terminal, JSON strings, loading a recording as the description dialog does.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
 
 namespace descriptions {
 struct SygnalType;
-}
+struct DescriptionEdit;
+}  // namespace descriptions
 
 namespace tool::internal {
 
@@ -32,5 +34,17 @@ std::string jsonString(const std::string& utf8);
 // does; returns 0 or kExitFileError with the reason on err.
 int loadRecording(const std::string& file, const std::string& winPath, descriptions::SygnalType& s,
                   std::ostream& err);
+
+// Changes a recording's description as `set` does: the file is checked as the catalog's Info
+// button checks it, loaded, edit(s) gives the change (nothing: no save) and the one accept
+// sequence saves it. Returns 0, or kExitFileError with the reason on err.
+using EditFunction =
+    std::function<std::optional<descriptions::DescriptionEdit>(const descriptions::SygnalType&)>;
+int editRecording(const std::string& file, const std::string& winPath, const EditFunction& edit,
+                  std::ostream& err);
+
+// Text from outside (UTF-8) as a description stores it (Mazovia), refused as `set` refuses
+// it: characters outside Windows-1250 and control characters. why gets the reason (UTF-8).
+bool descriptionText(const std::string& utf8, std::string& mazovia, std::string& why);
 
 }  // namespace tool::internal

@@ -1,0 +1,164 @@
+// Health checks of one recording.
+#include "descriptions/libraryhealth.h"
+
+#include "descriptions/envelope.h"
+#include "descriptions/infochunk.h"
+#include "descriptions/opis.h"
+#include "descriptions/recording.h"
+#include "descriptions/sidecar.h"
+#include "platform/codepage.h"
+#include "services/dialogs.h"
+#include "services/paths.h"
+#include "services/texthelpers.h"
+
+namespace descriptions {
+
+namespace {
+
+bool anyField(const OpisType& opis) {
+    for (const OpisFieldInfo& f : kOpisFields)
+        if (!(opis.*f.Member).empty()) return true;
+    return false;
+}
+
+bool infoCarries(OpisMember m) {
+    for (const InfoItemInfo& item : kInfoItems)
+        if (item.Member == m && item.Read) return true;
+    return false;
+}
+
+const char* nameOf(OpisMember m) {
+    for (const OpisFieldInfo& f : kOpisFields)
+        if (f.Member == m) return f.Name;
+    return "";
+}
+
+// The description dialog's refusals for a file that loaded (as CheckRecordingFile gives them).
+std::string refusal(const std::string& ext, const SygnalType& s) {
+    if (s.Channels == 8) return platform::utf8ToWin1250("Zbiór 8-śladowy");
+    if (ext == ".WAV" && s.FormatTag != 1)
+        return platform::utf8ToWin1250("Program obsługuje tylko zbiory w formacie PCM");
+    if (ext == ".WAV" && s.BitsPerSample != 16)
+        return platform::utf8ToWin1250("Program obsługuje tylko zbiory 16 bitowe");
+    return {};
+}
+
+void checkTimes(const SygnalType& t, int32_t totMs, std::vector<HealthFinding>& out) {
+    if (t.NwPMs >= 0 && t.NwKMs >= 0 && t.NwPMs > t.NwKMs) {
+        HealthFinding f{HealthKind::CueOrder};
+        f.Field = "NwPMs";
+        f.Other = "NwKMs";
+        f.Ms = t.NwPMs;
+        f.LimitMs = t.NwKMs;
+        out.push_back(f);
+    }
+    // Set times past the end (or negative ones other than "unset"). The outro is left out:
+    // a small value is a distance from the end, not a position.
+    const std::pair<const char*, int32_t> times[] = {
+        {"IntMs", t.IntMs}, {"NwPMs", t.NwPMs}, {"NwKMs", t.NwKMs},
+        {"FInMs", t.FInMs}, {"FOuMs", t.FOuMs}, {"MixMs", t.MixMs},
+    };
+    for (const auto& [name, ms] : times) {
+        if (ms < -1 || ms > totMs) {
+            HealthFinding f{HealthKind::CueOutside};
+            f.Field = name;
+            f.Ms = ms;
+            f.LimitMs = totMs;
+            out.push_back(f);
+        }
+    }
+}
+
+SygnalType unsetTimes(const std::string& winPath) {
+    SygnalType t;
+    t.FileName = winPath;
+    for (CueTimeMember m : kCueTimeMembers) t.*m = -1;
+    return t;
+}
+
+}  // namespace
+
+std::vector<HealthFinding> CheckRecordingHealth(const std::string& winPath) {
+    std::vector<HealthFinding> out;
+    const std::string ext = services::FileExtUpper(winPath);
+
+    SygnalType s;
+    s.FileName = winPath;
+    LoadRecording(s, false);
+    const bool readable = LastIoError == 0;
+    if (!readable) {
+        HealthFinding f{HealthKind::Unreadable};
+        f.Error = LastIoError;
+        out.push_back(f);
+    } else if (std::string why = refusal(ext, s); !why.empty()) {
+        HealthFinding f{HealthKind::Unsupported};
+        f.Reason = why;
+        out.push_back(f);
+    }
+
+    // The sidecar, and for a WAVE file its description chunk beside it.
+    SygnalType sideTimes = unsetTimes(winPath);
+    bool haveTimes = false;
+    if (!services::FileExistsAny(SidecarPathOf(winPath))) {
+        out.push_back(HealthFinding{HealthKind::NoSidecar});
+    } else {
+        OpisType side;
+        try {
+            ReadSidecar(sideTimes, side);
+            haveTimes = true;
+        } catch (const services::EInOutError& e) {
+            HealthFinding f{HealthKind::Unreadable};
+            f.Field = ".DAT";
+            f.Error = e.ErrorCode;
+            out.push_back(f);
+        }
+        OpisType chunk;
+        if (haveTimes && readable && s.Kind == kindWav) {
+            ReadInfoChunk(winPath, chunk);
+            if (LastIoError == 0 && anyField(chunk)) {
+                for (const SidecarLine& line : kSidecarLines) {
+                    if (line.Member == nullptr || !infoCarries(line.Member)) continue;
+                    const std::string& a = chunk.*line.Member;
+                    const std::string& b = side.*line.Member;
+                    if (a == b) continue;
+                    HealthFinding f{HealthKind::Disagreement};
+                    f.Field = nameOf(line.Member);
+                    f.ChunkValue = a;
+                    f.SidecarValue = b;
+                    out.push_back(f);
+                }
+                SygnalType chunkTimes = unsetTimes(winPath);
+                OpisToTimes(chunk, chunkTimes);
+                for (std::size_t i = 0; i < kCueTimeCount; ++i) {
+                    const int32_t a = chunkTimes.*kCueTimeMembers[i];
+                    const int32_t b = sideTimes.*kCueTimeMembers[i];
+                    if (a == b) continue;
+                    HealthFinding f{HealthKind::Disagreement};
+                    f.Field = kCueTimeNames[i];
+                    f.ChunkValue = services::FormatCueTime(a);
+                    f.SidecarValue = services::FormatCueTime(b);
+                    out.push_back(f);
+                }
+            }
+        }
+    }
+    if (!readable) return out;
+    if (!haveTimes && s.Kind == kindWav) {
+        // Without a sidecar the description chunk's times are the recording's.
+        OpisType chunk;
+        ReadInfoChunk(winPath, chunk);
+        if (LastIoError == 0) {
+            OpisToTimes(chunk, sideTimes);
+            haveTimes = true;
+        }
+    }
+    if (haveTimes) checkTimes(sideTimes, s.TotMs, out);
+
+    const EnvelopeCheck env = CheckEnvelope(winPath);
+    if (env.State == EnvelopeState::Missing)
+        out.push_back(HealthFinding{HealthKind::EnvelopeMissing});
+    if (env.State == EnvelopeState::Stale) out.push_back(HealthFinding{HealthKind::EnvelopeStale});
+    return out;
+}
+
+}  // namespace descriptions

@@ -1,0 +1,145 @@
+// sonvera-tool import: fills empty description fields from the tags other programs wrote into
+// a recording (ID3v2, ID3v1, LIST/INFO) and saves through the same accept and save as `set`.
+// The tags themselves are never changed.
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+#include "descriptions/accept.h"
+#include "descriptions/foreigntags.h"
+#include "descriptions/opis.h"
+#include "descriptions/recording.h"
+#include "platform/codepage.h"
+#include "services/dialogs.h"
+#include "services/paths.h"
+#include "tool/batch.h"
+#include "tool/commands.h"
+#include "tool/toolcommon.h"
+
+namespace tool::internal {
+
+namespace d = descriptions;
+
+namespace {
+
+// A text that is no description: empty, or the placeholder the loader puts into the title
+// of a recording without a sidecar.
+bool emptyField(const d::OpisType& opis, d::OpisMember m, bool foreignTitle) {
+    const std::string& v = opis.*m;
+    if (m == &d::OpisType::Tyt) return v.empty() || v == "Nie ma opisu" || foreignTitle;
+    return v.empty();
+}
+
+ItemResult importOne(const std::string& file, bool overwrite) {
+    ItemResult r;
+    std::ostringstream err;
+    const std::optional<std::string> winPath = windowsPathFor(file, err);
+    if (!winPath) {
+        r.err = err.str();
+        r.failed = true;
+        return r;
+    }
+    const d::ForeignTags tags = d::ReadForeignTags(*winPath);
+    if (tags.Error != 0) {
+        fileError(err, file, tags.Error);
+        r.err = err.str();
+        r.failed = true;
+        return r;
+    }
+
+    // The save rebuilds a WAVE file's description chunk from the description, which has no
+    // place for these items: saving would change the other program's tags, so the file is left.
+    if (!tags.UnreadInfoItems.empty() && services::FileExtUpper(*winPath) == ".WAV") {
+        r.err = "sonvera-tool: " + file +
+                ": pominięty: zapis opisu usunąłby pozycje innych "
+                "programów z bloku INFO (" +
+                tags.UnreadInfoItems + ")\n";
+        r.failed = true;
+        return r;
+    }
+
+    std::string done, notes;
+    bool refused = false;
+    // Decided on the description as loaded for the save, so nothing typed meanwhile is lost.
+    auto edit = [&](const d::SygnalType& s) -> std::optional<d::DescriptionEdit> {
+        struct Source {
+            const char* name;
+            d::OpisMember member;
+            const std::string& value;
+        };
+        // The comment goes to the keywords, which only a WAVE file's description chunk keeps.
+        const Source sources[] = {
+            {"Tyt", &d::OpisType::Tyt, tags.Title},    {"Wyk", &d::OpisType::Wyk, tags.Performer},
+            {"Pta", &d::OpisType::Pta, tags.Album},    {"Rok", &d::OpisType::Rok, tags.Year},
+            {"Kom", &d::OpisType::Kom, tags.Composer}, {"Key", &d::OpisType::Key, tags.Comment},
+        };
+        d::DescriptionEdit change;
+        for (const Source& src : sources) {
+            if (src.value.empty()) continue;
+            if (src.member == &d::OpisType::Key && s.Kind != d::kindWav) {
+                notes += "; komentarz pominięty (opis zbioru MPEG go nie przechowuje)";
+                continue;
+            }
+            const d::ShortText& current = d::CurrentOpis.*src.member;
+            if (!overwrite && !emptyField(d::CurrentOpis, src.member, tags.ForeignInfoChunk))
+                continue;
+            std::string stored, why;
+            if (!descriptionText(src.value, stored, why)) {
+                err << "sonvera-tool: " << file << ": " << src.name << " \"" << src.value
+                    << "\": " << why << ", pole pominięte\n";
+                refused = true;
+                continue;
+            }
+            if (stored.substr(0, current.capacity()) == current.str()) continue;
+            if (stored.size() > current.capacity()) {
+                notes += std::string("; ") + src.name + " obcięte do " +
+                         std::to_string(current.capacity()) + " znaków";
+            }
+            change.Texts.emplace_back(src.member, stored);
+            done += (done.empty() ? "" : ", ") + std::string(src.name) + "=" +
+                    mazoviaToUtf8(stored.substr(0, current.capacity()));
+        }
+        if (change.Texts.empty()) return std::nullopt;
+        return change;
+    };
+    const int rc = editRecording(file, *winPath, edit, err);
+    r.err = err.str();
+    r.failed = rc != kExitOk || refused;
+    if (rc == kExitOk)
+        r.out = file + ": " + (done.empty() ? "nic do przeniesienia" : done) + notes + "\n";
+    return r;
+}
+
+}  // namespace
+
+int importTags(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               const ToolOptions& options) {
+    bool overwrite = false;
+    std::vector<std::string> paths;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--overwrite") {
+            overwrite = true;
+        } else if (args[i].rfind("--", 0) == 0) {
+            err << "sonvera-tool: import: nieznana opcja " << args[i] << "\n";
+            return kExitUsage;
+        } else {
+            paths.push_back(args[i]);
+        }
+    }
+    if (paths.empty()) {
+        err << "sonvera-tool: import: brak zbioru\n";
+        return kExitUsage;
+    }
+    bool failed = false;
+    const std::vector<std::string> files = expandRecordings(paths, false, err, failed);
+    // The load and save share the description code's state: one file at a time.
+    BatchOptions batch;
+    batch.threads = 1;
+    batch.progress = options.progress;
+    if (runBatch(
+            files, [&](std::size_t i) { return importOne(files[i], overwrite); }, out, err, batch))
+        failed = true;
+    return failed ? kExitFileError : kExitOk;
+}
+
+}  // namespace tool::internal

@@ -1,0 +1,274 @@
+// sonvera-tool scan: a health report of a library, one line per finding and a summary. It
+// only reads.
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <set>
+
+#include "descriptions/libraryhealth.h"
+#include "platform/filesystem.h"
+#include "services/dialogs.h"
+#include "services/texthelpers.h"
+#include "tool/batch.h"
+#include "tool/commands.h"
+#include "tool/toolcommon.h"
+
+namespace tool::internal {
+
+namespace d = descriptions;
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Kind {
+    Unreadable,
+    Unsupported,
+    NoSidecar,
+    Disagreement,
+    CueOrder,
+    CueOutside,
+    EnvelopeMissing,
+    EnvelopeStale,
+    Orphan,
+    BadName,
+};
+constexpr std::size_t kKindCount = 10;
+
+// Identifier (JSON) and Polish name (summary) of each kind, in the order of the summary.
+constexpr std::array<std::pair<const char*, const char*>, kKindCount> kKinds = {{
+    {"unreadable", "nieczytelne"},
+    {"unsupported", "w formacie, którego program nie opisze"},
+    {"no-sidecar", "bez opisu .DAT"},
+    {"disagreement", "niezgodności opisu w zbiorze i w .DAT"},
+    {"cue-order", "czasy nie po kolei"},
+    {"cue-outside", "czasy poza nagraniem"},
+    {"envelope-missing", "bez obwiedni .OBW"},
+    {"envelope-stale", "z nieaktualną obwiednią .OBW"},
+    {"orphan", "zbiory .DAT/.OBW bez nagrania"},
+    {"bad-name", "nazwy, których katalog nie pokaże"},
+}};
+
+struct Finding {
+    std::string file;  // host path
+    Kind kind;
+    std::string message;  // UTF-8
+};
+
+// One entry of the walk: a recording to check, or a finding already known from its name.
+struct Entry {
+    std::string path;
+    bool recording = false;
+    std::optional<Finding> finding;
+};
+
+std::string errorText(int code) {
+    return win1250ToUtf8(services::ErrorText(code)) + " (błąd " + std::to_string(code) + ")";
+}
+
+std::string quoted(const std::string& mazovia) {
+    return "\"" + mazoviaToUtf8(mazovia) + "\"";
+}
+
+std::string timeText(int32_t ms) {
+    return ms == -1 ? "brak" : services::FormatCueTime(ms);
+}
+
+Finding describe(const std::string& file, const d::HealthFinding& h) {
+    switch (h.Kind) {
+        case d::HealthKind::Unreadable:
+            return {file, Kind::Unreadable,
+                    (h.Field == ".DAT" ? "nie można odczytać opisu .DAT: "
+                                       : "nie można odczytać nagrania: ") +
+                        errorText(h.Error)};
+        case d::HealthKind::Unsupported:
+            return {file, Kind::Unsupported, "program go nie opisze: " + win1250ToUtf8(h.Reason)};
+        case d::HealthKind::NoSidecar:
+            return {file, Kind::NoSidecar, "brak opisu .DAT"};
+        case d::HealthKind::Disagreement: {
+            // Cue times come as their texts (empty when unset), other fields as stored.
+            const bool time =
+                h.Field.size() > 2 && h.Field.compare(h.Field.size() - 2, 2, "Ms") == 0;
+            auto value = [time](const std::string& v) {
+                return time ? (v.empty() ? std::string("brak") : v) : quoted(v);
+            };
+            return {file, Kind::Disagreement,
+                    "opis w zbiorze i w .DAT różni się: " + h.Field + " " + value(h.ChunkValue) +
+                        " w zbiorze, " + value(h.SidecarValue) + " w .DAT"};
+        }
+        case d::HealthKind::CueOrder:
+            return {file, Kind::CueOrder,
+                    "nowy początek " + h.Field + " " + timeText(h.Ms) + " po nowym końcu " +
+                        h.Other + " " + timeText(h.LimitMs)};
+        case d::HealthKind::CueOutside:
+            return {file, Kind::CueOutside,
+                    "czas " + h.Field + " " + timeText(h.Ms) + " poza nagraniem (" +
+                        timeText(h.LimitMs) + ")"};
+        case d::HealthKind::EnvelopeMissing:
+            return {file, Kind::EnvelopeMissing, "brak obwiedni .OBW"};
+        case d::HealthKind::EnvelopeStale:
+            return {file, Kind::EnvelopeStale, "obwiednia .OBW starsza niż nagranie"};
+    }
+    return {file, Kind::Unreadable, ""};
+}
+
+std::string upperAscii(const std::string& s) {
+    return services::UpperCasedAscii(s);
+}
+
+bool isCompanion(const std::string& extUpper) {
+    return extUpper == ".DAT" || extUpper == ".OBW";
+}
+
+// The entries of one directory in name order: its recordings, companions without a
+// recording, names the catalog cannot show; then, with recursive, its sub-directories.
+void walk(const fs::path& dir, bool recursive, std::vector<Entry>& out, std::ostream& err,
+          bool& failed) {
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(*it);
+    if (ec) {
+        err << "sonvera-tool: " << dir.string() << ": katalogu nie można odczytać (" << ec.message()
+            << ")\n";
+        failed = true;
+        return;
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.path() < b.path(); });
+    // Base names (upper-cased) of the recordings here, to find companions left alone.
+    std::set<std::string> recordingBases;
+    for (const fs::directory_entry& e : entries) {
+        std::error_code typeEc;
+        const std::string name = e.path().filename().string();
+        if (e.is_regular_file(typeEc) && isRecordingExtension(name))
+            recordingBases.insert(upperAscii(e.path().stem().string()));
+    }
+    std::vector<fs::path> subdirs;
+    for (const fs::directory_entry& e : entries) {
+        std::error_code typeEc;
+        const std::string path = e.path().string();
+        const std::string name = e.path().filename().string();
+        const std::string ext = upperAscii(e.path().extension().string());
+        const bool isDir = e.is_directory(typeEc) && !e.is_symlink(typeEc);
+        const bool isFile = e.is_regular_file(typeEc);
+        const bool interesting =
+            isDir || (isFile && (isRecordingExtension(name) || isCompanion(ext)));
+        if (!interesting) continue;
+        if (WindowsPathOfHost(path).empty()) {
+            out.push_back({path, false,
+                           Finding{path, Kind::BadName,
+                                   "nazwa, której katalog nie pokaże (znaki niedozwolone w "
+                                   "Windows albo spoza strony kodowej 1250)"}});
+            continue;
+        }
+        if (isDir) {
+            if (recursive) subdirs.push_back(e.path());
+        } else if (isRecordingExtension(name)) {
+            out.push_back({path, true, std::nullopt});
+        } else if (recordingBases.count(upperAscii(e.path().stem().string())) == 0) {
+            out.push_back({path, false,
+                           Finding{path, Kind::Orphan,
+                                   ext == ".DAT" ? "opis .DAT bez nagrania obok"
+                                                 : "obwiednia .OBW bez nagrania obok"}});
+        }
+    }
+    for (const fs::path& sub : subdirs) walk(sub, recursive, out, err, failed);
+}
+
+}  // namespace
+
+int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+         const ToolOptions& options) {
+    bool json = false, recursive = false;
+    std::vector<std::string> paths;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--json") {
+            json = true;
+        } else if (args[i] == "--recursive") {
+            recursive = true;
+        } else if (args[i].rfind("--", 0) == 0) {
+            err << "sonvera-tool: scan: nieznana opcja " << args[i] << "\n";
+            return kExitUsage;
+        } else {
+            paths.push_back(args[i]);
+        }
+    }
+    if (paths.empty()) {
+        err << "sonvera-tool: scan: brak katalogu\n";
+        return kExitUsage;
+    }
+
+    bool failed = false;
+    std::vector<Entry> entries;
+    for (const std::string& p : paths) {
+        std::error_code ec;
+        if (fs::is_directory(p, ec)) {
+            walk(p, recursive, entries, err, failed);
+        } else if (fs::is_regular_file(p, ec) && isRecordingExtension(p)) {
+            entries.push_back({p, true, std::nullopt});
+        } else {
+            err << "sonvera-tool: " << p << ": nie ma takiego katalogu ani nagrania\n";
+            failed = true;
+        }
+    }
+
+    std::vector<std::string> names;
+    std::size_t recordings = 0;
+    for (const Entry& e : entries) {
+        names.push_back(e.path);
+        if (e.recording) ++recordings;
+    }
+    std::vector<Finding> findings;
+    auto work = [&](std::size_t i) {
+        const Entry& e = entries[i];
+        std::vector<Finding> found;
+        if (e.finding) {
+            found.push_back(*e.finding);
+        } else {
+            for (const d::HealthFinding& h : d::CheckRecordingHealth(WindowsPathOfHost(e.path)))
+                found.push_back(describe(e.path, h));
+        }
+        ItemResult r;
+        for (const Finding& f : found) {
+            if (!json) r.out += f.file + ": " + f.message + "\n";
+        }
+        findings.insert(findings.end(), found.begin(), found.end());
+        return r;
+    };
+    // The checks share the loader's state: one file at a time.
+    BatchOptions batch;
+    batch.threads = 1;
+    batch.progress = options.progress;
+    runBatch(names, work, out, err, batch);
+
+    std::array<std::size_t, kKindCount> counts{};
+    for (const Finding& f : findings) ++counts[static_cast<std::size_t>(f.kind)];
+    if (json) {
+        out << "{\"findings\":[";
+        for (std::size_t i = 0; i < findings.size(); ++i) {
+            const Finding& f = findings[i];
+            out << (i ? "," : "") << "\n{\"file\":" << jsonString(f.file) << ",\"kind\":\""
+                << kKinds[static_cast<std::size_t>(f.kind)].first
+                << "\",\"message\":" << jsonString(f.message) << "}";
+        }
+        out << "],\n\"summary\":{\"recordings\":" << recordings
+            << ",\"findings\":" << findings.size() << ",\"kinds\":{";
+        bool first = true;
+        for (std::size_t k = 0; k < kKindCount; ++k) {
+            if (counts[k] == 0) continue;
+            out << (first ? "" : ",") << "\"" << kKinds[k].first << "\":" << counts[k];
+            first = false;
+        }
+        out << "}}}\n";
+    } else {
+        out << "Nagrań: " << recordings << ", uwag: " << findings.size();
+        for (std::size_t k = 0; k < kKindCount; ++k)
+            if (counts[k] != 0) out << "; " << kKinds[k].second << ": " << counts[k];
+        out << "\n";
+    }
+    return failed || !findings.empty() ? kExitFileError : kExitOk;
+}
+
+}  // namespace tool::internal

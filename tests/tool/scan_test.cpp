@@ -1,0 +1,147 @@
+// sonvera-tool scan: a library holding one case of every finding gives exactly those, in
+// text and in JSON; a clean library gives none and exit 0; nothing is changed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "tooltest.h"
+#include "wavebuilder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testwave;
+
+class Scan : public tooltest::ToolTest {
+protected:
+    // A recording described with `set`, with its envelope: nothing to find.
+    std::string described(const std::string& name, const std::string& wave) {
+        const std::string file = put("lib/" + name, wave);
+        EXPECT_EQ(run({"set", file, "Tyt=Dobry", "Wyk=Ktoś"}).rc, 0);
+        EXPECT_EQ(run({"envelope", "make", file}).rc, 0);
+        return file;
+    }
+    std::string lib(const std::string& name) { return host("lib/" + name); }
+
+    // Every file of the library with its bytes.
+    std::map<std::string, std::string> snapshot() {
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(drive.hostPath("lib")))
+            if (e.is_regular_file())
+                out[e.path().string()] =
+                    drive.readFile(fs::relative(e.path(), drive.root()).string());
+        return out;
+    }
+
+    void makeLibrary() {
+        const std::string wave = CanonicalWave(Audio(4 * 44100));  // 1 s
+        described("CLEAN.WAV", wave);
+        described("NOSIDECAR.WAV", wave);
+        fs::remove(drive.hostPath("lib/NOSIDECAR.DAT"));
+        put("lib/BROKEN.WAV", "RIFF\x04\0\0\0WAVE");
+        put("lib/BROKEN.DAT", "Tyt=Zepsuty\r\n");
+        put("lib/EIGHT.WAV", WaveBuilder().fmt(1, 44100, 8).data(Audio(4410)).build());
+        put("lib/EIGHT.DAT", "Tyt=Osmiobitowy\r\n");
+        EXPECT_EQ(run({"envelope", "make", lib("EIGHT.WAV")}).rc, 0);
+        described("DIFFER.WAV", wave);
+        std::string dat = drive.readFile("lib/DIFFER.DAT");
+        dat.replace(dat.find("Tyt=Dobry"), 9, "Tyt=Inny");
+        put("lib/DIFFER.DAT", dat);
+        // Times only in the sidecar: new start after new end, an intro past the end.
+        put("lib/CUES.WAV", wave);
+        put("lib/CUES.DAT", "Tyt=Czasy\r\nInt=00:05.000\r\nNwP=00:00.800\r\nNwK=00:00.300\r\n");
+        EXPECT_EQ(run({"envelope", "make", lib("CUES.WAV")}).rc, 0);
+        described("STALE.WAV", wave);
+        EXPECT_EQ(run({"set", lib("STALE.WAV"), "Wyk=Zmieniony"}).rc, 0);  // after the envelope
+        described("NOENV.WAV", wave);
+        fs::remove(drive.hostPath("lib/NOENV.OBW"));
+        put("lib/LOST.DAT", "Tyt=Sierota\r\n");
+        put("lib/GONE.OBW", std::string(130, 'x'));
+        put("lib/ZLA:NAZWA.WAV", wave);
+    }
+};
+
+TEST_F(Scan, OneCaseOfEveryFindingGivesExactlyThoseLines) {
+    makeLibrary();
+    const auto before = snapshot();
+    const Result r = run({"scan", host("lib")});
+    EXPECT_EQ(r.rc, tool::kExitFileError) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(
+        r.out,
+        lib("BROKEN.WAV") +
+            ": nie można odczytać nagrania: Nieprawidłowy format zbioru (błąd 215)\n" +
+            lib("CUES.WAV") + ": nowy początek NwPMs 00:00.800 po nowym końcu NwKMs 00:00.300\n" +
+            lib("CUES.WAV") + ": czas IntMs 00:05.000 poza nagraniem (00:01.000)\n" +
+            lib("DIFFER.WAV") +
+            ": opis w zbiorze i w .DAT różni się: Tyt \"Dobry\" w zbiorze, \"Inny\" w .DAT\n" +
+            lib("EIGHT.WAV") +
+            ": program go nie opisze: Program obsługuje tylko zbiory 16 bitowe\n" +
+            lib("GONE.OBW") + ": obwiednia .OBW bez nagrania obok\n" + lib("LOST.DAT") +
+            ": opis .DAT bez nagrania obok\n" + lib("NOENV.WAV") + ": brak obwiedni .OBW\n" +
+            lib("NOSIDECAR.WAV") + ": brak opisu .DAT\n" + lib("STALE.WAV") +
+            ": obwiednia .OBW starsza niż nagranie\n" + lib("ZLA:NAZWA.WAV") +
+            ": nazwa, której katalog nie pokaże (znaki niedozwolone w Windows albo spoza strony "
+            "kodowej 1250)\n" +
+            "Nagrań: 8, uwag: 11; nieczytelne: 1; w formacie, którego program nie opisze: 1; "
+            "bez opisu .DAT: 1; niezgodności opisu w zbiorze i w .DAT: 1; czasy nie po kolei: 1; "
+            "czasy poza nagraniem: 1; bez obwiedni .OBW: 1; z nieaktualną obwiednią .OBW: 1; "
+            "zbiory .DAT/.OBW bez nagrania: 2; nazwy, których katalog nie pokaże: 1\n");
+    EXPECT_EQ(snapshot(), before);  // it only reads
+}
+
+TEST_F(Scan, JsonCarriesTheSameFindingsWithTheirKinds) {
+    makeLibrary();
+    const Result r = run({"scan", "--json", host("lib")});
+    EXPECT_EQ(r.rc, tool::kExitFileError);
+    EXPECT_EQ(r.out.substr(0, 14), "{\"findings\":[\n");
+    EXPECT_NE(r.out.find("{\"file\":\"" + lib("DIFFER.WAV") +
+                         "\",\"kind\":\"disagreement\",\"message\":\"opis w zbiorze i w .DAT "
+                         "różni się: Tyt \\\"Dobry\\\" w zbiorze, \\\"Inny\\\" w .DAT\"}"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"summary\":{\"recordings\":8,\"findings\":11,\"kinds\":{"
+                         "\"unreadable\":1,\"unsupported\":1,\"no-sidecar\":1,"
+                         "\"disagreement\":1,\"cue-order\":1,\"cue-outside\":1,"
+                         "\"envelope-missing\":1,\"envelope-stale\":1,\"orphan\":2,"
+                         "\"bad-name\":1}}}\n"),
+              std::string::npos)
+        << r.out;
+    std::size_t findings = 0;
+    for (std::size_t at = 0; (at = r.out.find("{\"file\":", at)) != std::string::npos; ++at)
+        ++findings;
+    EXPECT_EQ(findings, 11u);
+}
+
+TEST_F(Scan, ACleanLibraryHasNothingToSayAndExitsWithZero) {
+    described("A.WAV", CanonicalWave(Audio(4 * 4410)));
+    drive.makeDir("lib/SUB");
+    const std::string sub = put("lib/SUB/B.WAV", CanonicalWave(Audio(4 * 4410, 2)));
+    EXPECT_EQ(run({"set", sub, "Tyt=B"}).rc, 0);
+    EXPECT_EQ(run({"envelope", "make", sub}).rc, 0);
+    Result r = run({"scan", "--recursive", host("lib")});
+    EXPECT_EQ(r.rc, 0) << r.out;
+    EXPECT_EQ(r.out, "Nagrań: 2, uwag: 0\n");
+    r = run({"scan", "--json", host("lib")});  // without --recursive: only A.WAV
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.out,
+              "{\"findings\":[],\n\"summary\":{\"recordings\":1,\"findings\":0,\"kinds\":{}}}\n");
+}
+
+TEST_F(Scan, RecursiveLooksIntoSubDirectoriesAfterTheFilesOfEach) {
+    drive.makeDir("lib/B");
+    put("lib/Z.WAV", CanonicalWave(Audio(400)));
+    put("lib/B/A.WAV", CanonicalWave(Audio(400)));
+    const Result r = run({"scan", "--recursive", host("lib")});
+    EXPECT_EQ(r.rc, tool::kExitFileError);
+    const std::size_t z = r.out.find(lib("Z.WAV") + ": brak opisu .DAT");
+    const std::size_t a = r.out.find(lib("B/A.WAV") + ": brak opisu .DAT");
+    ASSERT_NE(z, std::string::npos);
+    ASSERT_NE(a, std::string::npos);
+    EXPECT_LT(z, a);
+    EXPECT_EQ(run({"scan"}).rc, tool::kExitUsage);
+    EXPECT_EQ(run({"scan", host("nothing-here")}).rc, tool::kExitFileError);
+}
+
+}  // namespace
