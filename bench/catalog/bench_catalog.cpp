@@ -1,11 +1,12 @@
 // How long the catalog takes to list a directory of 8000 recordings: the whole scan (search,
-// table, sort) in each sort mode, the sort alone, the plain selection sort it replaces, and a
-// bare readdir + stat listing of the same directory for scale.
+// table, sort) in each sort mode, the sort alone, the plain selection sort it replaces, and the
+// limit: the same directory read bare (readdir, a stat per entry, the names sorted).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "../common/ratioreport.h"
 #include "catalog/catalogsettings.h"
 #include "catalog/catalogstate.h"
 #include "catalog/scandir.h"
@@ -136,21 +138,37 @@ void BM_PlainSelectionSort(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainSelectionSort)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 
-void BM_BareListing(benchmark::State& state) {
+// The limit: the same directory read bare, once: readdir, one fstatat per entry, the names
+// sorted.
+void BM_BareListingAndSort(benchmark::State& state) {
     const std::string root = archive().root();
     for (auto _ : state) {
-        int count = 0;
+        struct Found {
+            std::string name;
+            off_t size;
+            time_t time;
+        };
+        std::vector<Found> found;
         DIR* d = opendir(root.c_str());
         while (dirent* e = readdir(d)) {
             struct stat st;
-            if (stat((root + "/" + e->d_name).c_str(), &st) == 0) ++count;
+            if (fstatat(dirfd(d), e->d_name, &st, 0) == 0)
+                found.push_back({e->d_name, st.st_size, st.st_mtime});
         }
         closedir(d);
-        benchmark::DoNotOptimize(count);
+        std::sort(found.begin(), found.end(),
+                  [](const Found& a, const Found& b) { return a.name < b.name; });
+        benchmark::DoNotOptimize(found.data());
     }
 }
-BENCHMARK(BM_BareListing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareListingAndSort)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return benchratio::runWithRatios(argc, argv,
+                                     {{"scan + sort by name, 8000 recordings", "BM_ScanAndSort/1",
+                                       "BM_BareListingAndSort", 1.2, true},
+                                      {"scan + sort by date, 8000 recordings", "BM_ScanAndSort/3",
+                                       "BM_BareListingAndSort", 1.2, true}});
+}

@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "catalog/catalogsettings.h"
+#include "catalog/rowtexts.h"
 #include "platform/codepage.h"
+#include "platform/dirlisting.h"
+#include "platform/doserror.h"
 #include "platform/filesystem.h"
 #include "services/dialogs.h"
 #include "services/paths.h"
@@ -19,6 +23,10 @@ namespace catalog {
 namespace {
 
 using platform::pl;
+
+// Attributes that keep a file out of the list: only ordinary files are listed.
+constexpr uint32_t kNotListedFile =
+    platform::faDirectory | platform::faHidden | platform::faSysFile | platform::faVolumeID;
 
 void fillEntry(TInfoZb& e, const platform::SearchRec& found, bool isDirectory) {
     SplitEntryName(found.name, isDirectory, e.Name, e.Ext);
@@ -155,6 +163,7 @@ void ScanDirectory(const std::string& pattern, const std::string& extensions) {
     const CatalogSettings& set = Settings;
 
     table.clear();
+    DropRowTexts();  // a new listing: the rows are read afresh
     int j = 0;
 
     if (st.CurDir.size() == 2 && set.CzyDyski) {
@@ -168,38 +177,84 @@ void ScanDirectory(const std::string& pattern, const std::string& extensions) {
     }
     st.DriveCount = j;
 
-    std::vector<platform::SearchRec> found;
+    // One pass over the directory: names and types from readdir, one fstatat for each entry
+    // that is listed, and the same entries in the same order as a search per kind would give
+    // (each search sorted by name, a file matching two items listed twice).
+    platform::DirectoryListing listing;
+    const bool readable = listing.read(platform::currentDirectory()) == platform::errNone;
+    const std::vector<platform::ListedName>& names = listing.names();
+    std::vector<int> byName(names.size());
+    std::iota(byName.begin(), byName.end(), 0);
+    std::sort(byName.begin(), byName.end(), [&](int a, int b) {
+        return names[a].name < names[b].name || (names[a].name == names[b].name && a < b);
+    });
+    // Only a directory, or a name whose type only a stat tells, can be listed as either
+    // kind; a name starting with "." is hidden and never listed.
+    auto mayBe = [&](int i, platform::EntryKind kind) {
+        const platform::ListedName& n = names[i];
+        return n.name[0] != '.' && (n.kind == kind || n.kind == platform::EntryKind::Unknown);
+    };
+
     bool overflow = false;  // the directory holds more than the table lists
-    if (set.CzyNadkatalog || set.CzyPodkatalogi) {
-        found.clear();
-        platform::findFiles("*.*", platform::faDirectory, found);
-        for (const platform::SearchRec& f : found) {
-            if (f.attr != platform::faDirectory || f.name == ".") continue;
-            const bool parent = f.name == "..";
-            if ((parent && !set.CzyNadkatalog) || (!parent && !set.CzyPodkatalogi)) continue;
+    if (readable && (set.CzyNadkatalog || set.CzyPodkatalogi)) {
+        constexpr int kParent = -1;
+        std::vector<int> dirs;
+        for (int i : byName)
+            if (mayBe(i, platform::EntryKind::Directory)) dirs.push_back(i);
+        if (listing.hasDotEntries()) {
+            const auto at = std::lower_bound(dirs.begin(), dirs.end(), std::string(".."),
+                                             [&](int i, const std::string& v) {
+                                                 return names[i].name < v;
+                                             });
+            dirs.insert(at, kParent);
+        }
+        for (int i : dirs) {
+            std::optional<platform::SearchRec> f;
+            if (i == kParent) {
+                if (!set.CzyNadkatalog) continue;
+                f = listing.dotDotEntry();
+            } else {
+                if (!set.CzyPodkatalogi) continue;
+                f = listing.describe(i);
+                if (!f || f->attr != platform::faDirectory) continue;
+            }
             if (j >= EntryTable::Capacity) {
                 overflow = true;
                 break;
             }
-            fillEntry(table[++j], f, true);
+            fillEntry(table[++j], *f, true);
         }
     }
     st.DirEnd = j;
 
     std::string items[MaxExtensionItems];
     const int itemCount = SplitExtensionList(extensions, items);
-    for (int k = 0; k < itemCount && !overflow; ++k) {
-        found.clear();
-        platform::findFiles(pattern + items[k], platform::faReadOnly | platform::faArchive, found);
-        for (const platform::SearchRec& f : found) {
-            if (f.attr & (platform::faDirectory | platform::faHidden | platform::faSysFile |
-                          platform::faVolumeID))
-                continue;
+    for (int k = 0; readable && k < itemCount && !overflow; ++k) {
+        auto add = [&](const platform::SearchRec& f) {
             if (j >= EntryTable::Capacity) {
                 overflow = true;
-                break;
+                return false;
             }
             fillEntry(table[++j], f, false);
+            return true;
+        };
+        const std::string mask = pattern + items[k];
+        if (mask.find_first_of("*?") == std::string::npos) {
+            // No wildcard: one name looked up as the search does it.
+            std::vector<platform::SearchRec> found;
+            platform::findFiles(mask, platform::faReadOnly | platform::faArchive, found);
+            for (const platform::SearchRec& f : found) {
+                if (f.attr & kNotListedFile) continue;
+                if (!add(f)) break;
+            }
+            continue;
+        }
+        const platform::WildcardMask wild(mask);
+        for (int i : byName) {
+            if (!mayBe(i, platform::EntryKind::File) || !wild.matches(names[i])) continue;
+            const std::optional<platform::SearchRec> f = listing.describe(i);
+            if (!f || (f->attr & kNotListedFile)) continue;
+            if (!add(*f)) break;
         }
     }
     st.Total = j;

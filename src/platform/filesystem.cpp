@@ -87,12 +87,18 @@ bool globMatch(std::string_view mask, std::string_view name) {
     return m == mask.size();
 }
 
+bool wildMatch(const std::string& mask, const std::string& name) {
+    return internal::foldedWildMatch(foldNameCase(mask), foldNameCase(name));
+}
+
+}  // namespace
+
+namespace internal {
+
 // Windows wildcard match without regard to case: '*' any run, '?' one character; a mask
 // ending in ".*" also matches names without a dot ("*.*" matches every name), and a mask
 // ending in "." matches names without a dot ("*." lists names without an extension).
-bool wildMatch(const std::string& mask, const std::string& name) {
-    const std::string m = foldNameCase(mask);
-    const std::string n = foldNameCase(name);
+bool foldedWildMatch(const std::string& m, const std::string& n) {
     if (m == "*" || m == "*.*") return true;
     if (globMatch(m, n)) return true;
     const bool noDot = n.find('.') == std::string::npos;
@@ -104,6 +110,23 @@ bool wildMatch(const std::string& mask, const std::string& name) {
     }
     return false;
 }
+
+std::string listedWinName(const std::string& hostName) {
+    // A name with no Windows-1250 form is listed with '?' in place of what is missing; such
+    // a name is invalid, so it cannot be opened by it. Characters Windows forbids in names
+    // (backslash, colon, control characters...) are shown as '?' the same way: a host name
+    // "a" + backslash + "b.wav" listed as it stands would name b.wav in the subdirectory a,
+    // another file.
+    std::string winName = utf8ToWin1250(hostName);
+    for (char& ch : winName) {
+        if (hasForbiddenChar(std::string_view(&ch, 1), false)) ch = '?';
+    }
+    return winName;
+}
+
+}  // namespace internal
+
+namespace {
 
 bool statAny(const std::string& host, struct stat& st) {
     return stat(host.c_str(), &st) == 0 || lstat(host.c_str(), &st) == 0;
@@ -198,15 +221,7 @@ int findFiles(const std::string& winPattern, uint32_t attrFilter, std::vector<Se
     };
 
     for (const std::string& hostName : hostNames) {
-        // A name with no Windows-1250 form is listed with '?' in place of what is missing;
-        // such a name is invalid, so it cannot be opened by it. Characters Windows forbids in
-        // names (backslash, colon, control characters...) are shown as '?' the same way: a
-        // host name "a" + backslash + "b.wav" listed as it stands would name b.wav in the
-        // subdirectory a, another file.
-        std::string winName = utf8ToWin1250(hostName);
-        for (char& ch : winName) {
-            if (internal::hasForbiddenChar(std::string_view(&ch, 1), false)) ch = '?';
-        }
+        const std::string winName = internal::listedWinName(hostName);
         if (wild && !wildMatch(mask, winName)) continue;
         const std::string host = joinHost(dir.host, hostName);
         struct stat st {};

@@ -44,6 +44,13 @@ bool hostReadOnly(const std::string& host, const struct stat& st);
 uint32_t attributesOf(const std::string& winName, const struct stat& st, const std::string& host);
 int32_t dosTimeOf(std::time_t t);
 
+// The name a directory search shows for a host name: Windows-1250, '?' for what has no
+// Windows form or is forbidden in names.
+std::string listedWinName(const std::string& hostName);
+// Wildcard match of a folded mask against a folded name, with the Windows rules for ".*"
+// and a trailing ".".
+bool foldedWildMatch(const std::string& foldedMask, const std::string& foldedName);
+
 // The label given to a drive with mapDrive (empty when none).
 std::string configuredVolumeLabel(char letter);
 

@@ -1,0 +1,144 @@
+// One pass over a directory: readdir once, types from the entries, fstatat on demand.
+#include "platform/dirlisting.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <memory>
+
+#include "platform/codepage.h"
+#include "platform/doserror.h"
+#include "platform/internal.h"
+
+namespace platform {
+
+namespace {
+
+std::atomic<bool> entryTypesWithheld{false};
+
+EntryKind kindOf(unsigned char type) {
+    if (entryTypesWithheld.load(std::memory_order_relaxed)) return EntryKind::Unknown;
+    switch (type) {
+        case DT_DIR:
+            return EntryKind::Directory;
+        case DT_REG:
+            return EntryKind::File;
+        case DT_LNK:
+        case DT_UNKNOWN:
+            return EntryKind::Unknown;
+        default:
+            return EntryKind::Other;
+    }
+}
+
+SearchRec recordOf(const std::string& winName, const struct stat& st, uint32_t attr) {
+    SearchRec rec;
+    rec.name = winName;
+    rec.size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+    rec.time = internal::dosTimeOf(st.st_mtime);
+    rec.attr = attr;
+    return rec;
+}
+
+internal::ParsedPath parentOf(internal::ParsedPath p) {
+    if (!p.parts.empty()) p.parts.pop_back();
+    return p;
+}
+
+}  // namespace
+
+void setEntryTypesWithheld(bool withheld) {
+    entryTypesWithheld.store(withheld, std::memory_order_relaxed);
+}
+
+DirectoryListing::~DirectoryListing() {
+    if (dirFd_ >= 0) close(dirFd_);
+}
+
+int DirectoryListing::read(const std::string& winDir) {
+    if (dirFd_ >= 0) close(dirFd_);
+    dirFd_ = -1;
+    names_.clear();
+    described_.clear();
+    looked_.clear();
+    winDir_ = winDir;
+    const internal::ParsedPath p = internal::parsePath(winDir);
+    if (p.error) return p.error;
+    const internal::Resolved dir = internal::resolve(p);
+    if (dir.error) return dir.error;
+    if (!dir.exists || !S_ISDIR(dir.st.st_mode)) return errPathNotFound;
+    hasDots_ = !p.parts.empty();
+
+    const int fd = open(dir.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = dosErrorFromErrno(errno);
+        return e == errFileNotFound ? errPathNotFound : e;
+    }
+    // The stream gets its own descriptor; ours stays open for the fstatat calls.
+    const int streamFd = dup(fd);
+    DIR* raw = streamFd >= 0 ? fdopendir(streamFd) : nullptr;
+    if (raw == nullptr) {
+        const int e = dosErrorFromErrno(errno);
+        if (streamFd >= 0) close(streamFd);
+        close(fd);
+        return e;
+    }
+    std::unique_ptr<DIR, int (*)(DIR*)> d(raw, closedir);
+    dirFd_ = fd;
+    while (const dirent* e = readdir(d.get())) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        ListedName ln;
+        ln.hostName = n;
+        ln.name = internal::listedWinName(ln.hostName);
+        ln.folded = foldNameCase(ln.name);
+        ln.kind = kindOf(e->d_type);
+        names_.push_back(std::move(ln));
+    }
+    described_.resize(names_.size());
+    looked_.assign(names_.size(), false);
+    return errNone;
+}
+
+std::optional<SearchRec> DirectoryListing::describe(std::size_t index) {
+    if (index >= names_.size()) return std::nullopt;
+    if (looked_[index]) return described_[index];
+    looked_[index] = true;
+    const ListedName& n = names_[index];
+    struct stat st {};
+    if (fstatat(dirFd_, n.hostName.c_str(), &st, 0) != 0 &&
+        fstatat(dirFd_, n.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;  // vanished meanwhile
+    uint32_t attr = n.name[0] == '.' ? faHidden : 0;
+    if (S_ISDIR(st.st_mode)) {
+        attr |= faDirectory;
+    } else if (S_ISREG(st.st_mode)) {
+        attr |= faArchive;
+        if ((st.st_mode & 0222) == 0) attr |= faReadOnly;
+    } else {
+        attr |= faSysFile;  // devices, pipes, sockets, dangling links
+    }
+    described_[index] = recordOf(n.name, st, attr);
+    return described_[index];
+}
+
+SearchRec DirectoryListing::dotDotEntry() const {
+    const internal::ParsedPath p = internal::parsePath(winDir_);
+    const internal::Resolved parent = internal::resolve(parentOf(p));
+    if (parent.exists) return recordOf("..", parent.st, faDirectory);
+    const internal::Resolved dir = internal::resolve(p);
+    return recordOf("..", dir.st, faDirectory);
+}
+
+WildcardMask::WildcardMask(const std::string& winMask)
+    : folded_(foldNameCase(winMask)), valid_(!internal::hasForbiddenChar(winMask, true)) {}
+
+bool WildcardMask::matches(const ListedName& n) const {
+    return valid_ && internal::foldedWildMatch(folded_, n.folded);
+}
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+// Reading one directory in a single pass, for a caller that picks its entries by name and type
+// (the catalog): every name once, with the type the directory entry carries, and one fstatat
+// for each name the caller actually lists. On a network share every call is a round trip, so
+// nothing is asked twice.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/filesystem.h"
+
+namespace platform {
+
+// What the directory entry says about a name; Unknown when it says nothing (file systems
+// without d_type) or names a symbolic link, whose target only a stat tells.
+enum class EntryKind : uint8_t { Directory, File, Other, Unknown };
+
+struct ListedName {
+    std::string name;      // Windows-1250, '?' where findFiles shows one
+    std::string folded;    // name folded for matching without regard to case
+    std::string hostName;  // as the directory holds it
+    EntryKind kind = EntryKind::Unknown;
+};
+
+class DirectoryListing {
+public:
+    DirectoryListing() = default;
+    ~DirectoryListing();
+    DirectoryListing(const DirectoryListing&) = delete;
+    DirectoryListing& operator=(const DirectoryListing&) = delete;
+
+    // Reads the names of a directory given as a Windows path ("C:\NAGR", "D:\"), "." and ".."
+    // left out. 0, or the DOS error findFiles would give for the directory.
+    int read(const std::string& winDir);
+    const std::vector<ListedName>& names() const { return names_; }
+    // True below a drive root, where findFiles also lists "." and "..".
+    bool hasDotEntries() const { return hasDots_; }
+
+    // The record findFiles gives for names()[index]: one fstatat, following a link (a dangling
+    // link is described as itself, a system file). The result is kept, so asking again costs
+    // nothing. Nothing when the name has gone meanwhile. The read-only bit comes from the
+    // mode bits alone (no write bit for anyone); the access() check findFiles adds for files
+    // of other owners and read-only mounts is left to those who use the bit.
+    std::optional<SearchRec> describe(std::size_t index);
+    // ".." as findFiles gives it below a drive root (with the parent's time).
+    SearchRec dotDotEntry() const;
+
+private:
+    int dirFd_ = -1;
+    bool hasDots_ = false;
+    std::string winDir_;
+    std::vector<ListedName> names_;
+    std::vector<std::optional<SearchRec>> described_;
+    std::vector<bool> looked_;
+};
+
+// A Windows wildcard mask ('*', '?') matched without regard to case exactly as findFiles
+// matches it ("*.*" and "X.*" also take names without a dot, "*." only those), folded once
+// for matching many names.
+class WildcardMask {
+public:
+    explicit WildcardMask(const std::string& winMask);
+    // False for a mask findFiles refuses as an invalid name (a forbidden character).
+    bool valid() const { return valid_; }
+    bool matches(const ListedName& n) const;
+
+private:
+    std::string folded_;
+    bool valid_;
+};
+
+// For tests: read directories as on a file system whose entries carry no type (DT_UNKNOWN),
+// so that every type comes from a stat.
+void setEntryTypesWithheld(bool withheld);
+
+}  // namespace platform
