@@ -1,6 +1,7 @@
 // Audio engine costs: CPU time per second of audio played through a channel (decode, refill,
 // mixing) for WAVE and MP3, and the time from SetPosition in the middle of a one-hour MP3 to
-// the first sample heard; each beside libsndfile decoding the same file on its own.
+// the first sample heard (warm, and the first seek after opening on its own); each beside
+// libsndfile doing the same work on its own, with the ratios printed at the end.
 //
 // The media are made at start in $TMPDIR/sonvera-bench-audio: a 60 s WAVE, a 60 s MP3 and a
 // one-hour MP3 (ten seconds encoded once with lame, without a length tag, repeated 360 times).
@@ -8,6 +9,7 @@
 #include <sndfile.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/ratioreport.h"
 #include "audio/captureoutput.h"
 #include "audio/dsmixer.h"
 #include "audio/soundsystem.h"
@@ -118,13 +121,20 @@ void playback(benchmark::State& state, const char* file) {
         0.4 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// The same amount of audio decoded by libsndfile alone, read in the channel's refill blocks.
-void bareDecode(benchmark::State& state, const char* file) {
+// The same amount of audio decoded by libsndfile alone, read in the channel's refill blocks;
+// with mix, also taken once through float (scaled, clipped) as a device's mix must.
+void bareDecode(benchmark::State& state, const char* file, bool mix) {
     SF_INFO info{};
     SNDFILE* f = sf_open(media(file).c_str(), SFM_READ, &info);
     std::vector<int16_t> block(2 * 17640);
+    std::vector<float> out(2 * 17640);
     for (auto _ : state) {
         if (sf_readf_short(f, block.data(), 17640) < 17640) sf_seek(f, 0, SEEK_SET);
+        if (mix) {
+            for (size_t i = 0; i < block.size(); ++i)
+                out[i] = std::clamp(block[i] * (1.0f / 32768.0f), -1.0f, 1.0f);
+            benchmark::DoNotOptimize(out.data());
+        }
         benchmark::DoNotOptimize(block.data());
     }
     sf_close(f);
@@ -139,10 +149,16 @@ void BM_Play_MP3(benchmark::State& s) {
     playback(s, "60s.mp3");
 }
 void BM_BareDecode_WAV(benchmark::State& s) {
-    bareDecode(s, "60s.wav");
+    bareDecode(s, "60s.wav", false);
 }
 void BM_BareDecode_MP3(benchmark::State& s) {
-    bareDecode(s, "60s.mp3");
+    bareDecode(s, "60s.mp3", false);
+}
+void BM_BareDecodeAndMix_WAV(benchmark::State& s) {
+    bareDecode(s, "60s.wav", true);
+}
+void BM_BareDecodeAndMix_MP3(benchmark::State& s) {
+    bareDecode(s, "60s.mp3", true);
 }
 
 // Positions around the middle of the hour, a different one each time.
@@ -150,10 +166,14 @@ int64_t middlePositionMs(int64_t i) {
     return 1'800'000 + (i * 7919) % 60'000;
 }
 
-// SetPosition in the middle of the hour, Play (which fills the 4 s buffer), and the device
-// mixing its first millisecond.
+// SetPosition in the middle of the hour, Play (which primes about 200 ms and starts), and the
+// device mixing its first millisecond. The first seek of a freshly opened MP3 makes mpg123
+// build its seek index; that is done before the loop and measured on its own below.
 void BM_SetPositionToFirstSample_1hMP3(benchmark::State& state) {
     Rig rig(media("1h.mp3"));
+    rig.channel->SetPosition(static_cast<int32_t>(middlePositionMs(-1)));
+    rig.channel->Play();
+    rig.channel->Stop();
     int64_t i = 0;
     for (auto _ : state) {
         rig.channel->SetPosition(static_cast<int32_t>(middlePositionMs(i++)));
@@ -167,24 +187,61 @@ void BM_SetPositionToFirstSample_1hMP3(benchmark::State& state) {
     }
 }
 
-// libsndfile alone: seek to the same places and decode the first sample frame.
-void BM_BareSeekToFirstSample_1hMP3(benchmark::State& state) {
+// libsndfile alone, warmed up the same way: seek to the same places and decode the 200 ms
+// the channel primes before it starts.
+void BM_BareSeekAndDecode200ms_1hMP3(benchmark::State& state) {
     SF_INFO info{};
     SNDFILE* f = sf_open(media("1h.mp3").c_str(), SFM_READ, &info);
-    int16_t frame[2];
+    std::vector<int16_t> block(2 * 8820);
+    sf_seek(f, middlePositionMs(-1) * 441 / 10, SEEK_SET);
     int64_t i = 0;
     for (auto _ : state) {
         sf_seek(f, middlePositionMs(i++) * 441 / 10, SEEK_SET);
-        benchmark::DoNotOptimize(sf_readf_short(f, frame, 1));
+        benchmark::DoNotOptimize(sf_readf_short(f, block.data(), 8820));
     }
     sf_close(f);
 }
 
-// libsndfile alone: seek and decode the 4 s the channel primes its buffer with.
+// The first seek after opening (mpg123 scans the file for its index): a new channel each
+// iteration, opened outside the timing.
+void BM_ColdSetPositionToFirstSample_1hMP3(benchmark::State& state) {
+    int64_t i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rig = std::make_unique<Rig>(media("1h.mp3"));
+        state.ResumeTiming();
+        rig->channel->SetPosition(static_cast<int32_t>(middlePositionMs(i++)));
+        rig->channel->Play();
+        rig->capture->advance(1);
+        benchmark::DoNotOptimize(rig->capture->heard().data());
+        state.PauseTiming();
+        rig.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_BareColdSeekAndDecode200ms_1hMP3(benchmark::State& state) {
+    std::vector<int16_t> block(2 * 8820);
+    int64_t i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SF_INFO info{};
+        SNDFILE* f = sf_open(media("1h.mp3").c_str(), SFM_READ, &info);
+        state.ResumeTiming();
+        sf_seek(f, middlePositionMs(i++) * 441 / 10, SEEK_SET);
+        benchmark::DoNotOptimize(sf_readf_short(f, block.data(), 8820));
+        state.PauseTiming();
+        sf_close(f);
+        state.ResumeTiming();
+    }
+}
+
+// libsndfile alone: seek and decode the 4 s a full buffer holds (what Play used to prime).
 void BM_BareSeekAndDecode4s_1hMP3(benchmark::State& state) {
     SF_INFO info{};
     SNDFILE* f = sf_open(media("1h.mp3").c_str(), SFM_READ, &info);
     std::vector<int16_t> block(2 * 176400);
+    sf_seek(f, middlePositionMs(-1) * 441 / 10, SEEK_SET);
     int64_t i = 0;
     for (auto _ : state) {
         sf_seek(f, middlePositionMs(i++) * 441 / 10, SEEK_SET);
@@ -203,11 +260,21 @@ void BM_Open_1hMP3(benchmark::State& state) {
 
 BENCHMARK(BM_Play_WAV)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareDecode_WAV)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareDecodeAndMix_WAV)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Play_MP3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareDecode_MP3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareDecodeAndMix_MP3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetPositionToFirstSample_1hMP3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareSeekToFirstSample_1hMP3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareSeekAndDecode200ms_1hMP3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareSeekAndDecode4s_1hMP3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ColdSetPositionToFirstSample_1hMP3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(BM_BareColdSeekAndDecode200ms_1hMP3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 BENCHMARK(BM_Open_1hMP3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
@@ -218,8 +285,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_audio: could not make the MP3 media (is lame installed?)\n");
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchratio::runWithRatios(
+        argc, argv,
+        {
+            {"WAVE playback, CPU per 400 ms of audio", "BM_Play_WAV", "BM_BareDecodeAndMix_WAV",
+             1.3, true},
+            {"MP3 playback, CPU per 400 ms of audio", "BM_Play_MP3", "BM_BareDecodeAndMix_MP3",
+             1.3, true},
+            {"SetPosition to first sample, 1 h MP3", "BM_SetPositionToFirstSample_1hMP3",
+             "BM_BareSeekAndDecode200ms_1hMP3", 1.5},
+            {"first (cold) seek to first sample, 1 h MP3", "BM_ColdSetPositionToFirstSample_1hMP3",
+             "BM_BareColdSeekAndDecode200ms_1hMP3", 1.5},
+        });
 }

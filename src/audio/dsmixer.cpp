@@ -1,6 +1,7 @@
 // The mixer and its streaming channel, written against SoundOutput.
 #include "audio/dsmixer.h"
 
+#include <QMetaObject>
 #include <algorithm>
 #include <cstring>
 
@@ -160,6 +161,7 @@ void TDSMixerChannel::ReleaseBuffer() {
     playing_ = 0;
     writeCursor_ = 0;
     primed_ = 0;
+    filledTo_ = 0;
     endMark_ = -1;
     endReached_ = 0;
     threshold_ = 0;
@@ -213,7 +215,7 @@ void TDSMixerChannel::EnsureBuffer() {
 void TDSMixerChannel::Play() {
     if (playing_ == 1) return;
     EnsureBuffer();
-    if (!primed_) Refill();
+    if (!primed_) Prime();
     if (!buffer_) return;  // the buffer was lost while filling it
     const int32_t r = buffer_->play(true);
     if (r == dsresult::kBufferLost) {
@@ -223,6 +225,45 @@ void TDSMixerChannel::Play() {
     CheckDirectSoundResult(r);
     playing_ = 1;
     timer_->SetEnabled(true);
+    PostFillRest();
+}
+
+void TDSMixerChannel::Prime() {
+    // About 200 ms, whole frames, at least one: the sound starts after that much decoding.
+    const uint32_t align = std::max(1, blockAlign_);
+    const uint32_t quick = std::max<uint32_t>(
+        align, static_cast<uint32_t>(uint64_t{reader_->Format().avgBytesPerSec} *
+                                     kPrimeMs / 1000 / align * align));
+    const uint32_t length = std::min(bufferSize_, quick);
+    FillFromFile(0, length);
+    if (!buffer_) return;  // lost meanwhile
+    primed_ = 1;
+    filledTo_ = length;
+}
+
+void TDSMixerChannel::FillRest() {
+    if (!buffer_ || !primed_ || filledTo_ >= bufferSize_) return;
+    FillFromFile(filledTo_, bufferSize_ - filledTo_);
+    if (buffer_) filledTo_ = bufferSize_;
+}
+
+void TDSMixerChannel::PostFillRest() {
+    if (restPosted_ || filledTo_ >= bufferSize_) return;
+    restPosted_ = true;
+    // Runs as soon as the user-interface thread is back in its event loop, long before the
+    // 200 ms primed are heard; dropped with the timer when the channel goes first. A refill
+    // tick that comes earlier fills the rest itself.
+    QMetaObject::invokeMethod(
+        timer_.get(),
+        [this] {
+            restPosted_ = false;
+            try {
+                FillRest();
+            } catch (...) {
+                // As with a failing tick: the next tick tries again.
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void TDSMixerChannel::Stop() {
@@ -234,6 +275,7 @@ void TDSMixerChannel::Stop() {
     writeCursor_ = 0;
     if (reader_) reader_->Seek(0);
     primed_ = 0;
+    filledTo_ = 0;
     endMark_ = -1;
     endReached_ = 0;
 }
@@ -253,7 +295,12 @@ uint32_t TDSMixerChannel::PlayCursor() {
 int32_t TDSMixerChannel::GetPosition() {
     if (primed_) {
         AUDIO_CHECK(buffer_ != nullptr, "Assertion failure");
-        return static_cast<int32_t>(times_->GetPosTime(PlayCursor()));
+        uint32_t cursor = PlayCursor();
+        // Until the rest of a quick start is in, the bytes past it hold nothing of the file:
+        // a device that took data faster than the event loop filled it is heard at the end
+        // of what was primed.
+        if (filledTo_ < bufferSize_ && cursor >= filledTo_) cursor = filledTo_ - 1;
+        return static_cast<int32_t>(times_->GetPosTime(cursor));
     }
     if (reader_) return static_cast<int32_t>(reader_->Position() / kTimeUnitsPerMs);
     return 0;
@@ -273,8 +320,15 @@ void TDSMixerChannel::Refill() {
     EnsureBuffer();
     if (!primed_) {
         FillFromFile(0, bufferSize_);
-        if (buffer_) primed_ = 1;  // not when the buffer was lost meanwhile
+        if (buffer_) {  // not when the buffer was lost meanwhile
+            primed_ = 1;
+            filledTo_ = bufferSize_;
+        }
         return;
+    }
+    if (filledTo_ < bufferSize_) {
+        FillRest();  // the rest of a quick start first; then the region played since
+        if (!buffer_) return;
     }
     const uint32_t p = PlayCursor();
     const uint32_t w = writeCursor_;
@@ -325,6 +379,11 @@ int64_t TDSMixerChannel::BytesToEnd() {
 }
 
 void TDSMixerChannel::Tick() {
+    // The rest of a quick start comes before anything else, at any tick.
+    if (filledTo_ < bufferSize_ && primed_) {
+        FillRest();
+        if (!buffer_) return;  // lost: the next Play starts afresh
+    }
     if (endReached_) {
         if (BytesToEnd() > threshold_) {  // the cursor has passed the end of the data
             Stop();

@@ -145,6 +145,10 @@ public:
     int64_t EndMark() const { return endMark_; }
     bool EndReached() const { return endReached_ != 0; }
     bool Primed() const { return primed_ != 0; }
+    // Bytes of the buffer filled from its start since the last stop: Play fills about
+    // kPrimeMs and starts at once; the rest follows from the event loop or the next tick.
+    uint32_t FilledTo() const { return filledTo_; }
+    static constexpr uint32_t kPrimeMs = 200;
     TThreadedTimer& Timer() { return *timer_; }
 
     // The timer's handler (every 400 ms on the user-interface thread). Public so that a test
@@ -157,6 +161,9 @@ private:
     void CloseFile();
     void EnsureBuffer();
     void Refill();
+    void Prime();
+    void FillRest();
+    void PostFillRest();
     void FillFromFile(uint32_t offset, uint32_t length);
     int64_t BytesToEnd();
     uint32_t PlayCursor();
@@ -178,6 +185,8 @@ private:
     int64_t endMark_ = -1;
     int endReached_ = 0;
     int primed_ = 0;
+    uint32_t filledTo_ = 0;
+    bool restPosted_ = false;
     int playing_ = 0;
     int32_t volume_ = 0;
     int32_t pan_ = 0;

@@ -25,6 +25,15 @@ ChannelGains gainsFor(int32_t volume, int32_t pan) {
 
 // ---- MixEngine -------------------------------------------------------------------------
 
+namespace {
+
+// The device's usual case: stereo out, one straight pass the compiler vectorises.
+void clipStereo(float* __restrict dst, const float* __restrict mix, std::size_t frames) {
+    for (std::size_t i = 0; i < 2 * frames; ++i) dst[i] = std::clamp(mix[i], -1.0f, 1.0f);
+}
+
+}  // namespace
+
 MixEngine::MixEngine(uint32_t deviceRate)
     : deviceRate_(deviceRate),
       mix_(kBlockFrames * 2),
@@ -57,15 +66,19 @@ void MixEngine::render(float* out, uint32_t frames, int outChannels) {
             if (b != nullptr) b->renderInto(mix_.data(), n, rate, in_.data(), out_.data());
         }
         float* dst = out + static_cast<size_t>(done) * outChannels;
-        for (uint32_t i = 0; i < n; ++i) {
-            const float l = std::clamp(mix_[2 * i], -1.0f, 1.0f);
-            const float r = std::clamp(mix_[2 * i + 1], -1.0f, 1.0f);
-            if (outChannels == 1) {
-                dst[i] = 0.5f * (l + r);
-            } else {
-                dst[outChannels * i] = l;
-                dst[outChannels * i + 1] = r;
-                for (int c = 2; c < outChannels; ++c) dst[outChannels * i + c] = 0.0f;
+        if (outChannels == 2) {
+            clipStereo(dst, mix_.data(), n);
+        } else {
+            for (uint32_t i = 0; i < n; ++i) {
+                const float l = std::clamp(mix_[2 * i], -1.0f, 1.0f);
+                const float r = std::clamp(mix_[2 * i + 1], -1.0f, 1.0f);
+                if (outChannels == 1) {
+                    dst[i] = 0.5f * (l + r);
+                } else {
+                    dst[outChannels * i] = l;
+                    dst[outChannels * i + 1] = r;
+                    for (int c = 2; c < outChannels; ++c) dst[outChannels * i + c] = 0.0f;
+                }
             }
         }
         done += n;
@@ -232,23 +245,81 @@ int32_t MixBuffer::setPan(int32_t pan) {
     return dsresult::kOk;
 }
 
-void MixBuffer::readFloatFrames(uint32_t frame, uint32_t count, float* dst) const {
-    const uint8_t* p = data_.data();
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t f = (frame + i) % sizeFrames_;
-        float l, r;
+namespace {
+
+// Sample bytes read in place as 16-bit samples (the buffer's bytes are its storage).
+typedef int16_t __attribute__((may_alias)) Sample16;
+
+// The span kernels add n frames of one buffer into the float stereo mix, gains fused with
+// the sample scaling. Scaling by 1/32768 or 1/128 is exact (a power of two), so gain *
+// (1/32768) * s rounds exactly as gain * (s / 32768) did: full volume hears the file's
+// samples bit for bit. The loops are plain so that the compiler vectorises them (a size_t
+// index: with a 32-bit one, 2 * i may wrap and GCC gives up).
+void addStereo16(float* __restrict mix, const Sample16* __restrict s, std::size_t n, float gl,
+                 float gr) {
+    gl *= 1.0f / 32768.0f;
+    gr *= 1.0f / 32768.0f;
+    for (std::size_t i = 0; i < n; ++i) {
+        mix[2 * i] += gl * static_cast<float>(s[2 * i]);
+        mix[2 * i + 1] += gr * static_cast<float>(s[2 * i + 1]);
+    }
+}
+
+void addMono16(float* __restrict mix, const Sample16* __restrict s, std::size_t n, float gl,
+               float gr) {
+    gl *= 1.0f / 32768.0f;
+    gr *= 1.0f / 32768.0f;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float v = static_cast<float>(s[i]);
+        mix[2 * i] += gl * v;
+        mix[2 * i + 1] += gr * v;
+    }
+}
+
+void addStereo8(float* __restrict mix, const uint8_t* __restrict s, std::size_t n, float gl,
+                float gr) {
+    gl *= 1.0f / 128.0f;
+    gr *= 1.0f / 128.0f;
+    for (std::size_t i = 0; i < n; ++i) {
+        mix[2 * i] += gl * static_cast<float>(static_cast<int>(s[2 * i]) - 128);
+        mix[2 * i + 1] += gr * static_cast<float>(static_cast<int>(s[2 * i + 1]) - 128);
+    }
+}
+
+void addMono8(float* __restrict mix, const uint8_t* __restrict s, std::size_t n, float gl,
+              float gr) {
+    gl *= 1.0f / 128.0f;
+    gr *= 1.0f / 128.0f;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float v = static_cast<float>(static_cast<int>(s[i]) - 128);
+        mix[2 * i] += gl * v;
+        mix[2 * i + 1] += gr * v;
+    }
+}
+
+}  // namespace
+
+void MixBuffer::addFrames(uint32_t frame, uint32_t count, float gl, float gr, float* mix) const {
+    const uint8_t* base = data_.data();
+    // At most two spans: up to the end of the ring, then from its start.
+    while (count > 0) {
+        const uint32_t n = std::min(count, sizeFrames_ - frame);
+        const uint8_t* p = base + static_cast<size_t>(frame) * format_.blockAlign;
         if (format_.bitsPerSample == 16) {
-            int16_t s[2];
-            std::memcpy(s, p + static_cast<size_t>(f) * format_.blockAlign, format_.blockAlign);
-            l = s[0] / 32768.0f;
-            r = format_.channels == 2 ? s[1] / 32768.0f : l;
+            const auto* s = reinterpret_cast<const Sample16*>(p);
+            if (format_.channels == 2) {
+                addStereo16(mix, s, n, gl, gr);
+            } else {
+                addMono16(mix, s, n, gl, gr);
+            }
+        } else if (format_.channels == 2) {
+            addStereo8(mix, p, n, gl, gr);
         } else {
-            const uint8_t* s = p + static_cast<size_t>(f) * format_.blockAlign;
-            l = (static_cast<int>(s[0]) - 128) / 128.0f;
-            r = format_.channels == 2 ? (static_cast<int>(s[1]) - 128) / 128.0f : l;
+            addMono8(mix, p, n, gl, gr);
         }
-        dst[2 * i] = l;
-        dst[2 * i + 1] = r;
+        mix += 2 * static_cast<size_t>(n);
+        count -= n;
+        frame = 0;
     }
 }
 
@@ -274,11 +345,8 @@ void MixBuffer::renderInto(float* mix, uint32_t frames, uint32_t deviceRate, flo
             if (left == 0) break;
             const uint32_t n = static_cast<uint32_t>(
                 std::min<uint64_t>({frames - produced, left, MixEngine::kBlockFrames}));
-            readFloatFrames(static_cast<uint32_t>((startFrame_ + played) % sizeFrames_), n, in);
-            for (uint32_t i = 0; i < n; ++i) {
-                mix[2 * (produced + i)] += gl * in[2 * i];
-                mix[2 * (produced + i) + 1] += gr * in[2 * i + 1];
-            }
+            addFrames(static_cast<uint32_t>((startFrame_ + played) % sizeFrames_), n, gl, gr,
+                      mix + 2 * static_cast<size_t>(produced));
             produced += n;
             played += n;
         }
@@ -292,7 +360,9 @@ void MixBuffer::renderInto(float* mix, uint32_t frames, uint32_t deviceRate, flo
             const uint64_t need = static_cast<uint64_t>(want / ratio) + 16;
             const uint32_t nIn =
                 static_cast<uint32_t>(std::min<uint64_t>({need, left, MixEngine::kBlockFrames}));
-            readFloatFrames(static_cast<uint32_t>((startFrame_ + played) % sizeFrames_), nIn, in);
+            std::fill(in, in + 2 * static_cast<size_t>(nIn), 0.0f);
+            addFrames(static_cast<uint32_t>((startFrame_ + played) % sizeFrames_), nIn, 1.0f,
+                      1.0f, in);
             SRC_DATA d;
             d.data_in = in;
             d.data_out = out;

@@ -100,7 +100,9 @@ private:
     friend class MixEngine;
     // Render side: adds this buffer's contribution to mix (interleaved stereo, frames).
     void renderInto(float* mix, uint32_t frames, uint32_t deviceRate, float* in, float* out);
-    void readFloatFrames(uint32_t frame, uint32_t count, float* dst) const;
+    // Adds count frames from frame on (wrapping at the end of the ring), scaled by the gains,
+    // to mix (float stereo): full scale is 1.0.
+    void addFrames(uint32_t frame, uint32_t count, float gl, float gr, float* mix) const;
     uint32_t heardFrames(uint64_t played) const;
 
     std::shared_ptr<MixEngine> engine_;

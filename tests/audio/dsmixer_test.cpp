@@ -2,6 +2,7 @@
 // positions, volume and pan, buffer sizes, failures.
 #include "audio/dsmixer.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -33,6 +34,13 @@ int runUntilStopped(CaptureOutput& capture, TDSMixerChannel& channel, int limitM
     return -1;
 }
 
+// Play, and the prompt refill tick that brings the rest of the buffer after the quick start
+// (in the program the event loop runs it at once; here, as every tick, the test delivers it).
+void start(TDSMixerChannel& channel) {
+    channel.Play();
+    channel.Tick();
+}
+
 std::vector<int16_t> leftOf(const std::vector<int16_t>& stereo) {
     std::vector<int16_t> l;
     for (size_t i = 0; i < stereo.size(); i += 2) l.push_back(stereo[i]);
@@ -52,7 +60,7 @@ TEST_F(MixerChannel, OneSecondWavePlaysToTheEndAndIsHeardSampleForSample) {
     Player p;
     p.channel->Open(path);
     EXPECT_EQ(p.channel->Duration(), 1000);
-    p.channel->Play();
+    start(*p.channel);
     EXPECT_EQ(p.channel->Playing(), 1);
     EXPECT_TRUE(p.channel->Timer().Enabled());
 
@@ -104,7 +112,7 @@ TEST_F(MixerChannel, PositionFollowsWhatIsHeardNotWhatWasReadAhead) {
     Player p;
     p.channel->Open(makeWave("ten.wav", WaveSpec{2, 44100, 16, 441000}));
     EXPECT_EQ(p.channel->GetPosition(), 0);
-    p.channel->Play();
+    start(*p.channel);
     EXPECT_EQ(p.channel->GetPosition(), 0);
     for (int t = kRefillMs; t <= 6000; t += kRefillMs) {
         capture_->advance(kRefillMs);
@@ -122,7 +130,7 @@ TEST_F(MixerChannel, SetPositionBeforePlayIsReportedAndPlaybackStartsThere) {
     EXPECT_EQ(p.channel->GetPosition(), 0);
     p.channel->SetPosition(30000);
     EXPECT_EQ(p.channel->GetPosition(), 30000);
-    p.channel->Play();
+    start(*p.channel);
     EXPECT_EQ(p.channel->GetPosition(), 30000);
     capture_->advance(kRefillMs);
     p.channel->Tick();
@@ -154,7 +162,7 @@ std::vector<float> heardAt(const std::string& path, int32_t volume, int32_t pan,
     p.channel->Open(path);
     p.channel->SetVolume(volume);
     p.channel->SetPan(pan);
-    p.channel->Play();
+    start(*p.channel);
     capture->advance(400);
     p.channel->Tick();
     capture->advance(400);
@@ -201,7 +209,7 @@ TEST_F(MixerChannel, SetVolumeWhilePlayingChangesTheLevelFromThenOn) {
     const std::string path = makeWave("lvl.wav", WaveSpec{2, 44100, 16, 44100 * 2});
     Player p;
     p.channel->Open(path);
-    p.channel->Play();
+    start(*p.channel);
     capture_->advance(400);
     p.channel->Tick();
     p.channel->SetVolume(-600);
@@ -216,6 +224,75 @@ TEST_F(MixerChannel, SetVolumeWhilePlayingChangesTheLevelFromThenOn) {
     }
 }
 
+TEST_F(MixerChannel, PlayStartsAfterAQuickPrimeAndTheEventLoopFillsTheRest) {
+    std::string data;
+    Player p;
+    p.channel->Open(makeWave("quick.wav", WaveSpec{2, 44100, 16, 44100 * 5}, &data));
+    p.channel->Play();
+    EXPECT_EQ(p.channel->Playing(), 1);
+    // 200 ms of 44.1 kHz 16-bit stereo in the buffer, nothing beyond it yet.
+    ASSERT_EQ(p.channel->FilledTo(), 35280u);
+    const std::vector<uint8_t>& bytes = capture_->buffers().at(0)->bytes();
+    auto sameAsFile = [&](size_t from, size_t to) {
+        return std::equal(bytes.begin() + from, bytes.begin() + to, data.begin() + from,
+                          [](uint8_t b, char a) { return uint8_t(a) == b; });
+    };
+    EXPECT_TRUE(sameAsFile(0, 35280));
+    EXPECT_TRUE(std::all_of(bytes.begin() + 35280, bytes.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(p.channel->GetPosition(), 0);
+
+    // The event loop's first turn brings the rest: the whole 4 s, as a full prime had it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    EXPECT_EQ(p.channel->FilledTo(), p.channel->BufferSize());
+    EXPECT_TRUE(sameAsFile(0, bytes.size()));
+    capture_->advance(1000);
+    const std::vector<int16_t> heard = capture_->heardAs16Bit();
+    ASSERT_EQ(heard.size(), 2u * 44100);
+    EXPECT_TRUE(std::equal(heard.begin(), heard.end(),
+                           reinterpret_cast<const int16_t*>(data.data())));
+}
+
+TEST_F(MixerChannel, EveryFormatIsHeardExactlyAtFullVolumeAndScaledByTheGainOtherwise) {
+    struct Case {
+        WaveSpec wave;
+        int32_t volume, pan;
+    };
+    const Case cases[] = {
+        {{2, 44100, 16, 44100}, 0, 0},    {{1, 44100, 16, 44100}, 0, 0},
+        {{2, 44100, 8, 44100}, 0, 0},     {{1, 44100, 8, 44100}, 0, 0},
+        {{2, 44100, 16, 44100}, -600, 0}, {{1, 44100, 8, 44100}, -1234, 300},
+        {{2, 44100, 8, 44100}, -300, -2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.wave.channels << " ch " << c.wave.bits << " bit, "
+                                        << c.volume << " / " << c.pan);
+        useCapture(44100, 0);
+        std::string data;
+        Player p;
+        p.channel->Open(makeWave("f.wav", c.wave, &data));
+        p.channel->SetVolume(c.volume);
+        p.channel->SetPan(c.pan);
+        start(*p.channel);
+        capture_->advance(600);
+        const audio::ChannelGains g = audio::gainsFor(c.volume, c.pan);
+        const std::vector<float>& heard = capture_->heard();
+        ASSERT_EQ(heard.size(), 2u * 26460);
+        for (size_t f = 0; f < 26460; ++f) {
+            for (int ch = 0; ch < 2; ++ch) {
+                const int src = c.wave.channels == 2 ? ch : 0;
+                const size_t at = f * c.wave.channels + src;
+                const float sample =
+                    c.wave.bits == 16
+                        ? int16_t(uint8_t(data[2 * at]) | uint8_t(data[2 * at + 1]) << 8) /
+                              32768.0f
+                        : (uint8_t(data[at]) - 128) / 128.0f;
+                const float expect = (ch == 0 ? g.left : g.right) * sample;
+                ASSERT_EQ(heard[2 * f + ch], expect) << "frame " << f << " channel " << ch;
+            }
+        }
+    }
+}
+
 TEST_F(MixerChannel, SilenceAfterTheEndIs128ForEightBitAndZeroForSixteenBit) {
     struct Case {
         int bits;
@@ -227,7 +304,7 @@ TEST_F(MixerChannel, SilenceAfterTheEndIs128ForEightBitAndZeroForSixteenBit) {
         std::string data;
         Player p;
         p.channel->Open(makeWave("s.wav", WaveSpec{1, 11025, c.bits, 5512}, &data));
-        p.channel->Play();
+        start(*p.channel);
         // Primed: the file, then silence up to the end of the buffer.
         ASSERT_EQ(p.channel->EndMark(), static_cast<int64_t>(data.size()));
         auto buffers = capture_->buffers();
@@ -264,7 +341,7 @@ TEST_F(MixerChannel, MpegFilesPlayTheirDecodedSamplesForTheirLength) {
         Player p;
         p.channel->Open(audiotest::winPathOf(audiotest::fixtureFile(c.file)));
         EXPECT_EQ(p.channel->Duration(), c.duration);
-        p.channel->Play();
+        start(*p.channel);
         const int stoppedAt = runUntilStopped(*capture_, *p.channel, 5000);
         const int decodedMs = static_cast<int>(decoded.size() / 2 * 1000 / 44100);
         EXPECT_GT(stoppedAt, decodedMs);
@@ -285,7 +362,7 @@ TEST_F(MixerChannel, ResamplesToTheDeviceRateKeepingPitchAndLength) {
     };
     Player p;
     p.channel->Open(makeWave("t.wav", WaveSpec{1, 22050, 16, 22050}, nullptr, tone));
-    p.channel->Play();
+    start(*p.channel);
     EXPECT_EQ(p.mixer->Frequency(), 48000u);  // the device's own rate, taken over at Open
     runUntilStopped(*capture_, *p.channel, 3000);
     const std::vector<float>& heard = capture_->heard();
@@ -309,8 +386,8 @@ TEST_F(MixerChannel, TwoMixersOnTheDeviceAreHeardTogether) {
     Player p1, p2;
     p1.channel->Open(pathA);
     p2.channel->Open(pathB);
-    p1.channel->Play();
-    p2.channel->Play();
+    start(*p1.channel);
+    start(*p2.channel);
     capture_->advance(400);
     const std::vector<float>& heard = capture_->heard();
     const auto* sa = reinterpret_cast<const int16_t*>(a.data());
