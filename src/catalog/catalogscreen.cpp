@@ -7,6 +7,7 @@
 #include "catalog/catalogstate.h"
 #include "catalog/dkatalog.h"
 #include "catalog/navigation.h"
+#include "catalog/rowtexts.h"
 #include "catalog/scandir.h"
 #include "drawkit/colors.h"
 #include "drawkit/grid.h"
@@ -19,6 +20,16 @@
 namespace catalog {
 
 namespace {
+
+// A row's third-column text from its hook, asked once per listing (RowTexts keeps it).
+std::string hookText(int viewMode, const TextHandler& hook, const std::string& path) {
+    if (!hook) return {};
+    if (const std::string* kept = RowTexts.find(viewMode, path)) return *kept;
+    std::string text;
+    hook(path, text);
+    RowTexts.store(viewMode, path, text);
+    return text;
+}
 
 using drawkit::clBlack;
 using drawkit::clBlue;
@@ -214,8 +225,7 @@ void TKatalog::DrawList(bool withBackground) {
                 std::string third = "Katalog";
                 std::string date;
                 if (!directory) {
-                    third.clear();
-                    if (st.Handler4) st.Handler4(fullPath, third);
+                    third = hookText(vmTitles, st.Handler4, fullPath);
                     third = third.substr(0, 40);
                     if (third.size() > 35) third = third.substr(0, 34) + "> ";
                     date = platform::formatDosTime(shortDate, e.Time);
@@ -258,8 +268,7 @@ void TKatalog::DrawList(bool withBackground) {
             default: {  // vmTechInfo
                 std::string third = "     Katalog";
                 if (!directory) {
-                    third.clear();
-                    if (st.Handler5) st.Handler5(fullPath, third);
+                    third = hookText(vmTechInfo, st.Handler5, fullPath);
                     third = third.substr(0, 40);
                     if (third.size() > 34) third = third.substr(0, 32) + "> ";
                 }

@@ -15,6 +15,7 @@
 #include "catalog/catalogstate.h"
 #include "catalog/fileops.h"
 #include "catalog/navigation.h"
+#include "catalog/rowtexts.h"
 #include "catalog/scandir.h"
 #include "drawkit/grid.h"
 #include "drawkit/keymap.h"
@@ -674,6 +675,7 @@ void TKatalog::HookCommand(uint16_t command) {
             st.Handler1(st.SelBase, st.SelPath, changed);
             services::ClearEvent();
             if (changed) {
+                DropRowTexts();  // the edited title shows at once
                 DrawList(true);
                 DrawCursor(true);
             }

@@ -158,6 +158,14 @@ int readInfo(platform::File& f, OpisType& opis) {
 
 }  // namespace
 
+void ReadInfoChunk(platform::File& f, OpisType& opis) {
+    int err = f.seek(0);
+    if (err == 0) err = readInfo(f, opis);
+    const int closeErr = f.close();
+    if (err == 0) err = closeErr;
+    LastIoError = static_cast<uint16_t>(err);
+}
+
 void ReadInfoChunk(const std::string& path, OpisType& opis) {
     platform::File f;
     int err = f.open(path);

@@ -8,6 +8,10 @@
 
 #include "descriptions/opis.h"
 
+namespace platform {
+class File;
+}
+
 namespace descriptions {
 
 struct InfoItemInfo {
@@ -37,5 +41,7 @@ int WriteInfoChunk(const std::string& path, const OpisType& opis);
 // fields keep their value). Lists of other types are stepped over whole; only the items
 // inside the description chunk are read. LastIoError := the result of the file operations.
 void ReadInfoChunk(const std::string& path, OpisType& opis);
+// The same from a file the caller has open (read from its start); the file is closed after.
+void ReadInfoChunk(platform::File& file, OpisType& opis);
 
 }  // namespace descriptions

@@ -35,9 +35,9 @@ int32_t toWords(int64_t bytes) {
 // Both the description chunk and the sidecar fill the description; the sidecar wins for the
 // keys it has, the chunk's values stay for the rest. The chunk's title wins over the
 // sidecar's.
-void loadWaveDescription(SygnalType& s) {
+void loadWaveDescription(SygnalType& s, platform::File& file) {
     ClearOpis(CurrentOpis);
-    ReadInfoChunk(s.FileName, CurrentOpis);
+    ReadInfoChunk(file, CurrentOpis);
     s.Title = CurrentOpis.Tyt;
     const std::string t = CurrentOpis.Tyt;
     ReadSidecar(s, CurrentOpis);
@@ -92,7 +92,14 @@ RateFamily RateFamilyOf(uint32_t rate) {
 }
 
 void LoadWave(SygnalType& s, bool withDescription) {
-    const RiffLayout L = ScanRiffLayout(s.FileName);
+    // One open serves the layout and the description chunk.
+    platform::File file;
+    RiffLayout L;
+    if (const int e = file.open(s.FileName)) {
+        L.IoError = e;
+    } else {
+        L = ScanRiffLayout(file);
+    }
     // The format comes from the real "fmt " chunk, wherever it lies.
     // A file shorter than the canonical 44-byte header is no recording, whatever it holds.
     if (L.IoError != 0 || L.FileLength < static_cast<int64_t>(kWaveHeaderSize) ||
@@ -132,7 +139,7 @@ void LoadWave(SygnalType& s, bool withDescription) {
     s.DataEnd = s.DataStart + s.DataLength;
     s.Position = s.DataStart;
     s.BitRate = 1;
-    if (withDescription) loadWaveDescription(s);
+    if (withDescription) loadWaveDescription(s, file);
 }
 
 void LoadMpeg(SygnalType& s, uint8_t kind, bool withDescription) {

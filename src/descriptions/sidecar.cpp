@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/doserror.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
 #include "services/inifile.h"
@@ -197,12 +198,14 @@ void ReadSidecarText(const std::string& text, OpisType& opis) {
 
 void ReadSidecar(SygnalType& sygnal, OpisType& opis) {
     const std::string path = SidecarPathOf(sygnal.FileName);
-    if (!services::FileExistsAny(path)) {
+    // Opened straight away: a missing sidecar is told by the open itself, which saves a
+    // look-up per recording (a round trip each on a network share).
+    platform::File f;
+    int err = f.open(path, platform::FileAccess::ReadOnly);
+    if (err == platform::errFileNotFound || err == platform::errPathNotFound) {
         opis.Tyt = "Nie ma opisu";
         return;
     }
-    platform::File f;
-    int err = f.open(path, platform::FileAccess::ReadOnly);
     std::string text;
     if (err == 0) {
         int64_t size = 0;

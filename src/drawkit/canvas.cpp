@@ -4,7 +4,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPoint>
+#include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -203,6 +205,33 @@ void Canvas::textOut(int x, int y, const std::string& text) {
     p.drawText(QPoint(x, y + fm.ascent()), s);
     p.end();
     changed(cell.adjusted(-2, 0, 2, 0));
+}
+
+void Canvas::shadowedTextOut(int x, int y, const std::string& text, TColor shadowColour,
+                             TColor colour) {
+    font.Color = colour;
+    if (image_.isNull()) return;
+    const QFont f = qfont();
+    const QFontMetrics fm(f);
+    QTextLayout layout(toQString(text), f);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) return;  // an empty text draws nothing
+    QPainter p(&image_);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    p.setFont(f);
+    // The layout's line sits with its baseline at its ascent: shift it so that the baseline
+    // lands where drawText puts it (y + the font's ascent).
+    const qreal shift = fm.ascent() - line.ascent();
+    p.setPen(toQColor(shadowColour));
+    layout.draw(&p, QPointF(x + 1, y + 1 + shift));
+    p.setPen(toQColor(colour));
+    layout.draw(&p, QPointF(x, y + shift));
+    p.end();
+    const QRect cell(x, y, static_cast<int>(std::ceil(line.naturalTextWidth())), fm.height());
+    changed(cell.adjusted(-2, 0, 3, 1));
 }
 
 int Canvas::textWidth(const std::string& text) const {

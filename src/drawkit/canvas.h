@@ -74,6 +74,11 @@ public:
     // Windows-1250 text with its cell's top-left corner at (x, y) in the font's colour; a
     // solid brush paints the cell behind it first.
     void textOut(int x, int y, const std::string& text);
+    // The text with its shadow one pixel down and right: shadow in shadowColour, then the
+    // text in colour, without filling (as two textOut calls with a clear brush would draw
+    // them), the text shaped once for both. font.Color is left at colour.
+    void shadowedTextOut(int x, int y, const std::string& text, TColor shadowColour,
+                         TColor colour);
     int textWidth(const std::string& text) const;
     int textHeight(const std::string& text) const;
 

@@ -118,10 +118,11 @@ void TRForm::PiszxyKolorE(int32_t X, int32_t Y, const std::string& Text, TColor 
 }
 
 void TRForm::shadowedText(int32_t X, int32_t Y, const std::string& Text, TColor Colour) {
-    canvas_.font.Color = clBlack;
-    PiszxyE(X + 1, Y + 1, Text);
-    canvas_.font.Color = Colour;
-    PiszxyE(X, Y, Text);
+    // Black one pixel down and right, then the colour, as PiszxyE twice would; shaped once.
+    canvas_.brush.Style = BrushStyle::Clear;
+    canvas_.font.Bold = true;
+    canvas_.shadowedTextOut(X, Y, Text, clBlack, Colour);
+    canvas_.brush.Style = BrushStyle::Solid;
 }
 
 void TRForm::PiszxyCienE(int32_t X, int32_t Y, const std::string& Text) {

@@ -27,10 +27,11 @@ descriptions::SygnalType freshRecord(const std::string& path) {
 }
 
 // The list is drawn row by row from these hooks, so they never show a message: a file that
-// cannot be read leaves the loader's defaults in the record.
-void loadQuietly(descriptions::SygnalType& s) {
+// cannot be read leaves the loader's defaults in the record. Without the description only
+// the recording's header is read.
+void loadQuietly(descriptions::SygnalType& s, bool withDescription = true) {
     try {
-        descriptions::LoadRecording(s, true);
+        descriptions::LoadRecording(s, withDescription);
     } catch (const std::exception&) {
     }
 }
@@ -90,7 +91,9 @@ void TitleHook(const std::string& path, std::string& text) {
 void TechInfoHook(const std::string& path, std::string& text) {
     descriptions::SygnalType s = freshRecord(path);
     if (!IsRecordingPath(path)) return;
-    loadQuietly(s);
+    // Rate, channels and duration come from the header alone; the description would only
+    // cost two more opens per row.
+    loadQuietly(s, false);
 
     char rate[16];
     // The file's own rate: a 96 kHz recording is no 44100 Hz one, whatever its family.

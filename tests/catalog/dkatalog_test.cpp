@@ -695,6 +695,56 @@ TEST_F(CatalogFormTest, ViewModesCycleThroughTheHooksTexts) {
     EXPECT_EQ(State.ViewMode, catalog::vmDetails);
 }
 
+TEST_F(CatalogFormTest, RowTextsAreAskedOncePerListingAndAnEditedTitleShowsAtOnce) {
+    file("NAGR/A.WAV");
+    file("NAGR/B.WAV");
+    std::map<std::string, std::string> titles = {{"T:\\NAGR\\A.WAV", "Pierwszy"},
+                                                 {"T:\\NAGR\\B.WAV", "Drugi"}};
+    std::map<std::string, int> asked;
+    config.Hook4.Label = "Jest";
+    config.Hook4.Handler = [&](const std::string& path, std::string& text) {
+        ++asked[path];
+        text = titles[path];
+    };
+    config.Hook5.Label = "Jest";
+    config.Hook5.Handler = [&](const std::string& path, std::string& text) {
+        ++asked["tech " + path];
+        text = "    44100 Hz    stereo       0m01s";
+    };
+    // The description dialog in slot 1: it edits the title and says so.
+    config.Hook1.Label = "~Info";
+    config.Hook1.Handler = [&](const std::string&, const std::string& path, bool& changed) {
+        titles[path] = "Zmieniony tytul nagrania";
+        changed = true;
+    };
+    config.SelName = "A.WAV";
+    Settings.CzyNadkatalog = false;
+    open();
+    ASSERT_EQ(State.ViewMode, catalog::vmTitles);
+    auto rowImage = [&](int row) {
+        return form.canvas().image().copy(20, catalog::CursorFrameTop(row) + 2, 390, 14);
+    };
+    const QImage before = rowImage(1);
+    // Round the four view modes: each mode's rows are asked once for the listing.
+    for (int i = 0; i < 8; ++i) key(Qt::Key_QuoteLeft);
+    key(Qt::Key_Down);
+    key(Qt::Key_Up);
+    EXPECT_EQ(State.ViewMode, catalog::vmTitles);
+    EXPECT_EQ(asked["T:\\NAGR\\A.WAV"], 1);
+    EXPECT_EQ(asked["T:\\NAGR\\B.WAV"], 1);
+    EXPECT_EQ(asked["tech T:\\NAGR\\A.WAV"], 1);
+    EXPECT_EQ(rowImage(1), before);
+
+    key(Qt::Key_I, Qt::ControlModifier);  // the dialog reports a change
+    EXPECT_EQ(asked["T:\\NAGR\\A.WAV"], 2);
+    const QImage edited = rowImage(1);
+    EXPECT_NE(edited, before);
+    // Exactly what a new listing draws.
+    form.Open(config);
+    EXPECT_EQ(asked["T:\\NAGR\\A.WAV"], 3);  // a rescan asks again
+    EXPECT_EQ(rowImage(1), edited);
+}
+
 TEST_F(CatalogFormTest, MarksAreDrawnBlueAndCountedInRed) {
     dir("NAGR/SUB");
     file("NAGR/A.WAV", std::string(1000, 'a'));

@@ -152,6 +152,30 @@ TEST(Canvas, SolidBrushPaintsTheTextCellFirst) {
     EXPECT_FALSE(pixelsOf(c, clWhite).empty());
 }
 
+TEST(Canvas, ShadowedTextIsPixelForPixelTheTwoPlainTextsItReplaces) {
+    for (const std::string& text :
+         {w("Zażółć gęślą jaźń"), std::string("    44100 Hz    stereo       3m05s"),
+          std::string("TAKE1"), std::string(".WAV"), std::string("> ")}) {
+        SCOPED_TRACE(text);
+        for (const bool bold : {true, false}) {
+            Canvas twice = makeCanvas(300, 30);
+            Canvas once = makeCanvas(300, 30);
+            for (Canvas* c : {&twice, &once}) {
+                c->brush.Style = BrushStyle::Clear;
+                c->font.Bold = bold;
+            }
+            twice.font.Color = clBlack;
+            twice.textOut(6, 4, text);
+            twice.font.Color = clYellow;
+            twice.textOut(5, 3, text);
+            once.shadowedTextOut(5, 3, text, clBlack, clYellow);
+            EXPECT_FALSE(pixelsOf(once, clYellow).empty());
+            EXPECT_TRUE(once.image() == twice.image()) << (bold ? "bold" : "plain");
+            EXPECT_EQ(once.font.Color, clYellow);
+        }
+    }
+}
+
 TEST(Canvas, ResizeKeepsWhatFitsAndFillsTheRestWithTheBackground) {
     Canvas c = makeCanvas(10, 10);
     c.brush.Color = clRed;

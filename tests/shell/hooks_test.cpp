@@ -3,12 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "descriptions/infochunk.h"
+#include "descriptions/mpegheader.h"
 #include "descriptions/opis.h"
+#include "descriptions/recording.h"
+#include "descriptions/riffchunks.h"
+#include "descriptions/sidecar.h"
+#include "platform/file.h"
+#include "services/paths.h"
+#include "services/texthelpers.h"
 #include "tempdrive.h"
 
 namespace {
@@ -96,6 +106,124 @@ TEST_F(Hooks, UnreadableRecordingGivesDefaultsWithoutThrowing) {
     EXPECT_NO_THROW(shell::TechInfoHook(drive.winPath("BROKEN.WAV"), tech));
     EXPECT_FALSE(title.empty());
     EXPECT_NE(tech.find(" Hz "), std::string::npos);
+}
+
+// The title as the hook found it before: the recording opened for its layout and once more
+// for its description chunk, the sidecar looked up by name and only then opened.
+std::string titleAsBefore(const std::string& path) {
+    using namespace descriptions;
+    std::string title = "Bez opisu";
+    OpisType opis;
+    ClearOpis(opis);
+    auto readSidecar = [&]() {  // false where the loader threw
+        const std::string sidecar = SidecarPathOf(path);
+        if (!services::FileExistsAny(sidecar)) {
+            opis.Tyt = "Nie ma opisu";
+            return true;
+        }
+        platform::File f;
+        int err = f.open(sidecar, platform::FileAccess::ReadOnly);
+        std::string text;
+        int64_t size = 0;
+        if (err == 0) err = f.size(size);
+        if (err == 0) {
+            text.resize(static_cast<size_t>(std::min<int64_t>(size, kMaxSidecarRead)));
+            err = f.readExact(text.data(), text.size());
+        }
+        if (err != 0) return false;
+        ReadSidecarText(text, opis);
+        return true;
+    };
+    if (services::FileExtUpper(path) == ".WAV") {
+        const RiffLayout L = ScanRiffLayout(path);
+        if (L.IoError != 0 || L.FileLength < static_cast<int64_t>(kWaveHeaderSize) ||
+            L.Problem == RiffProblem::NotWave || L.Problem == RiffProblem::Rf64 ||
+            L.fmt() == nullptr || L.fmt()->Size < 16)
+            return services::MazoviaToWin1250(title);
+        ReadInfoChunk(path, opis);
+        const std::string chunkTitle = opis.Tyt;
+        title = chunkTitle;
+        if (!readSidecar()) return services::MazoviaToWin1250(title);
+        if (!chunkTitle.empty()) opis.Tyt = chunkTitle;
+        title = opis.Tyt;
+    } else {
+        platform::File f;
+        if (f.open(path, platform::FileAccess::ReadOnly) == 0 && ReadMpegInfo(f).Error == 0)
+            title = "Bez opisu";
+        if (!readSidecar()) return services::MazoviaToWin1250(title);
+        title = opis.Tyt;
+    }
+    return services::MazoviaToWin1250(title);
+}
+
+// The technical line as before: the whole description loaded with the header.
+std::string techAsBefore(const std::string& path) {
+    descriptions::SygnalType s;
+    descriptions::MakePlaceholder(s, 1);
+    s.FileName = path;
+    try {
+        descriptions::LoadRecording(s, true);
+    } catch (const std::exception&) {
+    }
+    char rate[16];
+    std::snprintf(rate, sizeof rate, "%5u", static_cast<unsigned>(s.SampleRate));
+    const char* channels = s.Channels == 1 ? "  mono" : s.Channels == 2 ? "stereo" : "?";
+    std::string minutes, seconds, millis;
+    services::SplitDuration(descriptions::RecordingDuration(s), minutes, seconds, millis);
+    if (minutes.size() == 2) minutes.insert(0, " ");
+    return "    " + std::string(rate) + " Hz    " + channels + "     " + minutes + "m" + seconds +
+           "s";
+}
+
+TEST_F(Hooks, RowTextsAreTheSameAsWhenEverythingWasReadTwice) {
+    auto withTitle = [&](const char* name, const char* mazoviaTitle) {
+        descriptions::OpisType opis;
+        descriptions::ClearOpis(opis);
+        opis.Tyt = mazoviaTitle;
+        ASSERT_EQ(descriptions::WriteInfoChunk(drive.winPath(name), opis), 0) << name;
+    };
+    writeWave(drive.hostPath("INFO.WAV"), 44100, 2, 44100 * 4 * 3);
+    withTitle("INFO.WAV", "Tytu\x92 z opisu w pliku");
+    writeWave(drive.hostPath("SIDE.WAV"), 48000, 2, 48000 * 4 * 61);
+    drive.writeFile("SIDE.DAT", "Lit=\r\nTyt=Poranny sygna\x92\r\n");
+    writeWave(drive.hostPath("BOTH.WAV"), 32000, 1, 32000 * 2 * 5);
+    withTitle("BOTH.WAV", "Z pliku");
+    drive.writeFile("BOTH.DAT", "Tyt=Z opisu obok\r\nAut=Ktos\r\n");
+    writeWave(drive.hostPath("NONE.WAV"), 22050, 1, 22050 * 2 * 125);
+    writeWave(drive.hostPath("lower.wav"), 11025, 2, 11025 * 4 * 2);
+    drive.writeFile("lower.dat", "Tyt=male litery\r\n");
+    writeWave(drive.hostPath("DIRSIDE.WAV"), 44100, 2, 44100 * 4);
+    withTitle("DIRSIDE.WAV", "Obok katalog");
+    drive.makeDir("DIRSIDE.DAT");
+    drive.writeFile("BROKEN.WAV", "RIFF\x04\x00\x00\x00WAVE");
+    drive.writeFile("GARBAGE.MP3", std::string(3000, 'x'));
+    drive.writeFile("GARBAGE.DAT", "Tyt=bez dzwieku\r\n");
+    const std::filesystem::path fixtures = SONVERA_AUDIO_FIXTURES;
+    std::filesystem::copy_file(fixtures / "tone1s.mp3", drive.hostPath("TONE.MP3"));
+    drive.writeFile("TONE.DAT", "Tyt=Ton\r\n");
+    std::filesystem::copy_file(fixtures / "tone1s.mp2", drive.hostPath("TONE2.MP2"));
+
+    for (const char* name : {"INFO.WAV", "SIDE.WAV", "BOTH.WAV", "NONE.WAV", "lower.wav",
+                             "DIRSIDE.WAV", "BROKEN.WAV", "GARBAGE.MP3", "TONE.MP3",
+                             "TONE2.MP2"}) {
+        SCOPED_TRACE(name);
+        const std::string path = drive.winPath(name);
+        std::string title, tech;
+        shell::TitleHook(path, title);
+        shell::TechInfoHook(path, tech);
+        EXPECT_EQ(title, titleAsBefore(path));
+        EXPECT_EQ(tech, techAsBefore(path));
+    }
+    // The cases say something: the titles come from where they should.
+    std::string t;
+    shell::TitleHook(drive.winPath("BOTH.WAV"), t);
+    EXPECT_EQ(t, "Z pliku");
+    shell::TitleHook(drive.winPath("lower.wav"), t);
+    EXPECT_EQ(t, "male litery");
+    shell::TitleHook(drive.winPath("NONE.WAV"), t);
+    EXPECT_EQ(t, "Nie ma opisu");
+    shell::TechInfoHook(drive.winPath("TONE.MP3"), t);
+    EXPECT_NE(t.find("44100 Hz    stereo"), std::string::npos) << t;
 }
 
 TEST(HooksPaths, RecordingExtensionsAreUpperCasedBeforeComparing) {
