@@ -166,7 +166,8 @@ std::string techAsBefore(const std::string& path) {
     } catch (const std::exception&) {
     }
     char rate[16];
-    std::snprintf(rate, sizeof rate, "%5u", static_cast<unsigned>(s.SampleRate));
+    const unsigned hz = s.FileSampleRate > 0 ? s.FileSampleRate : s.SampleRate;
+    std::snprintf(rate, sizeof rate, "%5u", hz);
     const char* channels = s.Channels == 1 ? "  mono" : s.Channels == 2 ? "stereo" : "?";
     std::string minutes, seconds, millis;
     services::SplitDuration(descriptions::RecordingDuration(s), minutes, seconds, millis);
