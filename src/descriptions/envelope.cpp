@@ -127,7 +127,8 @@ void ReadEnvelope(const std::string& recordingPath, EnvelopeData& env) {
         static_cast<int32_t>(std::clamp<int64_t>(fileSize, kEnvelopeHeaderSize, kEnvelopeCapacity));
 
     platform::File f;
-    int err = f.open(path);
+    // Read only: an envelope on a read-only share, or another user's, must still be drawn.
+    int err = f.open(path, platform::FileAccess::ReadOnly);
     if (err == 0) {
         const std::size_t points = static_cast<std::size_t>(env.pointCount());
         if (points > 0) {

@@ -37,7 +37,8 @@ std::string EnvelopePathOf(const std::string& recordingPath);
 // nothing changes. Otherwise every point is cleared, EnvelopePresent set, EnvelopeSize the
 // file's size cut to 100 000, and the points after the header read in one block; a file
 // shorter than its header reads as an envelope without points (EnvelopeSize 128). The file is
-// opened with the shared file access mode. Failures throw services::EInOutError.
+// opened for reading only, whatever the shared file access mode. Failures throw
+// services::EInOutError.
 void ReadEnvelope(const std::string& recordingPath, EnvelopeData& env);
 
 // ---- Making envelope files -------------------------------------------------------------------

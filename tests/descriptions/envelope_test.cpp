@@ -73,6 +73,21 @@ TEST_F(Envelope, TheFileIsLookedForBesideTheRecordingOnly) {
     EXPECT_EQ(env->EnvelopeSize, 0);
 }
 
+TEST_F(Envelope, AReadOnlyFileIsReadUnderTheReadWriteAccessMode) {
+    // The shared access mode is read-write here (as while a description is saved); an
+    // envelope nobody may write, on a read-only share or of another user, is still read.
+    ASSERT_EQ(platform::fileAccessMode(), platform::FileAccess::ReadWrite);
+    const auto host = drive.writeFile("A.OBW", envelopeFile(300));
+    std::filesystem::permissions(host, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    ASSERT_NO_THROW(ReadEnvelope(win("A.WAV"), *env));
+    EXPECT_TRUE(env->EnvelopePresent);
+    EXPECT_EQ(env->pointCount(), 172);
+    EXPECT_EQ(env->Envelope[171], 1 + 299 % 250);
+    EXPECT_EQ(drive.readFile("A.OBW"), envelopeFile(300));  // untouched
+}
+
 TEST_F(Envelope, AFileThatCannotBeOpenedThrows) {
     drive.makeDir("A.OBW");
     EXPECT_THROW(ReadEnvelope(win("A.WAV"), *env), services::EInOutError);
