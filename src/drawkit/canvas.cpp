@@ -92,6 +92,11 @@ void Canvas::lineTo(int x2, int y2) {
     penX_ = x2;
     penY_ = y2;
 
+    if (pen.Width <= 1 && pen.Style == PenStyle::Solid) {
+        solidLine(x1, y1, x2, y2);
+        return;
+    }
+
     // Bresenham over the points of the line without its end point.
     std::vector<QPoint> points;
     {
@@ -154,6 +159,89 @@ void Canvas::lineTo(int x2, int y2) {
     const int w = pen.Width / 2;
     changed(QRect(QPoint(std::min(x1, x2) - w, std::min(y1, y2) - w),
                   QPoint(std::max(x1, x2) + w, std::max(y1, y2) + w)));
+}
+
+void Canvas::solidLine(int x1, int y1, int x2, int y2) {
+    if (x1 == x2 && y1 == y2) return;
+    const uint32_t rgb = toRgb32(pen.Color);
+    if (y1 == y2 || x1 == x2) {
+        // Straight lines touch only what lies on the surface, however long they are.
+        const bool across = y1 == y2;
+        const int fixed = across ? y1 : x1;
+        const int from = across ? x1 : y1;
+        const int to = across ? x2 : y2;  // left out
+        const int lo = from < to ? from : to + 1;
+        const int hi = from < to ? to - 1 : from;
+        const int limit = across ? image_.width() : image_.height();
+        const int fixedLimit = across ? image_.height() : image_.width();
+        if (fixed >= 0 && fixed < fixedLimit) {
+            for (int i = std::max(lo, 0); i <= std::min(hi, limit - 1); ++i) {
+                if (across) {
+                    plot(i, fixed, rgb, pen.Mode);
+                } else {
+                    plot(fixed, i, rgb, pen.Mode);
+                }
+            }
+        }
+    } else {
+        const int dx = std::abs(x2 - x1);
+        const int dy = -std::abs(y2 - y1);
+        const int sx = x1 < x2 ? 1 : -1;
+        const int sy = y1 < y2 ? 1 : -1;
+        int err = dx + dy;
+        int x = x1;
+        int y = y1;
+        while (x != x2 || y != y2) {
+            plot(x, y, rgb, pen.Mode);
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y += sy;
+            }
+        }
+    }
+    changed(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
+                  QPoint(std::max(x1, x2), std::max(y1, y2))));
+}
+
+void Canvas::fillPolygon(const std::vector<QPoint>& points) {
+    const int n = static_cast<int>(points.size());
+    if (n < 3 || image_.isNull()) return;
+    const uint32_t rgb = toRgb32(brush.Color);
+    int top = points[0].y();
+    int bottom = top;
+    for (const QPoint& p : points) {
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    top = std::max(top, 0);
+    bottom = std::min(bottom, image_.height() - 1);
+    std::vector<double> crossings;
+    for (int y = top; y <= bottom; ++y) {
+        // Edges crossing the row's centre line, counted half-open so a vertex counts once.
+        const double cy = y + 0.5;
+        crossings.clear();
+        for (int i = 0; i < n; ++i) {
+            const QPoint& a = points[i];
+            const QPoint& b = points[(i + 1) % n];
+            if ((a.y() <= cy) == (b.y() <= cy)) continue;
+            crossings.push_back(a.x() + (cy - a.y()) * (b.x() - a.x()) / (b.y() - a.y()));
+        }
+        std::sort(crossings.begin(), crossings.end());
+        auto* line = reinterpret_cast<uint32_t*>(image_.scanLine(y));
+        for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+            // Pixels whose centres lie inside.
+            const int from = std::max(static_cast<int>(std::ceil(crossings[i] - 0.5)), 0);
+            const int to =
+                std::min(static_cast<int>(std::ceil(crossings[i + 1] - 0.5)), image_.width());
+            if (from < to) std::fill(line + from, line + to, rgb);
+        }
+    }
+    if (top <= bottom) changed(QRect(0, top, image_.width(), bottom - top + 1));
 }
 
 void Canvas::frameRect(int l, int t, int r, int b) {

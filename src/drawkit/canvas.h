@@ -6,10 +6,12 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "drawkit/colors.h"
 
@@ -67,6 +69,10 @@ public:
     int penX() const { return penX_; }
     int penY() const { return penY_; }
 
+    // The inside of the closed outline through points (pixels whose centres lie inside, by
+    // the even-odd rule) in the brush colour; the outline itself is drawn with lines.
+    void fillPolygon(const std::vector<QPoint>& points);
+
     // One-pixel border of (l, t, r, b) in the brush colour: columns l and r-1, rows t and b-1.
     void frameRect(int l, int t, int r, int b);
     // Pixels l .. r-1 by t .. b-1 in the brush colour.
@@ -90,6 +96,8 @@ public:
 
 private:
     void plot(int x, int y, uint32_t rgb, PenMode mode);
+    // A solid one-pixel line without its end point.
+    void solidLine(int x1, int y1, int x2, int y2);
     void changed(const QRect& area);
 
     QImage image_;

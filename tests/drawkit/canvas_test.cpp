@@ -125,6 +125,38 @@ TEST(Canvas, DrawingIsClippedToTheSurface) {
     EXPECT_EQ(touched(c), unite({rectPixels(0, 0, 3, 3), hLine(0, 10, 8)}));
 }
 
+TEST(Canvas, LinesFarLongerThanTheSurfaceDrawOnlyWhatFallsOnIt) {
+    Canvas c = makeCanvas();
+    c.pen.Color = clRed;
+    c.moveTo(-100000, 4);
+    c.lineTo(100000, 4);
+    c.moveTo(7, 200000);
+    c.lineTo(7, -3);
+    c.moveTo(39, 29);  // ends on the surface's last pixel, which is left out
+    c.lineTo(-500, 29);
+    EXPECT_EQ(pixelsOf(c, clRed), unite({hLine(0, 40, 4), vLine(7, 29, -1), hLine(38, -1, 29),
+                                         PixelSet{{39, 29}}}))
+        << describe(pixelsOf(c, clRed));
+}
+
+TEST(Canvas, FillPolygonCoversThePixelsWhoseCentresLieInside) {
+    Canvas c = makeCanvas();
+    c.brush.Color = clBlue;
+    c.fillPolygon({{2, 2}, {12, 2}, {12, 6}, {2, 6}});  // a rectangle: 2..11 by 2..5
+    EXPECT_EQ(pixelsOf(c, clBlue), rectPixels(2, 2, 12, 6)) << describe(pixelsOf(c, clBlue));
+    Canvas t = makeCanvas();
+    t.brush.Color = clBlue;
+    // The cue outline's shape: up, level, down; rows run from its bottom edge to the top.
+    t.fillPolygon({{0, 9}, {4, 0}, {20, 0}, {30, 9}});
+    EXPECT_EQ(t.pixel(15, 5), clBlue);
+    EXPECT_EQ(t.pixel(1, 1), kBackground);   // left of the rising edge
+    EXPECT_EQ(t.pixel(29, 1), kBackground);  // right of the falling edge
+    EXPECT_EQ(t.pixel(15, 9), kBackground);  // the bottom edge's row lies outside
+    // Off the surface: clipped, nothing wraps.
+    t.fillPolygon({{-50, -50}, {90, -50}, {90, 90}, {-50, 90}});
+    EXPECT_EQ(pixelsOf(t, clBlue).size(), 40u * 30u);
+}
+
 TEST(Canvas, TextStaysInsideItsCellAndUsesTheFontColour) {
     Canvas c = makeCanvas(120, 40);
     c.brush.Style = BrushStyle::Clear;
