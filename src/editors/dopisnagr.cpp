@@ -24,6 +24,7 @@
 #include "drawkit/colors.h"
 #include "drawkit/fonts.h"
 #include "drawkit/qtext.h"
+#include "editors/cuepage.h"
 #include "editors/plaincuetimes.h"
 #include "platform/codepage.h"
 #include "services/dialogs.h"
@@ -653,7 +654,8 @@ bool TDlgOpisNagr::eventFilter(QObject* watched, QEvent* event) {
 
 TDlgOpisNagr& DescriptionForm() {
     if (descriptionForm == nullptr) {
-        descriptionForm = new TDlgOpisNagr();
+        // The "Czasy" page is the cue editor with its views and preview.
+        descriptionForm = new TDlgOpisNagr(std::make_unique<TCuePage>());
         QObject::connect(descriptionForm, &QObject::destroyed, [] { descriptionForm = nullptr; });
         if (QCoreApplication* app = QCoreApplication::instance()) {
             QObject::connect(app, &QCoreApplication::aboutToQuit, descriptionForm,
