@@ -59,6 +59,11 @@ protected:
         intro.setObjectName("IntroEdit");
         outro.setObjectName("OutroEdit");
         page->AttachIntroOutroFields(&intro, &outro);
+        // The tests deliver the play timer's ticks themselves, on the virtual clock; the real
+        // timer must not tick in between while events are processed on a busy machine.
+        ASSERT_EQ(page->Preview().PlayTimer()->interval(), 30);
+        ASSERT_EQ(page->WykresTimer->interval(), 100);
+        page->Preview().PlayTimer()->setInterval(24 * 3600 * 1000);
     }
     void TearDown() override {
         page->Closing();
