@@ -51,9 +51,64 @@ const std::array<InfoItemInfo, kInfoItemCount> kInfoItems = {{
     {"iA6z", &OpisType::A6z, true},   {"iA6t", &OpisType::A6t, true},
 }};
 
+namespace {
+
+const InfoItemInfo* itemOf(std::string_view id) {
+    for (const InfoItemInfo& item : kInfoItems) {
+        if (id == item.Id) return &item;
+    }
+    return nullptr;
+}
+
+// An id whose value the description takes (it is written back from the field, if at all).
+bool takenId(std::string_view id) {
+    if (id == "intr" || id == "imix") return true;
+    const InfoItemInfo* item = itemOf(id);
+    return item != nullptr && item->Read;
+}
+
+// One item from value bytes that are Windows-1250 already.
+std::string itemFromWin1250(std::string_view id, const std::string& bytes) {
+    std::string value = bytes;
+    value.push_back('\0');
+    const uint32_t n = static_cast<uint32_t>(value.size());
+    std::string item = FourCC(id) + U32Bytes(n) + value;
+    if (n & 1) item.push_back('\0');
+    return item;
+}
+
+// The bytes a field was read with, when its text is still what they gave.
+const std::string* unchangedBytes(const OpisType& opis, const InfoItemInfo& item) {
+    const std::string* raw = nullptr;
+    for (const auto& [id, bytes] : opis.Origin.Values) {
+        if (id == item.Id) raw = &bytes;  // a later item wins, as on reading
+    }
+    if (raw == nullptr) return nullptr;
+    std::string text = services::Win1250ToMazovia(*raw);
+    const ShortText& field = opis.*item.Member;
+    text.resize(std::min(text.size(), field.capacity()));
+    return field == text ? raw : nullptr;
+}
+
+}  // namespace
+
 std::string BuildInfoChunk(const OpisType& opis) {
     std::string items;
-    for (const InfoItemInfo& item : kInfoItems) items += InfoItemBytes(item.Id, opis.*item.Member);
+    for (const InfoItemInfo& item : kInfoItems) {
+        const ShortText& field = opis.*item.Member;
+        if (field.empty()) continue;
+        if (const std::string* raw = unchangedBytes(opis, item)) {
+            items += itemFromWin1250(item.Id, *raw);
+        } else {
+            items += InfoItemBytes(item.Id, field);
+        }
+    }
+    for (const auto& [id, whole] : opis.Origin.Foreign) {
+        // A standard item this program writes itself replaces the one it carried.
+        const InfoItemInfo* own = itemOf(id);
+        if (own != nullptr && !(opis.*own->Member).empty()) continue;
+        items += whole;
+    }
     if (items.empty()) return {};
     return "LIST" + U32Bytes(static_cast<uint32_t>(items.size() + 4)) + "INFO" + items;
 }
@@ -105,53 +160,44 @@ void storeItem(const char id[4], const std::string& value, OpisType& opis) {
 
 // The items of a description chunk body.
 void readItems(const std::string& body, OpisType& opis) {
+    opis.Origin = InfoChunkOrigin{};
     std::size_t i = 0;
     while (body.size() - i >= 8) {
-        const char* id = body.data() + i;
+        const std::size_t start = i;
+        const std::string id = body.substr(i, 4);
         const uint32_t n = GetU32(reinterpret_cast<const uint8_t*>(body.data() + i + 4));
         i += 8;
         if (n > body.size() - i) break;  // cut short by the end of the chunk
-        if (n <= kMaxInfoValue && n > 0) {
-            const std::string value =
-                services::Win1250ToMazovia(std::string_view(body.data() + i, n - 1));
-            if (!value.empty()) storeItem(id, value, opis);
-        }
+        const std::string_view bytes(body.data() + i, n);
         i += n;
         if ((n & 1) && i < body.size()) ++i;
+        if (!takenId(id)) {
+            // Carried as it stands; a missing last pad byte is supplied.
+            std::string whole = body.substr(start, i - start);
+            if (whole.size() & 1) whole.push_back('\0');
+            opis.Origin.Foreign.emplace_back(id, std::move(whole));
+            continue;
+        }
+        if (n > kMaxInfoValue || n == 0) continue;
+        const std::string raw(bytes.substr(0, n - 1));
+        const std::string value = services::Win1250ToMazovia(raw);
+        if (value.empty()) continue;
+        storeItem(id.data(), value, opis);
+        if (itemOf(id) != nullptr) opis.Origin.Values.emplace_back(id, raw);
     }
 }
 
 int readInfo(platform::File& f, OpisType& opis) {
-    uint8_t head[12];
-    std::size_t got = 0;
-    if (int e = f.read(head, 4, got)) return e;
-    if (got < 4 || std::memcmp(head, "RIFF", 4) != 0) return 0;
-    int64_t len = 0;
-    if (int e = f.size(len)) return e;
-    int64_t pos = 12;
-    for (int steps = 0; pos + 8 <= len && steps < kMaxChunks; ++steps) {
-        if (int e = f.seek(pos)) return e;
-        if (int e = f.readExact(head, 8)) return e;
-        // The walk ends where the writer's scan ends: at bytes that are no chunk header.
-        if (!IsPrintableId(head)) break;
-        const uint32_t size = GetU32(head + 4);
-        if (std::memcmp(head, "LIST", 4) == 0 && size >= 4) {
-            if (pos + 12 > len) break;
-            if (int e = f.readExact(head + 8, 4)) return e;
-            if (std::memcmp(head + 8, "INFO", 4) == 0) {
-                const int64_t end = std::min<int64_t>(pos + 8 + static_cast<int64_t>(size), len);
-                const int64_t n = std::min<int64_t>(end - (pos + 12), kMaxInfoChunkRead);
-                std::string body(static_cast<std::size_t>(std::max<int64_t>(0, n)), '\0');
-                if (int e = f.readExact(body.data(), body.size())) return e;
-                readItems(body, opis);
-                break;
-            }
-            // A list of another type is stepped over whole, as the writer sees it: walking
-            // into it would let a list with broken contents hide the description behind it.
-        }
-        // No walk reads audio as chunk headers: a data chunk of unknown size ends it.
-        if (std::memcmp(head, "data", 4) == 0 && DataRunsToEnd(f, pos + 8, size, len)) break;
-        pos += 8 + static_cast<int64_t>(size) + (size & 1);
+    const RiffLayout L = ScanRiffLayout(f);
+    if (L.IoError != 0) return L.IoError;
+    for (const RiffChunk& c : L.Chunks) {
+        if (!c.IsInfoList()) continue;
+        const int64_t n = std::min<int64_t>(c.Size - 4, kMaxInfoChunkRead);
+        std::string body(static_cast<std::size_t>(std::max<int64_t>(0, n)), '\0');
+        if (int e = f.seek(c.BodyOffset() + 4)) return e;
+        if (int e = f.readExact(body.data(), body.size())) return e;
+        readItems(body, opis);
+        break;
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "descriptions/opis.h"
+#include "descriptions/riffchunks.h"
 
 namespace platform {
 class File;
@@ -26,10 +27,12 @@ extern const std::array<InfoItemInfo, kInfoItemCount> kInfoItems;
 // Values longer than this (bytes, terminating zero included) are skipped by the reader.
 constexpr uint32_t kMaxInfoValue = 100;
 // The reader looks at no more than this much of a description chunk.
-constexpr int64_t kMaxInfoChunkRead = 1024 * 1024;
+constexpr int64_t kMaxInfoChunkRead = kMaxDescriptionRead;
 
 // The description chunk for opis: "LIST", 4 + size of the items, "INFO", the items; empty
-// when every field is empty.
+// when every field is empty and no other program's item is carried. A field whose text is
+// still what the chunk read gave (opis.Origin) is written with the bytes it was read with;
+// the items of other programs follow ours unchanged, in their order.
 std::string BuildInfoChunk(const OpisType& opis);
 
 // Replaces the description chunk of the WAVE file path by one built from opis; with every
@@ -38,8 +41,10 @@ std::string BuildInfoChunk(const OpisType& opis);
 int WriteInfoChunk(const std::string& path, const OpisType& opis);
 
 // Fills the fields of opis that the file's first top-level description chunk carries (other
-// fields keep their value). Lists of other types are stepped over whole; only the items
-// inside the description chunk are read. LastIoError := the result of the file operations.
+// fields keep their value), found by ScanRiffLayout's walk. Lists of other types are stepped
+// over whole; only the items inside the description chunk are read. opis.Origin keeps the
+// bytes of what was read and the items this program does not use. LastIoError := the result
+// of the file operations.
 void ReadInfoChunk(const std::string& path, OpisType& opis);
 // The same from a file the caller has open (read from its start); the file is closed after.
 void ReadInfoChunk(platform::File& file, OpisType& opis);

@@ -53,6 +53,7 @@ const OpisFieldInfo* FindOpisField(std::string_view name) {
 
 void ClearOpis(OpisType& rec) {
     for (const OpisFieldInfo& f : kOpisFields) (rec.*f.Member).clear();
+    rec.Origin = InfoChunkOrigin{};
 }
 
 }  // namespace descriptions

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace descriptions {
 
@@ -126,6 +128,16 @@ struct SygnalWAVType {
 
 // ---- OpisType ------------------------------------------------------------------------------
 // All descriptive texts of a recording, in the Mazovia code page. Capacities are bytes.
+// What a description chunk held when it was read (our addition). The Mazovia and
+// Windows-1250 tables are not one-to-one beyond the Polish letters, so a field nobody changed
+// is written back with the bytes it was read with; items of other programs are carried.
+struct InfoChunkOrigin {
+    // Items the description takes back: id and value bytes (Windows-1250, no final zero).
+    std::vector<std::pair<std::string, std::string>> Values;
+    // Items of other programs: id and the whole item (id, size, value, pad), in file order.
+    std::vector<std::pair<std::string, std::string>> Foreign;
+};
+
 struct OpisType {
     ShortText Iarl{1}, Iart{1}, Icms{1};
     ShortText Tyt{62};
@@ -151,6 +163,7 @@ struct OpisType {
     ShortText Ncd{1}, Cas{8}, Kat{8}, Nad{8};
     ShortText A1z{9}, A2z{9}, A3z{9}, A4z{9}, A5z{9}, A6z{9};
     ShortText A1t{8}, A2t{8}, A3t{8}, A4t{8}, A5t{8}, A6t{8};
+    InfoChunkOrigin Origin;
 };
 
 using OpisMember = ShortText OpisType::*;
@@ -175,7 +188,7 @@ extern OpisType CurrentOpis;
 extern uint16_t LastIoError;
 constexpr uint16_t errBadFormat = 215;
 
-// Empties all 82 fields.
+// Empties all 82 fields and forgets the chunk they came from.
 void ClearOpis(OpisType& rec);
 
 }  // namespace descriptions

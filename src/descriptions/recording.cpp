@@ -8,9 +8,11 @@
 #include "descriptions/infochunk.h"
 #include "descriptions/mpegheader.h"
 #include "descriptions/riffchunks.h"
+#include "descriptions/savetransaction.h"
 #include "descriptions/sidecar.h"
 #include "descriptions/wavewriter.h"
 #include "platform/codepage.h"
+#include "platform/doserror.h"
 #include "platform/file.h"
 #include "services/dialogs.h"
 #include "services/paths.h"
@@ -102,6 +104,12 @@ void LoadWave(SygnalType& s, bool withDescription) {
     }
     // The format comes from the real "fmt " chunk, wherever it lies.
     // A file shorter than the canonical 44-byte header is no recording, whatever it holds.
+    // A file the user may not read, or a path over the system's limit, is said as such;
+    // anything else that keeps the file from being read is no acceptable format.
+    if (L.IoError == platform::errAccessDenied || L.IoError == platform::errNameTooLong) {
+        LastIoError = static_cast<uint16_t>(L.IoError);
+        return;
+    }
     if (L.IoError != 0 || L.FileLength < static_cast<int64_t>(kWaveHeaderSize) ||
         L.Problem == RiffProblem::NotWave || L.Problem == RiffProblem::Rf64 || L.fmt() == nullptr ||
         L.fmt()->Size < 16) {
@@ -195,11 +203,17 @@ int32_t RecordingDuration(const SygnalType& s) {
         return static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
     }
     if (s.Channels == 0 || s.SampleRate == 0) return 0;
-    const int32_t samples = s.DataLength / s.Channels;
-    return static_cast<int32_t>(std::trunc(static_cast<double>(samples) / s.SampleRate * 1000.0));
+    // In integers: frames x 1000 div rate. The floating-point quotient of the original came
+    // out a millisecond short for exact durations (88 641 frames at 44 100 Hz gave 2009).
+    const int64_t frames = s.DataLength / s.Channels;
+    return static_cast<int32_t>(std::min<int64_t>(frames * 1000 / s.SampleRate, INT32_MAX));
 }
 
 void LoadRecording(SygnalType& s, bool withDescription) {
+    // A save that a crash interrupted is finished or undone before anything is read, so the
+    // recording and its sidecar read back wholly old or wholly new. Should that fail (a
+    // read-only share), the files are read as they are.
+    RecoverInterruptedSave(s.FileName);
     {
         ReadOnlyWhileLoading readOnly;
         const std::string ext = services::FileExtUpper(s.FileName);
@@ -241,10 +255,24 @@ int32_t RecordingDurationOf(const std::string& path) {
     return s.TotMs;
 }
 
+namespace {
+
+void saveFiles(const DescriptionFiles& files) {
+    const int err = SaveDescriptionFiles(files);
+    LastIoError = static_cast<uint16_t>(err);
+    if (err != 0) throw services::EInOutError(err);
+}
+
+}  // namespace
+
 void SaveWave(const SygnalType& s) {
     SygnalWAVType wav;
     BuildWaveHeader(s, wav);
-    auto formatFields = [&wav](const RiffLayout& L, std::array<uint8_t, 16>& out) -> int {
+    DescriptionFiles files;
+    files.RecordingPath = s.FileName;
+    files.IsWave = true;
+    files.InfoChunk = BuildInfoChunk(CurrentOpis);
+    files.FormatFields = [wav](const RiffLayout& L, std::array<uint8_t, 16>& out) -> int {
         // The header always says 16 bits; a file of another width would be misdescribed.
         if (L.Format.BitsPerSample != 16) return errBadFormat;
         std::memcpy(out.data(), wav.Header.data() + 20, 16);
@@ -255,19 +283,18 @@ void SaveWave(const SygnalType& s) {
         }
         return 0;
     };
-    const int err = RewriteWaveChunks(s.FileName, BuildInfoChunk(CurrentOpis), formatFields);
-    LastIoError = static_cast<uint16_t>(err);
-    // A recording the writer refused or could not change keeps its old sidecar too: the two
-    // never carry different descriptions.
-    if (err != 0) throw services::EInOutError(err);
-    WriteSidecar(s, CurrentOpis);
+    files.SidecarText = SidecarText(s, CurrentOpis);
+    saveFiles(files);
 }
 
 void SaveRecording(const SygnalType& s) {
     if (s.Kind == kindWav) {
         SaveWave(s);
     } else if (s.Kind == kindMp2 || s.Kind == kindMp3) {
-        WriteSidecar(s, CurrentOpis);
+        DescriptionFiles files;
+        files.RecordingPath = s.FileName;
+        files.SidecarText = SidecarText(s, CurrentOpis);
+        saveFiles(files);
     }
 }
 

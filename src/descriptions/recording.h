@@ -42,8 +42,9 @@ int32_t RecordingDurationOf(const std::string& path);
 
 // Writes the description of sygnal and CurrentOpis back: a WAVE file gets its format fields,
 // a new description chunk and its sidecar (SaveWave), an MPEG file its sidecar; other kinds
-// nothing. Throws services::EInOutError when something could not be written; a WAVE file
-// the writer refused or could not change leaves LastIoError set and its sidecar untouched.
+// nothing. All or nothing (savetransaction.h), under the recording's lock: on failure
+// LastIoError holds the error, services::EInOutError is thrown with it and neither file has
+// changed. A caller that loads, edits and saves holds a RecordingLock around all three.
 void SaveRecording(const SygnalType& sygnal);
 void SaveWave(const SygnalType& sygnal);
 

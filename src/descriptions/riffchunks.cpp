@@ -1,6 +1,7 @@
 // RIFF chunk access and the bounded scan of a WAVE file's chunks.
 #include "descriptions/riffchunks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -155,33 +156,29 @@ void AppendInfoItem(const std::string& path, std::string_view id, std::string_vi
 
 bool FindChunk(const std::string& path, std::string_view id, uint32_t& size, int64_t& dataPos) {
     platform::File f;
-    bool isRiff = false;
-    int err = openRiff(f, path, isRiff);
-    if (err != 0 || !isRiff) {
-        LastIoError = static_cast<uint16_t>(err);
-        return false;
-    }
-    size = 0;
-    const std::string want = FourCC(id);
-    int64_t len = 0;
-    err = f.size(len);
+    int err = f.open(path);
     bool found = false;
-    int64_t pos = 12;
-    for (int steps = 0; err == 0 && pos + 8 <= len && steps < kMaxChunks; ++steps) {
-        uint8_t head[8];
-        err = readAt(f, pos, head, 8);
-        if (err != 0) break;
-        const uint32_t chunkSize = GetU32(head + 4);
-        if (std::memcmp(head, want.data(), 4) == 0) {
-            size = chunkSize;
-            dataPos = pos + 8;
-            found = true;
-            break;
+    if (err == 0) {
+        // The same walk the loader and the writer use, so they can never disagree about
+        // where a chunk lies.
+        const RiffLayout L = ScanRiffLayout(f);
+        err = L.IoError;
+        if (err == 0 && L.IsRiff) {
+            size = 0;
+            const std::string want = FourCC(id);
+            for (const RiffChunk& c : L.Chunks) {
+                if (c.Id == want) {
+                    size = static_cast<uint32_t>(c.Size);
+                    dataPos = c.BodyOffset();
+                    found = true;
+                    break;
+                }
+            }
         }
-        pos += 8 + static_cast<int64_t>(chunkSize) + (chunkSize & 1);
+        const int closeErr = f.close();
+        if (err == 0) err = closeErr;
     }
-    const int closeErr = f.close();
-    LastIoError = static_cast<uint16_t>(err != 0 ? err : closeErr);
+    LastIoError = static_cast<uint16_t>(err);
     return found;
 }
 
@@ -233,11 +230,69 @@ bool chunksRunToEnd(platform::File& f, int64_t pos, int64_t len) {
 
 }  // namespace
 
-bool DataRunsToEnd(platform::File& f, int64_t bodyOffset, uint32_t sizeField, int64_t len) {
+namespace {
+
+constexpr int64_t kId3v1Size = 128;
+
+bool hasId3v1(platform::File& f, int64_t from, int64_t len) {
+    if (len - from < kId3v1Size) return false;
+    char tag[3];
+    return readAt(f, len - kId3v1Size, tag, 3) == 0 && std::memcmp(tag, "TAG", 3) == 0;
+}
+
+// True when the items of an INFO list body walk cleanly to its end.
+bool itemsWalkCleanly(std::string_view items) {
+    std::size_t i = 0;
+    while (i < items.size()) {
+        if (items.size() - i < 8) return false;
+        const auto* p = reinterpret_cast<const uint8_t*>(items.data() + i);
+        if (!IsPrintableId(p)) return false;
+        const uint32_t n = GetU32(p + 4);
+        if (n > items.size() - i - 8) return false;
+        i += 8 + n;
+        if ((n & 1) && i < items.size()) ++i;
+    }
+    return true;
+}
+
+// Offset of a "LIST"/"INFO" chunk behind `from` whose items walk cleanly and which ends
+// exactly at the end of the file, or -1. Only the last part of the file is searched.
+int64_t finalInfoChunkAt(platform::File& f, int64_t from, int64_t len) {
+    const int64_t start = std::max(from, len - kMaxDescriptionRead - 12);
+    if (len - start < 12) return -1;
+    std::string tail(static_cast<std::size_t>(len - start), '\0');
+    if (readAt(f, start, tail.data(), tail.size()) != 0) return -1;
+    for (std::size_t p = tail.find("LIST"); p != std::string::npos; p = tail.find("LIST", p + 1)) {
+        if (tail.size() - p < 12 || tail.compare(p + 8, 4, "INFO") != 0) continue;
+        const int64_t size = GetU32(reinterpret_cast<const uint8_t*>(tail.data() + p + 4));
+        const int64_t end = static_cast<int64_t>(p) + 8 + size;
+        const int64_t room = static_cast<int64_t>(tail.size());
+        if (size < 4 || !(end == room || ((size & 1) && end + 1 == room))) continue;
+        if (itemsWalkCleanly(std::string_view(tail).substr(p + 12, static_cast<std::size_t>(size - 4)))) {
+            return start + static_cast<int64_t>(p);
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+int64_t RealDataSize(platform::File& f, int64_t bodyOffset, uint32_t sizeField, int64_t len) {
     const int64_t available = len - bodyOffset;
-    if (static_cast<int64_t>(sizeField) > available) return true;
-    if (sizeField == 0 && available > 0) return !chunksRunToEnd(f, bodyOffset, len);
-    return false;
+    if (static_cast<int64_t>(sizeField) <= available) {
+        if (sizeField != 0 || available == 0) return sizeField;
+        // An empty data chunk followed by chunks (and perhaps an ID3v1 tag) is just that.
+        if (chunksRunToEnd(f, bodyOffset, len)) return 0;
+        if (hasId3v1(f, bodyOffset, len) && chunksRunToEnd(f, bodyOffset, len - kId3v1Size)) {
+            return 0;
+        }
+    }
+    // The size was never filled in (a recorder stopped hard): the audio runs to the end of
+    // the file, or up to a description chunk that ends exactly there.
+    const int64_t info = finalInfoChunkAt(f, bodyOffset, len);
+    if (info < 0) return available;
+    const int64_t size = info - bodyOffset;
+    return size - (size & 1);
 }
 
 RiffLayout ScanRiffLayout(platform::File& f) {
@@ -255,10 +310,13 @@ RiffLayout ScanRiffLayout(platform::File& f) {
         L.Problem = RiffProblem::Rf64;
         return L;
     }
-    if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) {
+    if (std::memcmp(head, "RIFF", 4) != 0) {
         L.Problem = RiffProblem::NotWave;
         return L;
     }
+    L.IsRiff = true;
+    // Another RIFF form is walked (its chunks can be listed) but never written.
+    if (std::memcmp(head + 8, "WAVE", 4) != 0) L.Problem = RiffProblem::NotWave;
     L.RiffSize = GetU32(head + 4);
     const int64_t declaredEnd = 8 + static_cast<int64_t>(L.RiffSize);
     if (len - 8 > static_cast<int64_t>(UINT32_MAX)) L.Problem = RiffProblem::TooLarge;
@@ -300,16 +358,20 @@ RiffLayout ScanRiffLayout(platform::File& f) {
         c.SizeField = GetU32(h + 4);
         c.Size = c.SizeField;
         const int64_t body = pos + 8;
+        bool cut = false;
         if (c.Id == "data" && L.DataIndex < 0) {
-            if (DataRunsToEnd(f, body, c.SizeField, len)) {
-                c.Size = len - body;
-                L.DataToEnd = true;
-            }
+            c.Size = RealDataSize(f, body, c.SizeField, len);
+            if (c.Size != c.SizeField) L.DataToEnd = true;
         } else if (c.Size > len - body) {
-            // A cut description chunk is damage, never a trailer to carry along.
-            if (c.Id == "LIST") problem(RiffProblem::Malformed);
-            stopAt(pos);
-            break;
+            // A cut list is damage, never a trailer to carry along; what is there of it is
+            // still listed (and read).
+            if (c.Id != "LIST") {
+                stopAt(pos);
+                break;
+            }
+            problem(RiffProblem::Malformed);
+            c.Size = len - body;
+            cut = true;
         }
         if (c.Id == "LIST" && c.Size >= 4) {
             char type[4];
@@ -340,6 +402,10 @@ RiffLayout ScanRiffLayout(platform::File& f) {
             }
         }
         L.Chunks.push_back(c);
+        if (cut) {
+            L.TrailerStart = len;
+            break;
+        }
         pos = c.End();
         if (c.Size & 1) {
             if (pos == len) {

@@ -43,9 +43,10 @@ void AppendChunkHeader(const std::string& path, std::string_view id, uint32_t si
 // Appends one INFO item (id, n, MazoviaToWin1250(text) and a zero byte, a pad byte when n is
 // odd); nothing for an empty text.
 void AppendInfoItem(const std::string& path, std::string_view id, std::string_view text);
-// First top-level chunk id of a RIFF file (lists not entered): size := its size field,
-// dataPos := offset of its first data byte; true when found. For a RIFF file size is 0 when
-// the chunk is not found. LastIoError := the result of the file operations.
+// First top-level chunk id of a RIFF file (lists not entered), found by ScanRiffLayout's walk:
+// size := its size (for a "data" chunk whose size field is wrong, its real size), dataPos :=
+// offset of its first data byte; true when found. For a RIFF file size is 0 when the chunk
+// is not found. LastIoError := the result of the file operations.
 bool FindChunk(const std::string& path, std::string_view id, uint32_t& size, int64_t& dataPos);
 // The canonical 44-byte header for a 16-bit PCM file described by sygnal.
 void BuildWaveHeader(const SygnalType& sygnal, SygnalWAVType& wav);
@@ -59,6 +60,8 @@ std::string InfoItemBytes(std::string_view id, std::string_view text);
 
 constexpr int kMaxChunks = 4096;              // top-level chunks a scan looks at
 constexpr int64_t kMaxTrailer = 1024 * 1024;  // bytes behind the RIFF the writer will carry
+// The most of a description chunk the reader looks at (and the writer copies).
+constexpr int64_t kMaxDescriptionRead = 1024 * 1024;
 
 // Why the writer must leave a file alone.
 enum class RiffProblem {
@@ -102,11 +105,12 @@ struct RiffChunk {
 // The walk ends at the end of the file, or where the bytes no longer form a chunk. What
 // follows the chunks is a trailer (an ID3v1 or APE tag, stray bytes) when it lies at or behind
 // the end the RIFF size declares; inside the declared RIFF it makes the file malformed.
-// A "data" chunk whose size is 0 (with anything but chunks behind it) or runs past the end of
-// the file is taken to end at the end of the file (a recorder that was stopped hard).
+// The "data" chunk's real size is RealDataSize's. A "LIST" chunk cut short by the end of the
+// file is listed with what there is of it (and makes the file malformed).
 struct RiffLayout {
     int IoError = 0;  // DOS error of a failed open, size or read; the rest is then partial
     RiffProblem Problem = RiffProblem::None;
+    bool IsRiff = false;  // begins with "RIFF" (of any form: others are walked, not written)
     int64_t FileLength = 0;
     uint32_t RiffSize = 0;
     std::vector<RiffChunk> Chunks;
@@ -127,11 +131,13 @@ RiffLayout ScanRiffLayout(platform::File& file);
 // Opens path with the shared file access mode, scans it and closes it.
 RiffLayout ScanRiffLayout(const std::string& path);
 
-// True when a "data" chunk whose body starts at bodyOffset with this size field really runs
-// to the end of the file: the size is past the end, or it is 0 and what follows is not a
-// clean sequence of chunks ending at the end of the file.
-bool DataRunsToEnd(platform::File& file, int64_t bodyOffset, uint32_t sizeField,
-                   int64_t fileLength);
+// The real size of a "data" chunk whose body starts at bodyOffset. A size of 0 is taken as it
+// stands when what follows walks cleanly as chunks to the end of the file (an ID3v1 tag may
+// end it). A size of 0 otherwise, or one past the end of the file, was never filled in: the
+// audio runs to the end of the file, except that a final "LIST"/"INFO" chunk ending exactly
+// at the end of the file ends it (the description written behind a recording stopped hard).
+int64_t RealDataSize(platform::File& file, int64_t bodyOffset, uint32_t sizeField,
+                     int64_t fileLength);
 
 // Little-endian helpers shared by the readers and writers of this module.
 uint16_t GetU16(const uint8_t* p);

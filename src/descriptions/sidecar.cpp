@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "descriptions/savetransaction.h"
 #include "platform/doserror.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
@@ -122,6 +123,11 @@ std::string SidecarText(const SygnalType& sygnal, const OpisType& opis) {
         } else if (line.TimeIndex >= 0) {
             value = services::FormatCueTime(sygnal.*kCueTimeMembers[line.TimeIndex]);
         }
+        // A line break or any other control character in a value would start a line of its
+        // own (a field the description never had): the sidecar never holds one.
+        for (char& c : value) {
+            if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+        }
         const std::string key = line.Key;
         text += (key + value).substr(0, key.size() + line.Capacity);
         text += "\r\n";
@@ -129,36 +135,11 @@ std::string SidecarText(const SygnalType& sygnal, const OpisType& opis) {
     return text;
 }
 
-namespace {
-
-// Writes the whole text into a new file of that name.
-int writeNewFile(const std::string& path, const std::string& text) {
-    platform::File f;
-    if (int e = f.create(path)) return e;
-    int err = f.write(text.data(), text.size());
-    if (err == 0) err = f.flush();
-    const int closeErr = f.close();
-    return err != 0 ? err : closeErr;
-}
-
-}  // namespace
-
 void WriteSidecar(const SygnalType& sygnal, const OpisType& opis) {
-    const std::string target = SidecarPathOf(sygnal.FileName);
-    const std::string temp = services::SiblingFileName(sygnal.FileName, ".DA$");
-
-    // The new text is written and flushed beside the old sidecar and then takes its place in
-    // one step: a failure at any point leaves the old sidecar whole.
-    if (int e = writeNewFile(temp, SidecarText(sygnal, opis))) {
-        platform::deleteFile(temp);
-        throw services::EInOutError(e);
-    }
-    // The target is the sidecar's real name, or the recording's own base name for a new one:
-    // taken exactly, so a case twin's sidecar is never the one replaced.
-    if (int e = platform::replaceFile(temp, target, true)) {
-        platform::deleteFile(temp);
-        throw services::EInOutError(e);
-    }
+    DescriptionFiles files;
+    files.RecordingPath = sygnal.FileName;
+    files.SidecarText = SidecarText(sygnal, opis);
+    if (int e = SaveDescriptionFiles(files)) throw services::EInOutError(e);
 }
 
 std::string SidecarValueAsMazovia(std::string_view value) {

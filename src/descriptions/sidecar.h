@@ -31,12 +31,14 @@ constexpr std::size_t kMaxSidecarRead = 1024 * 1024;
 // The sidecar's path for a recording.
 std::string SidecarPathOf(const std::string& recordingPath);
 
-// The 36 lines for sygnal and opis, as WriteSidecar stores them.
+// The 36 lines for sygnal and opis, as WriteSidecar stores them (a control character in a
+// value is written as a space).
 std::string SidecarText(const SygnalType& sygnal, const OpisType& opis);
 
-// Writes the sidecar of sygnal.FileName: the text goes to a temporary file in the same
-// directory, which then takes the sidecar's name; on any failure the old sidecar stays whole
-// and services::EInOutError is thrown with the error number.
+// Writes the sidecar of sygnal.FileName alone, through the save transaction (under the
+// recording's lock; a new file put in place, or a rewrite in place that keeps the owner): on
+// any failure the old sidecar stays whole and services::EInOutError is thrown with the error
+// number.
 void WriteSidecar(const SygnalType& sygnal, const OpisType& opis);
 
 // Fills opis from the sidecar of sygnal.FileName (fields without a line keep their value),

@@ -1,5 +1,4 @@
-// Writing the format fields, the data size and the description chunk into a WAVE file so
-// that the file stays valid after every operation (see the header for the order).
+// Planning and making the writes of a description save into a WAVE file (see the header).
 #include "descriptions/wavewriter.h"
 
 #include <algorithm>
@@ -10,15 +9,36 @@ namespace descriptions {
 
 namespace {
 
-int writeAt(platform::File& f, int64_t pos, const std::string& bytes) {
-    if (int e = f.seek(pos)) return e;
-    return f.write(bytes.data(), bytes.size());
+int readRegion(platform::File& f, int64_t at, int64_t n, std::string& out) {
+    out.assign(static_cast<std::size_t>(n), '\0');
+    if (n == 0) return 0;
+    if (int e = f.seek(at)) return e;
+    return f.readExact(out.data(), out.size());
 }
 
-int rewrite(platform::File& f, const std::string& infoChunk, const FormatFieldsFn& formatFields) {
+int writeRegion(platform::File& f, const FileRegion& r) {
+    if (r.Bytes.empty()) return 0;
+    if (int e = f.seek(r.Offset)) return e;
+    return f.write(r.Bytes.data(), r.Bytes.size());
+}
+
+int setLength(platform::File& f, int64_t length) {
+    int64_t now = 0;
+    if (int e = f.size(now)) return e;
+    if (now == length) return 0;
+    if (int e = f.seek(length)) return e;
+    return f.truncate();
+}
+
+}  // namespace
+
+int PlanWaveRewrite(platform::File& f, const std::string& infoChunk,
+                    const FormatFieldsFn& formatFields, WavePlan& plan) {
+    plan = WavePlan{};
     const RiffLayout L = ScanRiffLayout(f);
     if (L.IoError != 0) return L.IoError;
     if (!L.writable()) return errBadFormat;
+    plan.OldLength = L.FileLength;
 
     // 1. Format fields, inside the real "fmt " chunk.
     if (formatFields) {
@@ -27,8 +47,9 @@ int rewrite(platform::File& f, const std::string& infoChunk, const FormatFieldsF
         std::array<uint8_t, 16> fields{};
         if (int e = formatFields(L, fields)) return e;
         if (fields != L.Format.Raw) {
-            const std::string bytes(reinterpret_cast<const char*>(fields.data()), fields.size());
-            if (int e = writeAt(f, fmt->BodyOffset(), bytes)) return e;
+            plan.Writes.push_back(
+                {fmt->BodyOffset(),
+                 std::string(reinterpret_cast<const char*>(fields.data()), fields.size())});
         }
     }
 
@@ -36,97 +57,100 @@ int rewrite(platform::File& f, const std::string& infoChunk, const FormatFieldsF
     // put behind it; otherwise a description appended now would be played as audio.
     if (L.DataToEnd) {
         const RiffChunk& data = *L.data();
-        if (int e = writeAt(f, data.Offset + 4, U32Bytes(static_cast<uint32_t>(data.Size)))) {
-            return e;
-        }
+        plan.Writes.push_back({data.Offset + 4, U32Bytes(static_cast<uint32_t>(data.Size))});
     }
 
-    // 3. Where the new chunk goes.
-    const int64_t len = L.FileLength;
+    // 3. Where the new chunk goes. An old description larger than the reader ever reads is
+    // left in place as JUNK rather than copied into the journal.
     const RiffChunk* last = L.Chunks.empty() ? nullptr : &L.Chunks.back();
-    const bool replaceLast = last != nullptr && last->IsInfoList();
-    int64_t at = 0;       // where the new bytes start
-    int64_t oldSize = 0;  // bytes of the old chunk they replace
-    std::string bytes;    // what is written at `at`
+    const bool replaceLast =
+        last != nullptr && last->IsInfoList() && last->Size <= kMaxDescriptionRead;
+    int64_t at = 0;
+    std::string bytes;
     if (replaceLast) {
         at = last->Offset;
-        oldSize = std::min(last->PaddedEnd(), L.TrailerStart) - at;
         bytes = infoChunk;
     } else {
         at = L.TrailerStart;
         // The last chunk lacks its pad byte: supply it before anything follows.
-        if (L.MissingPad) bytes.push_back('\0');
+        if (L.MissingPad && !infoChunk.empty()) bytes.push_back('\0');
         bytes += infoChunk;
     }
     const int64_t newEnd = at + static_cast<int64_t>(bytes.size());
     if (newEnd - 8 > static_cast<int64_t>(UINT32_MAX)) return errBadFormat;
     const uint32_t newRiffSize = static_cast<uint32_t>(newEnd - 8);
-
     std::string trailer;
-    if (L.TrailerStart < len) {
-        trailer.resize(static_cast<std::size_t>(len - L.TrailerStart));
-        if (int e = f.seek(L.TrailerStart)) return e;
-        if (int e = f.readExact(trailer.data(), trailer.size())) return e;
+    if (int e = readRegion(f, L.TrailerStart, L.FileLength - L.TrailerStart, trailer)) return e;
+    const int64_t oldTail = L.FileLength - at;  // bytes from `at` on today
+    std::string block = bytes + trailer;
+    if (block.size() != static_cast<std::size_t>(oldTail) || !bytes.empty()) {
+        if (!block.empty()) plan.Writes.push_back({at, std::move(block)});
     }
-    const int64_t newLength = newEnd + static_cast<int64_t>(trailer.size());
-    const bool shrinks = static_cast<int64_t>(bytes.size()) < oldSize;
-    bool riffSizeWritten = false;
-
-    if (trailer.empty()) {
-        if (!shrinks) {
-            if (!bytes.empty()) {
-                if (int e = writeAt(f, at, bytes)) return e;
-            }
-        } else {
-            if (!bytes.empty()) {
-                // The rest of the old chunk becomes a JUNK chunk in the same write, so the
-                // chunk walk ends at the end of the file until the file is cut.
-                const int64_t rest = oldSize - static_cast<int64_t>(bytes.size()) - 8;
-                const std::string filler =
-                    "JUNK" + U32Bytes(static_cast<uint32_t>(std::max<int64_t>(0, rest)));
-                if (int e = writeAt(f, at, bytes + filler)) return e;
-            }
-            if (int e = f.seek(newEnd)) return e;
-            if (int e = f.truncate()) return e;
-        }
-    } else {
-        // A shrinking chunk in front of a trailer: the RIFF size first, so that whatever is
-        // left behind the new chunk until the cut lies outside the declared RIFF.
-        if (shrinks) {
-            if (int e = writeAt(f, 4, U32Bytes(newRiffSize))) return e;
-            riffSizeWritten = true;
-        }
-        if (!bytes.empty() || oldSize > 0) {
-            if (int e = writeAt(f, at, bytes + trailer)) return e;
-        }
-        if (shrinks) {
-            if (int e = f.seek(newLength)) return e;
-            if (int e = f.truncate()) return e;
-        }
-    }
+    plan.NewLength = newEnd + static_cast<int64_t>(trailer.size());
 
     // 4. Earlier description chunks stay as they are but under another name.
     const std::size_t keep = replaceLast ? L.Chunks.size() - 1 : L.Chunks.size();
     for (std::size_t i = 0; i < keep; ++i) {
-        if (L.Chunks[i].IsInfoList()) {
-            if (int e = writeAt(f, L.Chunks[i].Offset, "JUNK")) return e;
-        }
+        if (L.Chunks[i].IsInfoList()) plan.Writes.push_back({L.Chunks[i].Offset, "JUNK"});
     }
 
     // 5. The RIFF size.
-    if (!riffSizeWritten && newRiffSize != L.RiffSize) {
-        if (int e = writeAt(f, 4, U32Bytes(newRiffSize))) return e;
+    if (newRiffSize != L.RiffSize) plan.Writes.push_back({4, U32Bytes(newRiffSize)});
+
+    // What all this overwrites or cuts off.
+    for (const FileRegion& w : plan.Writes) {
+        const int64_t end = std::min<int64_t>(w.Offset + static_cast<int64_t>(w.Bytes.size()),
+                                              plan.OldLength);
+        if (end <= w.Offset) continue;
+        FileRegion old{w.Offset, {}};
+        if (int e = readRegion(f, w.Offset, end - w.Offset, old.Bytes)) return e;
+        plan.Undo.push_back(std::move(old));
+    }
+    if (plan.NewLength < plan.OldLength) {
+        FileRegion cut{plan.NewLength, {}};
+        if (int e = readRegion(f, plan.NewLength, plan.OldLength - plan.NewLength, cut.Bytes)) {
+            return e;
+        }
+        plan.Undo.push_back(std::move(cut));
     }
     return 0;
 }
 
-}  // namespace
+int ApplyWavePlan(platform::File& f, const WavePlan& plan) {
+    for (const FileRegion& w : plan.Writes) {
+        if (int e = writeRegion(f, w)) return e;
+    }
+    return setLength(f, plan.NewLength);
+}
+
+int RestoreRegions(platform::File& f, const std::vector<FileRegion>& undo, int64_t oldLength) {
+    // The old length first: a cut-off tail is written back into room the file already has,
+    // and what a failed write appended is gone before anything else can fail.
+    int64_t now = 0;
+    if (int e = f.size(now)) return e;
+    if (now > oldLength) {
+        if (int e = setLength(f, oldLength)) return e;
+    }
+    for (const FileRegion& r : undo) {
+        if (int e = writeRegion(f, r)) return e;
+    }
+    return setLength(f, oldLength);
+}
+
+int UndoWavePlan(platform::File& f, const WavePlan& plan) {
+    return RestoreRegions(f, plan.Undo, plan.OldLength);
+}
 
 int RewriteWaveChunks(const std::string& path, const std::string& infoChunk,
                       const FormatFieldsFn& formatFields) {
     platform::File f;
     if (int e = f.open(path)) return e;
-    const int err = rewrite(f, infoChunk, formatFields);
+    WavePlan plan;
+    int err = PlanWaveRewrite(f, infoChunk, formatFields, plan);
+    if (err == 0) {
+        err = ApplyWavePlan(f, plan);
+        if (err != 0) UndoWavePlan(f, plan);
+    }
     const int closeErr = f.close();
     return err != 0 ? err : closeErr;
 }

@@ -11,8 +11,9 @@ int dosErrorFromErrno(int err) {
             return errNone;
         case ENOENT:
             return errFileNotFound;
-        case ENOTDIR:
         case ENAMETOOLONG:
+            return errNameTooLong;
+        case ENOTDIR:
         case ELOOP:
             return errPathNotFound;
         case EMFILE:

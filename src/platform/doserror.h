@@ -16,6 +16,7 @@ enum DosError : int {
     errCannotRemoveDir = 16,
     errNotSameDevice = 17,
     errNoMoreFiles = 18,
+    errLockViolation = 33,  // another program holds the lock
     errDiskRead = 100,
     errDiskWrite = 101,
     errFileNotAssigned = 102,
@@ -29,6 +30,7 @@ enum DosError : int {
     errWriteFault = 160,
     errReadFault = 161,
     errInvalidName = 123,  // a name with '/', NUL or a character Windows forbids
+    errNameTooLong = 206,  // a path or name over the system's limit
 };
 
 // Maps an errno value to the DOS-style number; one table for the whole layer.

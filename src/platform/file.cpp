@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/codepage.h"
 #include "platform/doserror.h"
@@ -49,7 +52,50 @@ int openRegular(const std::string& host, int flags) {
     return fd;
 }
 
+// Byte the advisory lock covers: far behind the end of any RIFF file (4 GB at most), so a
+// server that enforces byte-range locks never refuses a reader the bytes of the recording.
+constexpr int64_t kLockByte = int64_t{1} << 33;
+
+int lockCommand(int fd, int cmd, short type) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kLockByte;
+    fl.l_len = 1;
+    int rc;
+    do {
+        rc = fcntl(fd, cmd, &fl);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+int toFileInfo(const struct stat& st, FileInfo& out) {
+    out.isRegular = S_ISREG(st.st_mode);
+    out.isLink = S_ISLNK(st.st_mode);
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
+    out.owner = st.st_uid;
+    out.group = st.st_gid;
+    out.mode = st.st_mode & 07777;
+    out.links = st.st_nlink;
+    out.size = st.st_size;
+    return errNone;
+}
+
 }  // namespace
+
+int internal::fillFileInfo(const struct stat& st, FileInfo& out) {
+    return toFileInfo(st, out);
+}
+
+void internal::writePoint() {
+    static const long killAt = [] {
+        const char* v = std::getenv("SONVERA_TEST_KILL_AT_WRITE");
+        return v != nullptr ? std::strtol(v, nullptr, 10) : 0L;
+    }();
+    static std::atomic<long> writes{0};
+    if (killAt > 0 && ++writes == killAt) ::kill(::getpid(), SIGKILL);
+}
 
 int internal::countFileOperation() {
     const int n = ++gOperationCount;
@@ -130,6 +176,7 @@ int File::open(const std::string& winPath, FileAccess mode) {
 
 int File::create(const std::string& winPath) {
     if (int injected = internal::countFileOperation()) return injected;
+    internal::writePoint();
     if (fd_ >= 0) ::close(fd_), fd_ = -1;
     pos_ = 0;
     const internal::ParsedPath p = internal::parsePath(winPath);
@@ -150,6 +197,83 @@ int File::create(const std::string& winPath) {
     fd_ = fd;
     writable_ = true;
     return errNone;
+}
+
+int File::createExclusive(const std::string& winPath) {
+    if (int injected = internal::countFileOperation()) return injected;
+    internal::writePoint();
+    if (fd_ >= 0) ::close(fd_), fd_ = -1;
+    pos_ = 0;
+    const internal::ParsedPath p = internal::parsePath(winPath);
+    if (p.error) return p.error;
+    if (p.parts.empty()) return errAccessDenied;
+    const internal::Resolved r = internal::resolve(p);
+    if (r.error) return r.error;
+    if (r.exists) return errAccessDenied;
+    if (!r.parentIsDir) return errPathNotFound;
+    int fd;
+    do {
+        fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return dosErrorFromErrno(errno);
+    fd_ = fd;
+    writable_ = true;
+    return errNone;
+}
+
+int File::openNoFollow(const std::string& winPath, FileAccess mode) {
+    if (int injected = internal::countFileOperation()) return injected;
+    if (fd_ >= 0) ::close(fd_), fd_ = -1;
+    pos_ = 0;
+    const internal::Resolved r = internal::resolve(internal::parsePath(winPath));
+    if (r.error) return r.error;
+    if (!r.exists) return internal::missingError(r);
+    const bool rw = mode == FileAccess::ReadWrite;
+    if (rw && S_ISREG(r.st.st_mode) && internal::hostReadOnly(r.host, r.st)) {
+        return errAccessDenied;
+    }
+    const int fd = openRegular(r.host, (rw ? O_RDWR : O_RDONLY) | O_NOFOLLOW);
+    if (fd < 0) return -fd == errPathNotFound ? errAccessDenied : -fd;  // ELOOP: a link
+    fd_ = fd;
+    writable_ = rw;
+    return errNone;
+}
+
+int File::info(FileInfo& out) {
+    out = FileInfo{};
+    if (int injected = internal::countFileOperation()) return injected;
+    if (fd_ < 0) return errFileNotOpen;
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return dosErrorFromErrno(errno);
+    return toFileInfo(st, out);
+}
+
+int File::setOwnerAndMode(uint32_t owner, uint32_t group, uint32_t mode) {
+    if (int injected = internal::countFileOperation()) return injected;
+    internal::writePoint();
+    if (fd_ < 0) return errFileNotOpen;
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return dosErrorFromErrno(errno);
+    if ((st.st_uid != owner || st.st_gid != group) && fchown(fd_, owner, group) != 0) {
+        return dosErrorFromErrno(errno);
+    }
+    if ((st.st_mode & 07777) != (mode & 07777) && fchmod(fd_, mode & 07777) != 0) {
+        return dosErrorFromErrno(errno);
+    }
+    return errNone;
+}
+
+int File::tryLock(bool exclusive) {
+    if (fd_ < 0) return errFileNotOpen;
+    const short type = exclusive ? F_WRLCK : F_RDLCK;
+    if (lockCommand(fd_, F_OFD_SETLK, type) == 0) return errNone;
+    const int err = errno;
+    if (err == EAGAIN || err == EACCES) return errLockViolation;
+    return dosErrorFromErrno(err);
+}
+
+void File::unlock() {
+    if (fd_ >= 0) lockCommand(fd_, F_OFD_SETLK, F_UNLCK);
 }
 
 int File::close() {
@@ -191,6 +315,7 @@ int File::readExact(void* buf, std::size_t n) {
 
 int File::write(const void* buf, std::size_t n) {
     if (int injected = internal::countFileOperation()) return injected;
+    internal::writePoint();
     if (fd_ < 0) return errFileNotOpen;
     if (!writable_) return errFileNotOpenForOutput;
     const auto* p = static_cast<const char*>(buf);
@@ -233,6 +358,7 @@ int File::size(int64_t& out) {
 
 int File::truncate() {
     if (int injected = internal::countFileOperation()) return injected;
+    internal::writePoint();
     if (fd_ < 0) return errFileNotOpen;
     if (!writable_) return errFileNotOpenForOutput;
     int rc;
@@ -244,6 +370,7 @@ int File::truncate() {
 
 int File::flush() {
     if (int injected = internal::countFileOperation()) return injected;
+    internal::writePoint();
     if (fd_ < 0) return errFileNotOpen;
     if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return writeError(errno);
     return errNone;

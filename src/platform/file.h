@@ -10,6 +10,19 @@ namespace platform {
 
 enum class FileAccess { ReadOnly, ReadWrite };
 
+// What the host says about one directory entry or open file (no link followed for entries).
+struct FileInfo {
+    bool isRegular = false;
+    bool isLink = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint32_t owner = 0;
+    uint32_t group = 0;
+    uint32_t mode = 0;  // permission bits (07777)
+    uint64_t links = 0;
+    int64_t size = 0;
+};
+
 // The mode File::open() uses when none is given (the loader switches it to read-only).
 void setFileAccessMode(FileAccess mode);
 FileAccess fileAccessMode();
@@ -30,6 +43,11 @@ public:
     int open(const std::string& winPath);  // shared access mode
     int open(const std::string& winPath, FileAccess mode);
     int create(const std::string& winPath);  // create or truncate, read-write
+    // Creates a file that must not exist yet, never through a link (O_CREAT|O_EXCL|
+    // O_NOFOLLOW): any entry of that name, a link included, makes it fail with 5.
+    int createExclusive(const std::string& winPath);
+    // Opens an existing regular file that is not itself a symbolic link (5 for a link).
+    int openNoFollow(const std::string& winPath, FileAccess mode);
     int close();
     bool isOpen() const { return fd_ >= 0; }
 
@@ -43,6 +61,17 @@ public:
     int size(int64_t& out);
     int truncate();  // at the current position
     int flush();     // fsync
+    int info(FileInfo& out);
+    // Gives the open file this owner, group and permission bits; 5 when the host refuses.
+    int setOwnerAndMode(uint32_t owner, uint32_t group, uint32_t mode);
+
+    // Advisory lock on one byte far behind the end of any recording, so that a server that
+    // enforces byte-range locks (CIFS) never stops others reading the file. Open file
+    // description locks: held by this File, not by the process, and passed on to NFS and
+    // CIFS servers as byte-range locks. 0, or errLockViolation (33) when another holder has
+    // it; an exclusive lock needs the file open for writing.
+    int tryLock(bool exclusive);
+    void unlock();
 
 private:
     int fd_ = -1;
@@ -56,6 +85,10 @@ private:
 // resetFileOperationCount() also switches failing off. Path queries (exists, attributes,
 // sizes by name, searches) are not counted.
 void failNthFileOperation(int n, int error = 101);
+
+// Test hook of the crash tests: with SONVERA_TEST_KILL_AT_WRITE=n in the environment the
+// process kills itself with SIGKILL just before its n-th write-type operation (create, write,
+// truncate, fsync, owner/mode change, rename, delete, directory sync).
 int fileOperationCount();
 void resetFileOperationCount();
 

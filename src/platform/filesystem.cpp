@@ -14,6 +14,7 @@
 
 #include "platform/codepage.h"
 #include "platform/doserror.h"
+#include "platform/file.h"
 #include "platform/internal.h"
 
 namespace platform {
@@ -246,6 +247,7 @@ int findFiles(const std::string& winPattern, uint32_t attrFilter, std::vector<Se
 
 int deleteFile(const std::string& winPath) {
     if (int injected = internal::countFileOperation()) return injected;
+    internal::writePoint();
     const internal::Resolved r = internal::resolve(internal::parsePath(winPath));
     if (r.error) return r.error;
     if (!r.exists) return internal::missingError(r);
@@ -258,6 +260,7 @@ int deleteFile(const std::string& winPath) {
 
 int renameFile(const std::string& oldWinPath, const std::string& newWinPath) {
     if (int injected = internal::countFileOperation()) return injected;
+    internal::writePoint();
     const internal::ParsedPath po = internal::parsePath(oldWinPath);
     const internal::ParsedPath pn = internal::parsePath(newWinPath);
     if (po.error) return po.error;
@@ -308,6 +311,7 @@ int renameFile(const std::string& oldWinPath, const std::string& newWinPath) {
 
 int replaceFile(const std::string& srcWinPath, const std::string& dstWinPath, bool exactName) {
     if (int injected = internal::countFileOperation()) return injected;
+    internal::writePoint();
     const internal::ParsedPath ps = internal::parsePath(srcWinPath);
     const internal::ParsedPath pd = internal::parsePath(dstWinPath);
     if (ps.error) return ps.error;
@@ -358,6 +362,81 @@ std::vector<std::string> caseVariants(const std::string& winPath) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+int entryInfo(const std::string& winPath, FileInfo& out) {
+    out = FileInfo{};
+    const internal::ParsedPath p = internal::parsePath(winPath);
+    if (p.error) return p.error;
+    const internal::Resolved r = internal::resolve(p);
+    if (r.error) return r.error;
+    if (!r.exists) return internal::missingError(r);
+    struct stat st {};
+    if (lstat(r.host.c_str(), &st) != 0) return dosErrorFromErrno(errno);
+    return internal::fillFileInfo(st, out);
+}
+
+int entryInfoExact(const std::string& winPath, FileInfo& out) {
+    out = FileInfo{};
+    const internal::ParsedPath p = internal::parsePath(winPath);
+    if (p.error) return p.error;
+    if (p.parts.empty()) return errAccessDenied;
+    if (internal::hasForbiddenChar(p.parts.back(), false)) return errInvalidName;
+    const internal::Resolved dir = internal::resolve(parentOf(p));
+    if (dir.error) return dir.error;
+    if (!dir.exists || !S_ISDIR(dir.st.st_mode)) return errPathNotFound;
+    struct stat st {};
+    const std::string host = internal::joinHost(dir.host, win1250ToUtf8(p.parts.back()));
+    if (lstat(host.c_str(), &st) != 0) return dosErrorFromErrno(errno);
+    return internal::fillFileInfo(st, out);
+}
+
+int removeEntry(const std::string& winPath) {
+    if (int injected = internal::countFileOperation()) return injected;
+    internal::writePoint();
+    const internal::ParsedPath p = internal::parsePath(winPath);
+    if (p.error) return p.error;
+    if (p.parts.empty()) return errAccessDenied;
+    const internal::Resolved r = internal::resolve(p);
+    if (r.error) return r.error;
+    if (!r.exists) return internal::missingError(r);
+    struct stat st {};
+    if (lstat(r.host.c_str(), &st) != 0) return dosErrorFromErrno(errno);
+    if (S_ISDIR(st.st_mode)) return errAccessDenied;
+    if (unlink(r.host.c_str()) != 0) return dosErrorFromErrno(errno);
+    return errNone;
+}
+
+int syncDirectoryOf(const std::string& winPath) {
+    if (int injected = internal::countFileOperation()) return injected;
+    internal::writePoint();
+    const internal::ParsedPath p = internal::parsePath(winPath);
+    if (p.error) return p.error;
+    const internal::Resolved dir = internal::resolve(parentOf(p));
+    if (dir.error) return dir.error;
+    if (!dir.exists) return internal::missingError(dir);
+    const int fd = open(dir.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return dosErrorFromErrno(errno);
+    int rc = fsync(fd);
+    const int err = errno;
+    close(fd);
+    // Some file systems cannot sync a directory; their renames are what they are.
+    if (rc != 0 && err != EINVAL && err != EROFS) return errDiskWrite;
+    return errNone;
+}
+
+bool canGiveOwnership(uint32_t owner, uint32_t group) {
+    if (geteuid() == 0) return true;
+    if (owner != geteuid()) return false;
+    if (group == getegid()) return true;
+    const int n = getgroups(0, nullptr);
+    if (n <= 0) return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(n));
+    const int got = getgroups(n, groups.data());
+    for (int i = 0; i < got; ++i) {
+        if (groups[static_cast<std::size_t>(i)] == group) return true;
+    }
+    return false;
 }
 
 int renameInDirectory(const std::string& oldWinPath, const std::string& newName) {

@@ -110,6 +110,19 @@ int replaceFile(const std::string& srcWinPath, const std::string& dstWinPath,
 // Unlike the resolution of a path, which settles on one name, this sees case twins
 // (Take.wav beside TAKE.WAV on a case-sensitive file system).
 std::vector<std::string> caseVariants(const std::string& winPath);
+// lstat of an entry: a link is described as itself, never followed.
+struct FileInfo;
+int entryInfo(const std::string& winPath, FileInfo& out);
+// The same for the exact name only (no search for another letter case): a cheap test for a
+// name the program made itself.
+int entryInfoExact(const std::string& winPath, FileInfo& out);
+// Deletes an entry that is not a directory without following a link and without the
+// read-only refusal of deleteFile: for the program's own temporary files.
+int removeEntry(const std::string& winPath);
+// fsync of the directory holding winPath, so that a new name in it survives a crash.
+int syncDirectoryOf(const std::string& winPath);
+// True when this process may give a file it creates this owner and group.
+bool canGiveOwnership(uint32_t owner, uint32_t group);
 bool fileExists(const std::string& winPath);  // a regular file
 bool dirExists(const std::string& winPath);
 bool isReadOnly(const std::string& winPath);  // a file the user cannot write

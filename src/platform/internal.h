@@ -56,5 +56,15 @@ std::string configuredVolumeLabel(char letter);
 
 // Counts one file operation for the fault injector; returns 0 or the injected error.
 int countFileOperation();
+// Marks a write-type operation for the crash tests' kill point (see file.h).
+void writePoint();
+}  // namespace platform::internal
+
+namespace platform {
+struct FileInfo;
+}
+
+namespace platform::internal {
+int fillFileInfo(const struct stat& st, FileInfo& out);
 
 }  // namespace platform::internal

@@ -29,6 +29,7 @@ constexpr ErrorRow kErrorTexts[] = {
     {15, "Błędne oznaczenie napędu"},
     {16, "Nie można usunąć katalogu"},
     {17, "Nie można zmienić nazwy zbioru"},
+    {33, "Zbiór zapisuje inny program - spróbuj ponownie za chwilę"},
     {100, "Błąd w odczycie dysku"},
     {101, "Błąd w zapisie dysku"},
     {102, "Zbiór nie skojarzony"},
@@ -43,6 +44,7 @@ constexpr ErrorRow kErrorTexts[] = {
     {158, "Nie odnaleziono sektora"},
     {160, "Błąd podczas zapisu"},
     {161, "Błąd podczas odczytu"},
+    {206, "Zbyt długa nazwa albo ścieżka zbioru"},
     {200, "PRZEPRASZAMY, OPCJA NIE ZAINSTALOWANA - obecnie testowana"},
     {201, "Liczba mniejsza od dopuszczalnej"},
     {202, "Liczba większa od dopuszczalnej"},
@@ -52,6 +54,7 @@ constexpr ErrorRow kErrorTexts[] = {
     {213, "Nie można skasować katalogu"},
     {214, "Nie można zmienić nazwy katalogu"},
     {215, "Nieprawidłowy format zbioru"},
+    {216, "Opis .DAT jest dowiązaniem albo nie jest zwykłym zbiorem"},
 };
 
 constexpr const char* kNoComment = "Przepraszamy, nie ma komentarza";

@@ -181,6 +181,41 @@ std::string Win1250ToMazovia(std::string_view text) {
     return translate(text, kToMazovia);
 }
 
+TypedText TypedDescriptionText(std::string_view win1250) {
+    TypedText out;
+    std::string ascii;
+    for (const char ch : win1250) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case 0x82:  // ‚
+            case 0x91:  // ‘
+            case 0x92:  // ’
+                ascii.push_back('\'');
+                continue;
+            case 0x84:  // „
+            case 0x93:  // “
+            case 0x94:  // ”
+                ascii.push_back('"');
+                continue;
+            case 0x96:  // –
+            case 0x97:  // —
+                ascii.push_back('-');
+                continue;
+            default:
+                break;
+        }
+        const std::string one(1, ch);
+        if (c < 0x20 || c == 0x7F || MazoviaToWin1250(Win1250ToMazovia(one)) != one) {
+            out.Refused = ch;
+            return out;
+        }
+        ascii.push_back(ch);
+    }
+    out.Ok = true;
+    out.Mazovia = Win1250ToMazovia(ascii);
+    return out;
+}
+
 void SplitDuration(int32_t ms, std::string& minutes, std::string& seconds, std::string& millis) {
     // Truncating division as the displays always had it; a negative duration keeps its
     // sign in each field.

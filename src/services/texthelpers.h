@@ -30,6 +30,17 @@ void GroupThousands(std::string& text);
 std::string MazoviaToWin1250(std::string_view text);
 std::string Win1250ToMazovia(std::string_view text);
 
+// Text typed in (Windows-1250) for a description, in the Mazovia code page. Beyond the Polish
+// letters the two tables collide (Windows-1250 ’ is Mazovia ł), so typed text is never
+// silently turned into another letter: typographic quotes and dashes become their ASCII
+// forms, and a character the description cannot store, or a control character, is refused.
+struct TypedText {
+    bool Ok = false;
+    std::string Mazovia;  // the converted text when Ok
+    char Refused = 0;     // the first refused character (Windows-1250) when not Ok
+};
+TypedText TypedDescriptionText(std::string_view win1250);
+
 // Milliseconds -> minutes, seconds and milliseconds texts for the duration displays:
 // 185120 -> " 3", "05", "120"; 6000000 -> "100", " 0", " 0".
 void SplitDuration(int32_t ms, std::string& minutes, std::string& seconds, std::string& millis);

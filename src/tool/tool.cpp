@@ -13,6 +13,7 @@
 #include "descriptions/envelope.h"
 #include "descriptions/opis.h"
 #include "descriptions/recording.h"
+#include "descriptions/recordinglock.h"
 #include "descriptions/riffchunks.h"
 #include "descriptions/sidecar.h"
 #include "platform/codepage.h"
@@ -206,7 +207,7 @@ int showOne(const std::string& file, bool json, bool named, std::ostream& out, s
 struct Assignment {
     const d::OpisFieldInfo* field = nullptr;  // a description field, or
     int timeIndex = -1;                       // a cue time
-    std::string value;                        // Windows-1250 (fields) or the time text
+    std::string value;                        // Mazovia (fields) or the time text
 };
 
 const d::OpisFieldInfo* findFieldIgnoringCase(const std::string& name) {
@@ -258,6 +259,21 @@ int set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         bool ok = true;
         a.value = platform::utf8ToWin1250(args[i].substr(eq + 1), &ok);
         if (!ok) return usage(err, "set: " + name + ": znaki spoza strony kodowej 1250");
+        // A line break would start another field of the sidecar: control characters are
+        // refused, and so is any character the description would store as another letter.
+        const services::TypedText typed = services::TypedDescriptionText(a.value);
+        if (!typed.Ok) {
+            const auto c = static_cast<unsigned char>(typed.Refused);
+            if (c < 0x20 || c == 0x7F) {
+                char code[8];
+                std::snprintf(code, sizeof code, "0x%02X", c);
+                return usage(err, "set: " + name + ": znak sterujący " + code + " w wartości");
+            }
+            return usage(err, "set: " + name + ": znaku \u201E" +
+                                  win1250ToUtf8(std::string(1, typed.Refused)) +
+                                  "\u201D nie można zapisać w opisie");
+        }
+        if (a.field != nullptr) a.value = typed.Mazovia;
         if (a.timeIndex >= 0 && !parseTime(a.value)) {
             return usage(err, "set: " + name + ": błędny czas " + args[i].substr(eq + 1));
         }
@@ -266,6 +282,11 @@ int set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const std::optional<std::string> winPath = windowsPathFor(file, err);
     if (!winPath) return kExitFileError;
     if (!isRecordingExtension(*winPath)) return fileError(err, file, d::errBadFormat);
+
+    // The recording stays locked from the load to the end of the save, so that another
+    // writer's fields are neither lost nor mixed with these.
+    d::RecordingLock lock;
+    if (int e = lock.acquire(*winPath)) return fileError(err, file, e);
 
     // As the catalog's Info button: the file is checked before its description is edited.
     try {
@@ -301,7 +322,7 @@ int set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             edit.Times.emplace_back(d::kCueTimeMembers[a.timeIndex], *parseTime(a.value));
             continue;
         }
-        edit.Texts.emplace_back(a.field->Member, d::TypedTextToMazovia(a.value));
+        edit.Texts.emplace_back(a.field->Member, a.value);  // checked and converted above
         const std::size_t capacity = (d::CurrentOpis.*a.field->Member).capacity();
         if (a.value.size() > capacity) {
             err << "sonvera-tool: " << a.field->Name << " obcięte do " << capacity << " znaków\n";
