@@ -64,13 +64,13 @@ int RecordingLock::acquire(const std::string& path, int waitMs) {
         }
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    auto pause = std::chrono::milliseconds(5);
+    auto pause = std::chrono::milliseconds(2);
     while (true) {
         err = file->tryLock(exclusive);
         if (err != platform::errLockViolation) break;
         if (std::chrono::steady_clock::now() >= deadline) break;
         std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(100));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
     if (err != 0) return err;
     std::lock_guard<std::mutex> guard(gMutex);

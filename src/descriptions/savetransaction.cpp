@@ -48,11 +48,19 @@ std::string hostNameOf(const std::string& winPath) {
     return name;
 }
 
+std::string dirOf(const std::string& winPath) {
+    const std::size_t slash = winPath.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : winPath.substr(0, slash + 1);
+}
+
+std::string journalPathOf(const std::string& recordingPath) {
+    return dirOf(recordingPath) + "." + hostNameOf(recordingPath) + kJournalSuffix;
+}
+
 SaveNames namesOf(const std::string& recordingPath) {
     SaveNames n;
-    const std::size_t slash = recordingPath.find_last_of('\\');
-    n.Dir = slash == std::string::npos ? std::string() : recordingPath.substr(0, slash + 1);
-    n.Journal = n.Dir + "." + hostNameOf(recordingPath) + kJournalSuffix;
+    n.Dir = dirOf(recordingPath);
+    n.Journal = journalPathOf(recordingPath);
     n.Sidecar = SidecarPathOf(recordingPath);
     n.SidecarName = hostNameOf(n.Sidecar);
     return n;
@@ -251,14 +259,17 @@ bool exists(const std::string& path) {
 }  // namespace
 
 std::string SaveJournalPathOf(const std::string& recordingPath) {
-    return namesOf(recordingPath).Journal;
+    return journalPathOf(recordingPath);
 }
 
 int RecoverInterruptedSave(const std::string& recordingPath) {
+    // Every load asks: one lookup of a name that normally is not there.
+    if (!exists(journalPathOf(recordingPath))) return 0;
     const SaveNames n = namesOf(recordingPath);
-    if (!exists(n.Journal)) return 0;
     RecordingLock lock;
-    if (int e = lock.acquire(recordingPath)) return e;
+    const int lockErr = lock.acquire(recordingPath);
+    // The sidecar of a recording that is gone is still finished or undone.
+    if (lockErr != 0 && lockErr != platform::errFileNotFound) return lockErr;
     platform::FileInfo info;
     if (platform::entryInfoExact(n.Journal, info) != 0) return 0;  // another process did it
     Journal j;

@@ -341,6 +341,12 @@ Resolved resolve(const ParsedPath& path) {
             r.hostNames.push_back(name);
         }
         r.host = joinHost(r.host, name);
+        // A name or path over the system's limits can never be opened; say so rather than
+        // report it missing.
+        if (name.size() > NAME_MAX || r.host.size() >= PATH_MAX) {
+            r.error = errNameTooLong;
+            return r;
+        }
         if (!existing) continue;
         const bool last = i + 1 == path.parts.size();
         struct stat st {};

@@ -67,11 +67,11 @@ const std::string kBext = Audio(602, 7);
 const std::string kCue = le32(1) + le32(1) + le32(0) + "data" + le32(0) + le32(0) + le32(441);
 const std::string kAdtl = "labl" + le32(8) + le32(1) + "cue" + '\0';
 const std::string kTag = "TAG" + std::string(125, 't');
-// Standard items the reader does not take back make the old chunk longer than a short new one.
+// Long values that a shorter description leaves out make the old chunk longer than the new.
 const std::string kOldInfo = "INFO" + InfoItem("ICMT", "Stary tytul") +
-                             InfoItem("iprg", "Audycja") + InfoItem("INAM", std::string(90, 'n')) +
-                             InfoItem("IART", std::string(90, 'a')) +
-                             InfoItem("ISBJ", std::string(90, 's'));
+                             InfoItem("iprg", "Audycja") + InfoItem("ikom", std::string(60, 'n')) +
+                             InfoItem("iaut", std::string(60, 'a')) +
+                             InfoItem("ipro", std::string(60, 's'));
 const std::string kFfmpegInfo = "INFO" + InfoItem("ISFT", "Lavf59.27.100");
 
 std::string fmt16(uint32_t size = 16) {
@@ -245,6 +245,9 @@ TEST_P(SaveFaults, AFailureAtAnyOperationLeavesAValidFile) {
             } else {
                 CurrentOpis.Obw.clear();
                 CurrentOpis.Wyk.clear();
+                CurrentOpis.Kom.clear();
+                CurrentOpis.Aut.clear();
+                CurrentOpis.Pro.clear();
             }
             if (hasOldInfo && n == 1) {
                 EXPECT_EQ(BuildInfoChunk(CurrentOpis).size() > kOldInfo.size() + 8, longer);
@@ -261,6 +264,12 @@ TEST_P(SaveFaults, AFailureAtAnyOperationLeavesAValidFile) {
             platform::failNthFileOperation(0);
             if (completed) {
                 EXPECT_FALSE(threw) << c.name;
+            }
+            // A reported failure means nothing changed, in either file.
+            if (threw) {
+                EXPECT_EQ(get("A.WAV"), c.bytes) << c.name << " operation " << n;
+                EXPECT_EQ(get("A.DAT"), "Tyt=Stary tytul\r\nPta=Album\r\n")
+                    << c.name << " operation " << n;
             }
 
             const std::string file = get("A.WAV");
@@ -289,7 +298,7 @@ TEST_P(SaveFaults, AFailureAtAnyOperationLeavesAValidFile) {
             EXPECT_TRUE(isNew || isOld)
                 << c.name << " op " << n << " title " << CurrentOpis.Tyt.str();
             // A save that reports no failure has written everything (only the removal of
-            // the old sidecar's backup may have failed).
+            // its finished journal may have failed, which the next load completes).
             if (!threw) {
                 EXPECT_TRUE(isNew) << c.name << " operation " << n;
             }

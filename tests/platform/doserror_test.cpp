@@ -12,7 +12,7 @@ TEST(DosError, ErrnoValuesMapToTheNumbersTheProgramChecks) {
         int err;
         int dos;
     } cases[] = {
-        {0, 0},         {ENOENT, 2},  {ENOTDIR, 3},     {ENAMETOOLONG, 3}, {EMFILE, 4},
+        {0, 0},         {ENOENT, 2},  {ENOTDIR, 3},     {ENAMETOOLONG, 206}, {EMFILE, 4},
         {ENFILE, 4},    {EACCES, 5},  {EPERM, 5},       {EEXIST, 5},       {EISDIR, 5},
         {ENOTEMPTY, 5}, {EBADF, 6},   {EXDEV, 17},      {EIO, 100},        {ENOSPC, 101},
         {EDQUOT, 101},  {EROFS, 150}, {ENOMEDIUM, 152}, {ESTALE, 152},     {EINVAL, 123},

@@ -151,6 +151,46 @@ TEST(CodePages, Windows1250SmallSGoesToCapitalLBecauseTheInputIsTakenAsMazovia) 
     EXPECT_EQ(MazoviaToWin1250(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
+struct TypedCase {
+    const char* name;
+    std::string win1250;
+    bool ok;
+    std::string result;  // Windows-1250 of the stored text when ok, else the refused character
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TypedDescriptionText : public ::testing::TestWithParam<TypedCase> {};
+
+// What is typed is stored as the same letters or refused; never as other letters.
+TEST_P(TypedDescriptionText, IsStoredAsTypedOrRefused) {
+    const TypedCase& c = GetParam();
+    const services::TypedText t = TypedTextToMazovia(c.win1250);
+    ASSERT_EQ(t.Ok, c.ok);
+    if (c.ok) {
+        EXPECT_EQ(MazoviaToWin1250(t.Mazovia), c.result);
+    } else {
+        EXPECT_EQ(std::string(1, t.Refused), c.result);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedDescriptionText,
+    ::testing::Values(
+        TypedCase{"PolishLettersStay", "Za\xBF\xF3\xB3\xE6 \xA3\xD3D\xCF", true,
+                  "Za\xBF\xF3\xB3\xE6 \xA3\xD3D\xCF"},
+        TypedCase{"TypographicQuotesBecomeAscii", "\x84Nowy\x94 \x93x\x94 \x91y\x92 \x82z", true,
+                  "\"Nowy\" \"x\" 'y' 'z"},
+        TypedCase{"DashesBecomeHyphens", "a\x96b\x97c", true, "a-b-c"},
+        TypedCase{"BulletIsRefused", "a \x95 b", false, "\x95"},
+        TypedCase{"DaggerIsRefused", "\x86", false, "\x86"},
+        TypedCase{"SmallZCaronIsRefused", "\x9E", false, "\x9E"},
+        TypedCase{"LineBreakIsRefused", "ok\r\nWyk=X", false, "\r"},
+        TypedCase{"NulIsRefused", std::string("a\0b", 3), false, std::string(1, '\0')}),
+    [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
+
 TEST(WriteLogLine, StandardOutputGetsTimeArrowAndUtf8Text) {
     LogFileName.clear();
     ::testing::internal::CaptureStdout();
