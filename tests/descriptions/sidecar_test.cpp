@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "descfixture.h"
@@ -209,6 +210,23 @@ TEST_F(Sidecar, ReadWriteReadKeepsEverythingButTheReadOnlyKeys) {
         }
     }
     for (CueTimeMember m : kCueTimeMembers) EXPECT_EQ(s2.*m, s.*m);
+}
+
+TEST_F(Sidecar, AControlCharacterInAValueNeverStartsALine) {
+    // A value read from another program's chunk may hold anything.
+    SygnalType s = recording();
+    OpisType o;
+    o.Kom = "ok\r\nWyk=PODMIANA";
+    o.Wyk = "Jan";
+    const std::string text = SidecarText(s, o);
+    EXPECT_NE(text.find("Kom=ok  Wyk=PODMIANA\r\n"), std::string::npos);
+    OpisType back;
+    ReadSidecarText(text, back);
+    EXPECT_EQ(back.Wyk, "Jan");
+    // The only control characters are the CR LF ending each of the 36 lines.
+    const auto controls = std::count_if(text.begin(), text.end(),
+                                        [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    EXPECT_EQ(controls, 72);
 }
 
 TEST_F(Sidecar, AnUnsetTimeIsWrittenEmptyAndReadBackUnset) {

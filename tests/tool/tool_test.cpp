@@ -168,6 +168,49 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"SetTotMs", {"set", "FILE", "TotMs=1"}}),
     testsupport::NameBy<&UsageCase::name>{});
 
+struct TextCase {
+    const char* name;
+    std::string assignment;  // UTF-8, as typed
+    std::string message;     // part of what set says
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SetRefusesText : public Tool, public ::testing::WithParamInterface<TextCase> {};
+
+// A line break would inject sidecar fields; other characters would come back as other letters.
+TEST_P(SetRefusesText, ExitsWithTwoAndChangesNothing) {
+    const TextCase& c = GetParam();
+    const std::string original = CanonicalWave(Audio(400));
+    const std::string file = put("t.wav", original);
+    put("t.DAT", "Tyt=Stary\r\n");
+    const Result r = run({"set", file, c.assignment});
+    EXPECT_EQ(r.rc, tool::kExitUsage);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(drive.readFile("t.wav"), original);
+    EXPECT_EQ(drive.readFile("t.DAT"), "Tyt=Stary\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetRefusesText,
+    ::testing::Values(TextCase{"LineBreak", "Kom=ok\r\nWyk=PODMIANA", "znak sterujący 0x0D"},
+                      TextCase{"LineFeed", "Kom=ok\nWyk=PODMIANA", "znak sterujący 0x0A"},
+                      TextCase{"Tab", "Tyt=a\tb", "znak sterujący 0x09"},
+                      TextCase{"Bullet", "Tyt=a \u2022 b", "znaku \u201E\u2022\u201D"},
+                      TextCase{"Dagger", "Wyk=\u2020", "znaku \u201E\u2020\u201D"},
+                      TextCase{"SmallZCaron", "Wyk=\u017E", "znaku \u201E\u017E\u201D"}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Tool, TypographicQuotesAndDashesAreStoredAsAscii) {
+    const std::string file = put("q.wav", CanonicalWave(Audio(400)));
+    ASSERT_EQ(run({"set", file, "Tyt=\u201ENowy\u201D \u2013 Don\u2019t", "Wyk=Zażółć"}).rc, 0);
+    const Result r = run({"show", file});
+    EXPECT_EQ(valueOf(r.out, "Tyt"), "\"Nowy\" - Don't");
+    EXPECT_EQ(valueOf(r.out, "Wyk"), "Zażółć");
+}
+
 TEST_F(Tool, AMissingOrUnreadableFileExitsWithOneAndAPolishMessage) {
     Result r = run({"show", host("missing.mp3")});
     EXPECT_EQ(r.rc, tool::kExitFileError);
