@@ -23,8 +23,8 @@ void AcceptDescription(SygnalType& working, const DescriptionEdit& edit) {
 }
 
 std::string TypedTextToMazovia(std::string_view win1250) {
-    // Typographic quotes and dashes become their ASCII forms; an editor that wants to refuse
-    // what cannot be stored asks services::TypedDescriptionText first.
+    // A quote that would come back as a Polish letter becomes its ASCII form; an editor that
+    // refuses what cannot be stored asks services::TypedDescriptionText first.
     const services::TypedText typed = services::TypedDescriptionText(win1250);
     return typed.Ok ? typed.Mazovia : services::Win1250ToMazovia(win1250);
 }

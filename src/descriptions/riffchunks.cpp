@@ -363,13 +363,13 @@ RiffLayout ScanRiffLayout(platform::File& f) {
             c.Size = RealDataSize(f, body, c.SizeField, len);
             if (c.Size != c.SizeField) L.DataToEnd = true;
         } else if (c.Size > len - body) {
-            // A cut list is damage, never a trailer to carry along; what is there of it is
-            // still listed (and read).
-            if (c.Id != "LIST") {
+            // A cut list is damage, never a trailer to carry along; inside the declared RIFF
+            // what is there of it is still listed (and read).
+            if (c.Id == "LIST") problem(RiffProblem::Malformed);
+            if (c.Id != "LIST" || pos >= declaredEnd) {
                 stopAt(pos);
                 break;
             }
-            problem(RiffProblem::Malformed);
             c.Size = len - body;
             cut = true;
         }

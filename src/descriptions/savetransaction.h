@@ -30,7 +30,7 @@
 namespace descriptions {
 
 // The program's own error numbers of a save.
-constexpr int errSidecarNotRegular = 216;  // the sidecar is a link or no regular file
+constexpr int errSidecarNotRegular = 217;  // the sidecar is a link or no regular file
 
 struct DescriptionFiles {
     std::string RecordingPath;   // Windows path

@@ -73,7 +73,7 @@ int PlanWaveRewrite(platform::File& f, const std::string& infoChunk,
     } else {
         at = L.TrailerStart;
         // The last chunk lacks its pad byte: supply it before anything follows.
-        if (L.MissingPad && !infoChunk.empty()) bytes.push_back('\0');
+        if (L.MissingPad) bytes.push_back('\0');
         bytes += infoChunk;
     }
     const int64_t newEnd = at + static_cast<int64_t>(bytes.size());

@@ -54,7 +54,7 @@ constexpr ErrorRow kErrorTexts[] = {
     {213, "Nie można skasować katalogu"},
     {214, "Nie można zmienić nazwy katalogu"},
     {215, "Nieprawidłowy format zbioru"},
-    {216, "Opis .DAT jest dowiązaniem albo nie jest zwykłym zbiorem"},
+    {217, "Opis .DAT jest dowiązaniem albo nie jest zwykłym zbiorem"},
 };
 
 constexpr const char* kNoComment = "Przepraszamy, nie ma komentarza";

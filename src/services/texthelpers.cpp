@@ -183,36 +183,42 @@ std::string Win1250ToMazovia(std::string_view text) {
 
 TypedText TypedDescriptionText(std::string_view win1250) {
     TypedText out;
-    std::string ascii;
+    std::string kept;
     for (const char ch : win1250) {
         const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            out.Refused = ch;
+            return out;
+        }
+        const std::string one(1, ch);
+        if (MazoviaToWin1250(Win1250ToMazovia(one)) == one) {
+            kept.push_back(ch);
+            continue;
+        }
+        // It would come back as a Polish letter (’ as ł, ‘ as ę): a typographic quote or
+        // dash is stored as its ASCII form, anything else is refused.
         switch (c) {
             case 0x82:  // ‚
             case 0x91:  // ‘
             case 0x92:  // ’
-                ascii.push_back('\'');
-                continue;
+                kept.push_back('\'');
+                break;
             case 0x84:  // „
             case 0x93:  // “
             case 0x94:  // ”
-                ascii.push_back('"');
-                continue;
+                kept.push_back('"');
+                break;
             case 0x96:  // –
             case 0x97:  // —
-                ascii.push_back('-');
-                continue;
-            default:
+                kept.push_back('-');
                 break;
+            default:
+                out.Refused = ch;
+                return out;
         }
-        const std::string one(1, ch);
-        if (c < 0x20 || c == 0x7F || MazoviaToWin1250(Win1250ToMazovia(one)) != one) {
-            out.Refused = ch;
-            return out;
-        }
-        ascii.push_back(ch);
     }
     out.Ok = true;
-    out.Mazovia = Win1250ToMazovia(ascii);
+    out.Mazovia = Win1250ToMazovia(kept);
     return out;
 }
 

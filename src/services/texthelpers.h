@@ -32,8 +32,9 @@ std::string Win1250ToMazovia(std::string_view text);
 
 // Text typed in (Windows-1250) for a description, in the Mazovia code page. Beyond the Polish
 // letters the two tables collide (Windows-1250 ’ is Mazovia ł), so typed text is never
-// silently turned into another letter: typographic quotes and dashes become their ASCII
-// forms, and a character the description cannot store, or a control character, is refused.
+// silently turned into another letter: of the characters the description cannot store,
+// typographic quotes (and dashes) become their ASCII forms and the rest is refused, as is any
+// control character. Everything else is stored as typed.
 struct TypedText {
     bool Ok = false;
     std::string Mazovia;  // the converted text when Ok

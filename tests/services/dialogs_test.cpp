@@ -55,6 +55,11 @@ const TextCase kTexts[] = {
     {213, "Nie można skasować katalogu"},
     {214, "Nie można zmienić nazwy katalogu"},
     {215, "Nieprawidłowy format zbioru"},
+    // Our own numbers: another writer holds the lock, a name too long, a sidecar that is a
+    // link or no regular file.
+    {33, "Zbiór zapisuje inny program - spróbuj ponownie za chwilę"},
+    {206, "Zbyt długa nazwa albo ścieżka zbioru"},
+    {217, "Opis .DAT jest dowiązaniem albo nie jest zwykłym zbiorem"},
 };
 
 const char* const kNoComment = "Przepraszamy, nie ma komentarza";

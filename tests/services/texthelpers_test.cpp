@@ -162,12 +162,12 @@ void PrintTo(const TypedCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class TypedDescriptionText : public ::testing::TestWithParam<TypedCase> {};
+class TypedByTheOperator : public ::testing::TestWithParam<TypedCase> {};
 
 // What is typed is stored as the same letters or refused; never as other letters.
-TEST_P(TypedDescriptionText, IsStoredAsTypedOrRefused) {
+TEST_P(TypedByTheOperator, IsStoredAsTypedOrRefused) {
     const TypedCase& c = GetParam();
-    const services::TypedText t = TypedTextToMazovia(c.win1250);
+    const services::TypedText t = TypedDescriptionText(c.win1250);
     ASSERT_EQ(t.Ok, c.ok);
     if (c.ok) {
         EXPECT_EQ(MazoviaToWin1250(t.Mazovia), c.result);
@@ -177,13 +177,14 @@ TEST_P(TypedDescriptionText, IsStoredAsTypedOrRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, TypedDescriptionText,
+    Cases, TypedByTheOperator,
     ::testing::Values(
-        TypedCase{"PolishLettersStay", "Za\xBF\xF3\xB3\xE6 \xA3\xD3D\xCF", true,
-                  "Za\xBF\xF3\xB3\xE6 \xA3\xD3D\xCF"},
-        TypedCase{"TypographicQuotesBecomeAscii", "\x84Nowy\x94 \x93x\x94 \x91y\x92 \x82z", true,
-                  "\"Nowy\" \"x\" 'y' 'z"},
-        TypedCase{"DashesBecomeHyphens", "a\x96b\x97c", true, "a-b-c"},
+        TypedCase{"PolishLettersStay", "Za\xBF\xF3\xB3\xE6 \xA3\xD3\x8C\xAF", true,
+                  "Za\xBF\xF3\xB3\xE6 \xA3\xD3\x8C\xAF"},
+        TypedCase{"QuotesThatWouldBecomeLettersBecomeAscii", "Don\x92t \x91y\x92", true,
+                  "Don't 'y'"},
+        TypedCase{"QuotesAndDashesThatSurviveStay", "\x84Nowy\x94 \x93x\x94 \x82z a\x96" "b\x97" "c",
+                  true, "\x84Nowy\x94 \x93x\x94 \x82z a\x96" "b\x97" "c"},
         TypedCase{"BulletIsRefused", "a \x95 b", false, "\x95"},
         TypedCase{"DaggerIsRefused", "\x86", false, "\x86"},
         TypedCase{"SmallZCaronIsRefused", "\x9E", false, "\x9E"},

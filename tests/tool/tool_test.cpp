@@ -203,11 +203,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"SmallZCaron", "Wyk=\u017E", "znaku \u201E\u017E\u201D"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
-TEST_F(Tool, TypographicQuotesAndDashesAreStoredAsAscii) {
+TEST_F(Tool, AQuoteThatWouldComeBackAsALetterIsStoredAsAscii) {
     const std::string file = put("q.wav", CanonicalWave(Audio(400)));
     ASSERT_EQ(run({"set", file, "Tyt=\u201ENowy\u201D \u2013 Don\u2019t", "Wyk=Zażółć"}).rc, 0);
     const Result r = run({"show", file});
-    EXPECT_EQ(valueOf(r.out, "Tyt"), "\"Nowy\" - Don't");
+    EXPECT_EQ(valueOf(r.out, "Tyt"), "\u201ENowy\u201D \u2013 Don't");
     EXPECT_EQ(valueOf(r.out, "Wyk"), "Zażółć");
 }
 
