@@ -33,11 +33,11 @@ namespace descriptions {
 constexpr int errSidecarNotRegular = 217;  // the sidecar is a link or no regular file
 
 struct DescriptionFiles {
-    std::string RecordingPath;   // Windows path
-    bool IsWave = false;         // WAVE: the chunks below are written into the file too
-    std::string InfoChunk;       // the new "LIST"/"INFO" chunk, or empty for none
+    std::string RecordingPath;    // Windows path
+    bool IsWave = false;          // WAVE: the chunks below are written into the file too
+    std::string InfoChunk;        // the new "LIST"/"INFO" chunk, or empty for none
     FormatFieldsFn FormatFields;  // the fmt chunk's new fields (WAVE), may be empty
-    std::string SidecarText;     // the whole new sidecar
+    std::string SidecarText;      // the whole new sidecar
 };
 
 // Saves both files as set out above. Returns 0, or the error number of the step that failed

@@ -99,8 +99,8 @@ int PlanWaveRewrite(platform::File& f, const std::string& infoChunk,
 
     // What all this overwrites or cuts off.
     for (const FileRegion& w : plan.Writes) {
-        const int64_t end = std::min<int64_t>(w.Offset + static_cast<int64_t>(w.Bytes.size()),
-                                              plan.OldLength);
+        const int64_t end =
+            std::min<int64_t>(w.Offset + static_cast<int64_t>(w.Bytes.size()), plan.OldLength);
         if (end <= w.Offset) continue;
         FileRegion old{w.Offset, {}};
         if (int e = readRegion(f, w.Offset, end - w.Offset, old.Bytes)) return e;

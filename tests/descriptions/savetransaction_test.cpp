@@ -116,8 +116,8 @@ void PrintTo(const LinkCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LinksAndSpecialFiles : public SaveTransaction, public ::testing::WithParamInterface<LinkCase> {
-};
+class LinksAndSpecialFiles : public SaveTransaction,
+                             public ::testing::WithParamInterface<LinkCase> {};
 
 TEST_P(LinksAndSpecialFiles, NoLinkIsFollowedAndARefusalChangesNothing) {
     const LinkCase& c = GetParam();
@@ -155,41 +155,41 @@ TEST_P(LinksAndSpecialFiles, NoLinkIsFollowedAndARefusalChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LinksAndSpecialFiles,
-    ::testing::Values(
-        LinkCase{"SymlinkNamedLikeTheOldTemporaryFile",
-                 [](const testsupport::TempDrive& d) {
-                     fs::create_symlink("OTHER.WAV", d.hostPath("A.DA$"));
-                 },
-                 0},
-        LinkCase{"HardLinkNamedLikeTheOldTemporaryFile",
-                 [](const testsupport::TempDrive& d) {
-                     fs::create_hard_link(d.hostPath("OTHER.WAV"), d.hostPath("A.DA$"));
-                 },
-                 0},
-        LinkCase{"SidecarIsASymlink",
-                 [](const testsupport::TempDrive& d) {
-                     fs::remove(d.hostPath("A.DAT"));
-                     fs::create_symlink("OTHER.WAV", d.hostPath("A.DAT"));
-                 },
-                 errSidecarNotRegular},
-        LinkCase{"SidecarIsADanglingSymlink",
-                 [](const testsupport::TempDrive& d) {
-                     fs::remove(d.hostPath("A.DAT"));
-                     fs::create_symlink("NOWHERE.DAT", d.hostPath("A.DAT"));
-                 },
-                 errSidecarNotRegular},
-        LinkCase{"SidecarIsADirectory",
-                 [](const testsupport::TempDrive& d) {
-                     fs::remove(d.hostPath("A.DAT"));
-                     d.makeDir("A.DAT");
-                 },
-                 errSidecarNotRegular},
-        LinkCase{"SidecarIsANamedPipe",
-                 [](const testsupport::TempDrive& d) {
-                     fs::remove(d.hostPath("A.DAT"));
-                     ASSERT_EQ(mkfifo(d.hostPath("A.DAT").c_str(), 0666), 0);
-                 },
-                 errSidecarNotRegular}),
+    ::testing::Values(LinkCase{"SymlinkNamedLikeTheOldTemporaryFile",
+                               [](const testsupport::TempDrive& d) {
+                                   fs::create_symlink("OTHER.WAV", d.hostPath("A.DA$"));
+                               },
+                               0},
+                      LinkCase{"HardLinkNamedLikeTheOldTemporaryFile",
+                               [](const testsupport::TempDrive& d) {
+                                   fs::create_hard_link(d.hostPath("OTHER.WAV"),
+                                                        d.hostPath("A.DA$"));
+                               },
+                               0},
+                      LinkCase{"SidecarIsASymlink",
+                               [](const testsupport::TempDrive& d) {
+                                   fs::remove(d.hostPath("A.DAT"));
+                                   fs::create_symlink("OTHER.WAV", d.hostPath("A.DAT"));
+                               },
+                               errSidecarNotRegular},
+                      LinkCase{"SidecarIsADanglingSymlink",
+                               [](const testsupport::TempDrive& d) {
+                                   fs::remove(d.hostPath("A.DAT"));
+                                   fs::create_symlink("NOWHERE.DAT", d.hostPath("A.DAT"));
+                               },
+                               errSidecarNotRegular},
+                      LinkCase{"SidecarIsADirectory",
+                               [](const testsupport::TempDrive& d) {
+                                   fs::remove(d.hostPath("A.DAT"));
+                                   d.makeDir("A.DAT");
+                               },
+                               errSidecarNotRegular},
+                      LinkCase{"SidecarIsANamedPipe",
+                               [](const testsupport::TempDrive& d) {
+                                   fs::remove(d.hostPath("A.DAT"));
+                                   ASSERT_EQ(mkfifo(d.hostPath("A.DAT").c_str(), 0666), 0);
+                               },
+                               errSidecarNotRegular}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 // ---- What the save refuses, it refuses before either file changes ------------------------
@@ -229,30 +229,28 @@ TEST_P(Refusals, NeitherFileChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refusals,
-    ::testing::Values(
-        RefusalCase{"ReadOnlyWave", standardWave(),
-                    [](const testsupport::TempDrive& d) {
-                        fs::permissions(d.hostPath("A.WAV"), fs::perms::owner_read);
-                    },
-                    platform::errAccessDenied},
-        RefusalCase{"ReadOnlySidecar", standardWave(),
-                    [](const testsupport::TempDrive& d) {
-                        fs::permissions(d.hostPath("A.DAT"), fs::perms::owner_read);
-                    },
-                    platform::errAccessDenied},
-        RefusalCase{"TwoDataChunks",
-                    WaveBuilder().fmt(2, 44100, 16).data(Audio(100)).data(Audio(50)).build(),
-                    nullptr, errBadFormat},
-        RefusalCase{"CutTrailingDescription",
-                    WaveBuilder()
-                        .fmt(2, 44100, 16)
-                        .data(Audio(100))
-                        .chunkWithSize("LIST", 999, "INFOab")
-                        .build(),
-                    nullptr, errBadFormat}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) {
-        return std::string(info.param.name);
-    });
+    ::testing::Values(RefusalCase{"ReadOnlyWave", standardWave(),
+                                  [](const testsupport::TempDrive& d) {
+                                      fs::permissions(d.hostPath("A.WAV"), fs::perms::owner_read);
+                                  },
+                                  platform::errAccessDenied},
+                      RefusalCase{"ReadOnlySidecar", standardWave(),
+                                  [](const testsupport::TempDrive& d) {
+                                      fs::permissions(d.hostPath("A.DAT"), fs::perms::owner_read);
+                                  },
+                                  platform::errAccessDenied},
+                      RefusalCase{
+                          "TwoDataChunks",
+                          WaveBuilder().fmt(2, 44100, 16).data(Audio(100)).data(Audio(50)).build(),
+                          nullptr, errBadFormat},
+                      RefusalCase{"CutTrailingDescription",
+                                  WaveBuilder()
+                                      .fmt(2, 44100, 16)
+                                      .data(Audio(100))
+                                      .chunkWithSize("LIST", 999, "INFOab")
+                                      .build(),
+                                  nullptr, errBadFormat}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // ---- Owners, modes and directories ---------------------------------------------------------
 
@@ -337,8 +335,7 @@ TEST_F(SaveTransaction, AWaveTheUserMayNotReadIsAnAccessErrorAndALongPathItsOwn)
     s.FileName = win(std::string(300, 'A') + ".WAV");
     LoadRecording(s, true);
     EXPECT_EQ(LastIoError, platform::errNameTooLong);
-    EXPECT_NE(services::ErrorText(platform::errNameTooLong),
-              services::ErrorText(errBadFormat));
+    EXPECT_NE(services::ErrorText(platform::errNameTooLong), services::ErrorText(errBadFormat));
 }
 
 // ---- A full disk at each step --------------------------------------------------------------
@@ -502,21 +499,17 @@ TEST_P(CodePageCollisions, AnUntouchedItemKeepsItsBytes) {
     EXPECT_NE(again.find(InfoItem("ipta", album)), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Characters, CodePageCollisions,
-                         ::testing::Values(CollisionCase{"LeftQuote", '\x91'},
-                                           CollisionCase{"RightQuote", '\x92'},
-                                           CollisionCase{"Bullet", '\x95'},
-                                           CollisionCase{"Dagger", '\x86'},
-                                           CollisionCase{"Currency", '\xA4'},
-                                           CollisionCase{"BrokenBar", '\xA6'},
-                                           CollisionCase{"Caron", '\xA1'},
-                                           CollisionCase{"Breve", '\xA2'},
-                                           CollisionCase{"Section", '\xA7'},
-                                           CollisionCase{"SmallZCaron", '\x9E'},
-                                           CollisionCase{"CapitalTCaron", '\x8D'}),
-                         [](const ::testing::TestParamInfo<CollisionCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Characters, CodePageCollisions,
+    ::testing::Values(CollisionCase{"LeftQuote", '\x91'}, CollisionCase{"RightQuote", '\x92'},
+                      CollisionCase{"Bullet", '\x95'}, CollisionCase{"Dagger", '\x86'},
+                      CollisionCase{"Currency", '\xA4'}, CollisionCase{"BrokenBar", '\xA6'},
+                      CollisionCase{"Caron", '\xA1'}, CollisionCase{"Breve", '\xA2'},
+                      CollisionCase{"Section", '\xA7'}, CollisionCase{"SmallZCaron", '\x9E'},
+                      CollisionCase{"CapitalTCaron", '\x8D'}),
+    [](const ::testing::TestParamInfo<CollisionCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // ---- Items of other programs ----------------------------------------------------------------
 
@@ -569,52 +562,51 @@ const std::string kLongValue(150, 'v');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ForeignItems,
-    ::testing::Values(
-        ForeignCase{"StandardItemsOfAnotherProgram",
-                    WaveBuilder()
-                        .fmt(2, 44100, 16)
-                        .data(kAudio)
-                        .info({{"INAM", "Foreign Title"}, {"IART", "Someone"}})
-                        .build(),
-                    nullptr,
-                    {InfoItem("INAM", "Foreign Title"), InfoItem("IART", "Someone")},
-                    {}},
-        ForeignCase{"UnknownIdsAndAValueTooLongToRead",
-                    WaveBuilder()
-                        .fmt(2, 44100, 16)
-                        .data(kAudio)
-                        .info({{"ISMP", "00:00:01"}, {"zzzz", kLongValue}})
-                        .build(),
-                    nullptr,
-                    {InfoItem("ISMP", "00:00:01"), InfoItem("zzzz", kLongValue)},
-                    {}},
-        ForeignCase{"ADescriptionBeforeTheDataMovesWithItsItems",
-                    WaveBuilder()
-                        .fmt(2, 44100, 16)
-                        .info({{"ISFT", "Lavf59.27.100"}, {"IGNR", "Jazz"}})
-                        .data(kAudio)
-                        .build(),
-                    nullptr,
-                    {InfoItem("IGNR", "Jazz")},
-                    {}},
-        ForeignCase{"OurOwnStandardItemReplacesTheCarriedOne",
-                    WaveBuilder()
-                        .fmt(2, 44100, 16)
-                        .data(kAudio)
-                        .info({{"INAM", "Foreign Title"}, {"IART", "Someone"}})
-                        .build(),
-                    [] { CurrentOpis.Inam = "Q"; },
-                    {InfoItem("IART", "Someone")},
-                    {}},
-        ForeignCase{"LegacySecondsAreTakenNotCarried",
-                    WaveBuilder()
-                        .fmt(2, 44100, 16)
-                        .data(kAudio)
-                        .info({{"imix", "7"}, {"intr", "3"}, {"IKEY", "k"}})
-                        .build(),
-                    nullptr,
-                    {},
-                    {"imix", "intr"}}),
+    ::testing::Values(ForeignCase{"StandardItemsOfAnotherProgram",
+                                  WaveBuilder()
+                                      .fmt(2, 44100, 16)
+                                      .data(kAudio)
+                                      .info({{"INAM", "Foreign Title"}, {"IART", "Someone"}})
+                                      .build(),
+                                  nullptr,
+                                  {InfoItem("INAM", "Foreign Title"), InfoItem("IART", "Someone")},
+                                  {}},
+                      ForeignCase{"UnknownIdsAndAValueTooLongToRead",
+                                  WaveBuilder()
+                                      .fmt(2, 44100, 16)
+                                      .data(kAudio)
+                                      .info({{"ISMP", "00:00:01"}, {"zzzz", kLongValue}})
+                                      .build(),
+                                  nullptr,
+                                  {InfoItem("ISMP", "00:00:01"), InfoItem("zzzz", kLongValue)},
+                                  {}},
+                      ForeignCase{"ADescriptionBeforeTheDataMovesWithItsItems",
+                                  WaveBuilder()
+                                      .fmt(2, 44100, 16)
+                                      .info({{"ISFT", "Lavf59.27.100"}, {"IGNR", "Jazz"}})
+                                      .data(kAudio)
+                                      .build(),
+                                  nullptr,
+                                  {InfoItem("IGNR", "Jazz")},
+                                  {}},
+                      ForeignCase{"OurOwnStandardItemReplacesTheCarriedOne",
+                                  WaveBuilder()
+                                      .fmt(2, 44100, 16)
+                                      .data(kAudio)
+                                      .info({{"INAM", "Foreign Title"}, {"IART", "Someone"}})
+                                      .build(),
+                                  [] { CurrentOpis.Inam = "Q"; },
+                                  {InfoItem("IART", "Someone")},
+                                  {}},
+                      ForeignCase{"LegacySecondsAreTakenNotCarried",
+                                  WaveBuilder()
+                                      .fmt(2, 44100, 16)
+                                      .data(kAudio)
+                                      .info({{"imix", "7"}, {"intr", "3"}, {"IKEY", "k"}})
+                                      .build(),
+                                  nullptr,
+                                  {},
+                                  {"imix", "intr"}}),
     [](const ::testing::TestParamInfo<ForeignCase>& info) { return std::string(info.param.name); });
 
 // ---- The data chunk rules ------------------------------------------------------------------
@@ -626,8 +618,8 @@ const std::string kKilledAudio = Audio(4000, 9);
 struct DataCase {
     const char* name;
     std::string wave;
-    int32_t words;          // DataLength after the load
-    std::string title;      // read from the file ("Nie ma opisu": none)
+    int32_t words;           // DataLength after the load
+    std::string title;       // read from the file ("Nie ma opisu": none)
     uint32_t sizeAfterSave;  // the data chunk's size field after a save
 };
 
@@ -686,10 +678,7 @@ INSTANTIATE_TEST_SUITE_P(
                      .build(0xFFFFFFFF),
                  2000, "Opis nagrania", 4000},
         DataCase{"EmptyDataAndAudioWithoutADescription",
-                 WaveBuilder()
-                     .fmt(2, 44100, 16)
-                     .chunkWithSize("data", 0, kKilledAudio)
-                     .build(0),
+                 WaveBuilder().fmt(2, 44100, 16).chunkWithSize("data", 0, kKilledAudio).build(0),
                  2000, "Nie ma opisu", 4000}),
     [](const ::testing::TestParamInfo<DataCase>& info) { return std::string(info.param.name); });
 

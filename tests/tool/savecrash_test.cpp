@@ -1,14 +1,13 @@
 // `sonvera-tool set` in processes of their own against one recording: killed with SIGKILL at
 // every write-type system call of a save, and two of them saving different fields at once.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -172,23 +171,22 @@ TEST_P(KilledSave, EveryKillLeavesTheAudioAndWhollyTheOldOrTheNewDescription) {
                         std::chrono::steady_clock::now() - started)
                         .count();
     std::cout << "[ figures  ] " << c.name << ": " << kills << " kills (" << sawOld
-              << " read back old, " << sawNew - 1 << " new), then a whole save; " << ms
-              << " ms\n";
+              << " read back old, " << sawNew - 1 << " new), then a whole save; " << ms << " ms\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, KilledSave,
-    ::testing::Values(
-        CrashCase{"SmallFile", WaveBuilder()
-                                   .fmt(2, 44100, 16)
-                                   .data(kAudio)
-                                   .info({{"ICMT", "Stary"}, {"iprg", "Audycja"}})
-                                   .build()},
-        CrashCase{"ChunkMustMove", WaveBuilder()
-                                       .fmt(2, 44100, 16)
-                                       .info({{"ICMT", "Stary"}, {"ISFT", "Lavf59.27.100"}})
-                                       .data(kAudio)
-                                       .build()}),
+    ::testing::Values(CrashCase{"SmallFile", WaveBuilder()
+                                                 .fmt(2, 44100, 16)
+                                                 .data(kAudio)
+                                                 .info({{"ICMT", "Stary"}, {"iprg", "Audycja"}})
+                                                 .build()},
+                      CrashCase{"ChunkMustMove",
+                                WaveBuilder()
+                                    .fmt(2, 44100, 16)
+                                    .info({{"ICMT", "Stary"}, {"ISFT", "Lavf59.27.100"}})
+                                    .data(kAudio)
+                                    .build()}),
     [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ToolProcesses, TwoWritersOfDifferentFieldsBothLandEveryTime) {
