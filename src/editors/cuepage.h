@@ -41,7 +41,7 @@ private:
     int view_;
 };
 
-// The part of a view's paint box that lies inside its panel. It paints through PaintCueView
+// The section of a view's paint box that lies inside its panel. It paints through PaintCueView
 // on a canvas of its own; a press places the cursor (the right button also starts the preview).
 class CuePaintBox : public QWidget {
 public:

@@ -166,8 +166,8 @@ class EnvelopeFiles : public audiotest::AudioTest {};
 
 TEST_F(EnvelopeFiles, AWaveFileGivesAPointPerTenMillisecondsOfItsAudio) {
     // 0.255 s of stereo: a quiet left channel and a loud burst on the right in point 3.
-    audiotest::WaveSpec spec{2, 44100, 16, 11246};
-    const std::string path = makeWave("a.wav", spec, nullptr, [](uint32_t frame, int channel) {
+    audiotest::WaveSpec format{2, 44100, 16, 11246};
+    const std::string path = makeWave("a.wav", format, nullptr, [](uint32_t frame, int channel) {
         if (channel == 0) return static_cast<int16_t>(frame % 2 ? 1000 : -1000);
         return static_cast<int16_t>(frame >= 3 * 441 && frame < 4 * 441 ? -30000 : 0);
     });
