@@ -21,6 +21,7 @@
 
 #include "descriptions/accept.h"
 #include "descriptions/recording.h"
+#include "descriptions/recordinglock.h"
 #include "drawkit/colors.h"
 #include "drawkit/fonts.h"
 #include "drawkit/qtext.h"
@@ -450,7 +451,14 @@ void TDlgOpisNagr::buildOpisyPage() {
 // ---- opening and filling ------------------------------------------------------------------
 
 void TDlgOpisNagr::ShowDescriptionDialog(d::SygnalType& s, bool editable) {
-    d::LoadRecording(s, true);
+    {
+        // Another workstation's save in progress is waited for, so the fields never show a
+        // description half written. Without the lock (a file only readable, a lock that
+        // never came) the description is read as it is: the accept checks again.
+        d::RecordingLock lock;
+        (void)lock.acquire(s.FileName);
+        d::LoadRecording(s, true);
+    }
     working_ = s;
     initial_ = d::CurrentOpis;
     AkceptujButton->setVisible(editable);

@@ -14,6 +14,7 @@
 
 #include "descriptions/opis.h"
 #include "descriptions/recording.h"
+#include "descriptions/recordinglock.h"
 #include "descriptions/riffchunks.h"
 #include "descriptions/sidecar.h"
 #include "platform/file.h"
@@ -206,10 +207,14 @@ TEST_F(ToolProcesses, TwoWritersOfDifferentFieldsBothLandEveryTime) {
             if (tool::RunTool({"set", host("A.WAV"), field + "=" + value}, out, err) != 0) {
                 _exit(10);
             }
-            // The other writer never takes this value back with a stale copy.
+            // The other writer never takes this value back with a stale copy. The read takes
+            // the lock as every reader that must not see the other writer's save half done.
             d::SygnalType s;
             s.FileName = win("A.WAV");
+            d::RecordingLock readLock;
+            if (readLock.acquire(s.FileName) != 0) _exit(12);
             d::LoadRecording(s, true);
+            readLock.release();
             const d::OpisFieldInfo* f = d::FindOpisField(field);
             if (d::LastIoError != 0 || d::CurrentOpis.*f->Member != value) _exit(11);
         }
