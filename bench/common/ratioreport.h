@@ -32,12 +32,17 @@ public:
             if (r.error_occurred) continue;
             const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             if (r.run_type == Run::RT_Aggregate && !median) continue;
-            Figure& f = figures_[r.run_name.str()];
-            if (f.fromMedian && !median) continue;
             const double toSeconds = 1.0 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            f.real = r.GetAdjustedRealTime() * toSeconds;
-            f.cpu = r.GetAdjustedCPUTime() * toSeconds;
-            f.fromMedian = median;
+            // Known by its full name ("BM_Seek/iterations:5/real_time") and by the name the
+            // pairs are written with: the function and its arguments ("BM_Scan/3"), without
+            // what the registration adds to it.
+            for (const std::string& name : {r.run_name.str(), shortName(r.run_name)}) {
+                Figure& f = figures_[name];
+                if (f.fromMedian && !median) continue;
+                f.real = r.GetAdjustedRealTime() * toSeconds;
+                f.cpu = r.GetAdjustedCPUTime() * toSeconds;
+                f.fromMedian = median;
+            }
         }
     }
 
@@ -48,7 +53,12 @@ public:
         for (const Pair& p : pairs_) {
             const auto a = figures_.find(p.project);
             const auto b = figures_.find(p.limit);
-            if (a == figures_.end() || b == figures_.end()) continue;  // filtered out
+            if (a == figures_.end() && b == figures_.end()) continue;  // filtered out
+            if (a == figures_.end() || b == figures_.end()) {
+                std::printf("%-44s (no figure for %s)\n", p.figure.c_str(),
+                            (a == figures_.end() ? p.project : p.limit).c_str());
+                continue;
+            }
             const double x = p.cpuTime ? a->second.cpu : a->second.real;
             const double y = p.cpuTime ? b->second.cpu : b->second.real;
             std::printf("%-44s %5s %12s %12s %6.2fx %5.2fx%s\n", p.figure.c_str(),
@@ -66,6 +76,9 @@ private:
         double real = 0, cpu = 0;
         bool fromMedian = false;
     };
+    static std::string shortName(const benchmark::BenchmarkName& n) {
+        return n.args.empty() ? n.function_name : n.function_name + "/" + n.args;
+    }
     static std::string text(double seconds) {
         char buf[32];
         if (seconds >= 1e-3)
