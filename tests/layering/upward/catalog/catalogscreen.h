@@ -1,0 +1,2 @@
+// The catalog side of the layering check's broken example.
+#pragma once
