@@ -40,31 +40,31 @@ struct KeyBinding {
     uint16_t command;
 };
 constexpr KeyBinding kKeyTable[] = {
-    {0x011B, services::cmdCancel},
-    {0x1C0D, services::cmdAccept},
-    {0x3920, cmdMarkToggle},
-    {0x3921, cmdViewMode},
-    {0x3B00, 1601},
-    {0x3C00, 1602},
-    {0x3D00, 1603},
-    {0x3E00, 1604},
-    {0x3F00, 1605},
-    {0x4000, 1606},
-    {0x4100, 1607},
-    {0x4700, cmdFirst},
-    {0x4800, cmdLineUp},
-    {0x4900, cmdPageUp},
-    {0x4A2D, cmdUnmarkAll},
-    {0x4B00, cmdPrev},
-    {0x4D00, cmdNext},
-    {0x4E2B, cmdPickDir},
-    {0x4F00, cmdLast},
-    {0x5000, cmdLineDown},
-    {0x5100, cmdPageDown},
-    {0x5200, cmdRename},
-    {0x5300, cmdDelete},
+    {services::kbEsc, services::cmdCancel},
+    {services::kbEnter, services::cmdAccept},
+    {services::kbSpace, cmdMarkToggle},
+    {services::kbKeyLeftOf1, cmdViewMode},
+    {services::kbF1, cmdPreset1},  // F1..F7: the first seven preset directories
+    {services::kbF2, cmdPreset1 + 1},
+    {services::kbF3, cmdPreset1 + 2},
+    {services::kbF4, cmdPreset1 + 3},
+    {services::kbF5, cmdPreset1 + 4},
+    {services::kbF6, cmdPreset1 + 5},
+    {services::kbF7, cmdPreset1 + 6},
+    {services::kbHome, cmdFirst},
+    {services::kbUp, cmdLineUp},
+    {services::kbPgUp, cmdPageUp},
+    {services::kbPadMinus, cmdUnmarkAll},
+    {services::kbLeft, cmdPrev},
+    {services::kbRight, cmdNext},
+    {services::kbPadPlus, cmdPickDir},
+    {services::kbEnd, cmdLast},
+    {services::kbDown, cmdLineDown},
+    {services::kbPgDn, cmdPageDown},
+    {services::kbIns, cmdRename},
+    {services::kbDel, cmdDelete},
     // Ctrl+F5 had no command (plain F5 is preset 5): it reads the directory again.
-    {0x6200, cmdRescan},
+    {services::kbCtrlF5, cmdRescan},
 };
 
 bool onNetworkDrive(const std::string& path) {
@@ -196,7 +196,8 @@ void TKatalog::CreateButtons() {
         BUTTON_SetVisible(buttons_[btnZmien], 0);
     }
     if (!set.Czy14Katalogow) {
-        for (int n = btnPreset1 + 7; n <= btnPreset1 + 13; ++n) BUTTON_SetVisible(buttons_[n], 0);
+        // Only presets 1..7 then: buttons of presets 8..14 hide.
+        for (int n = btnPreset1 + 7; n <= btnPreset14; ++n) BUTTON_SetVisible(buttons_[n], 0);
     }
     switch (st.SortMode) {
         case sortName:
@@ -299,7 +300,7 @@ void TKatalog::FormMouseDown(int x, int y) {
     UiEvent.Code = 1;
     services::LastMouseX = x;
     services::LastMouseY = y;
-    services::LastMouseButton = 1;
+    services::LastMouseButton = services::mbLeft;
     DispatchCommand();
 }
 
@@ -387,7 +388,7 @@ void TKatalog::DispatchCommand() {
                 RescanCommand();
                 break;
             default:
-                if (code >= cmdPreset1 && code <= cmdPreset14) PresetDirectory(code - 1600);
+                if (code >= cmdPreset1 && code <= cmdPreset14) PresetDirectory(code - cmdPreset1 + 1);
                 break;  // cmdSearch, cmdCopy and anything else: nothing
         }
     }
@@ -444,7 +445,7 @@ void TKatalog::ListClick() {
     CatalogState& st = State;
     if (st.Total <= 0) return;
     const int r = ListRowAt(st, UiEvent.X, UiEvent.Y);
-    if (r == 0 || services::LastMouseButton != 1) return;
+    if (r == 0 || services::LastMouseButton != services::mbLeft) return;
     const int before = st.Row;
     DrawCursor(false);
     st.Row = r;

@@ -29,6 +29,7 @@ enum ButtonNumber : int {
     btnHook2 = 13,
     btnHook3 = 14,
     btnPreset1 = 15,  // presets 1..14 are buttons 15..28
+    btnPreset14 = 28,
     btnFirst = 29,
     btnLast = 30,
     btnZnacz = 31,

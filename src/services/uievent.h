@@ -35,6 +35,35 @@ constexpr uint16_t cmdAccept = 20;
 
 // The key code word meaning "no key".
 constexpr uint16_t kbNoKey = 0xFFFF;
+// Key code words (scan code in the high byte, character in the low byte) that the program's
+// key tables bind; the buttons' hot keys come from their titles.
+constexpr uint16_t kbEsc = 0x011B;
+constexpr uint16_t kbEnter = 0x1C0D;
+constexpr uint16_t kbSpace = 0x3920;
+constexpr uint16_t kbKeyLeftOf1 = 0x3921;  // the key left of 1 (` on a US keyboard)
+constexpr uint16_t kbF1 = 0x3B00;
+constexpr uint16_t kbF2 = 0x3C00;
+constexpr uint16_t kbF3 = 0x3D00;
+constexpr uint16_t kbF4 = 0x3E00;
+constexpr uint16_t kbF5 = 0x3F00;
+constexpr uint16_t kbF6 = 0x4000;
+constexpr uint16_t kbF7 = 0x4100;
+constexpr uint16_t kbCtrlF5 = 0x6200;
+constexpr uint16_t kbHome = 0x4700;
+constexpr uint16_t kbUp = 0x4800;
+constexpr uint16_t kbPgUp = 0x4900;
+constexpr uint16_t kbPadMinus = 0x4A2D;
+constexpr uint16_t kbLeft = 0x4B00;
+constexpr uint16_t kbRight = 0x4D00;
+constexpr uint16_t kbPadPlus = 0x4E2B;
+constexpr uint16_t kbEnd = 0x4F00;
+constexpr uint16_t kbDown = 0x5000;
+constexpr uint16_t kbPgDn = 0x5100;
+constexpr uint16_t kbIns = 0x5200;
+constexpr uint16_t kbDel = 0x5300;
+
+// LastMouseButton: which button made the last press (0 before any).
+constexpr uint8_t mbLeft = 1;
 
 // The current event: written by key and mouse handlers, rewritten into commands by buttons,
 // the dispatcher and the dialogs. User-interface thread only.

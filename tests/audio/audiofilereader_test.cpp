@@ -129,12 +129,10 @@ TEST_F(AudioFileReader, FindsTheFileThroughTheDriveMapRegardlessOfCase) {
     // The program names files in Windows-1250 with a drive letter and any case.
     std::filesystem::create_directories(hostFile("Nagrania"));
     audiotest::writeWave(hostFile("Nagrania/żółw.wav"), WaveSpec{1, 8000, 16, 800});
-    platform::mapDrive('T', dir_.string());
     const std::string path = platform::utf8ToWin1250("T:\\NAGRANIA\\ŻÓŁW.WAV");
     TAudioFileReader reader(path);
     EXPECT_EQ(reader.Duration(), 1'000'000);
     EXPECT_EQ(reader.FileName(), path);
-    platform::mapDrive('T', "");
 }
 
 TEST_F(AudioFileReader, EightBitFileComesOutUnsignedAsStored) {

@@ -2,7 +2,6 @@
 #include "audiotest.h"
 
 #include <sndfile.h>
-#include <stdlib.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,19 +12,9 @@
 
 #include "audio/soundsystem.h"
 #include "platform/filesystem.h"
+#include "wavebuilder.h"
 
 namespace audiotest {
-
-namespace {
-void put16(std::string& s, uint32_t v) {
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void put32(std::string& s, uint32_t v) {
-    put16(s, v & 0xFFFF);
-    put16(s, v >> 16);
-}
-}  // namespace
 
 int16_t patternSample(uint32_t frame, int channel) {
     // Two incommensurate tones plus a slow ramp: distinct from frame to frame.
@@ -46,25 +35,18 @@ std::string writeWave(const std::filesystem::path& path, const WaveSpec& wave,
             if (wave.bits == 8) {
                 data.push_back(static_cast<char>((v >> 8) + 128));
             } else if (wave.bits == 16) {
-                put16(data, static_cast<uint16_t>(v));
+                data += testwave::le16(static_cast<uint16_t>(v));
             } else {  // 24
                 data.push_back(0);
-                put16(data, static_cast<uint16_t>(v));
+                data += testwave::le16(static_cast<uint16_t>(v));
             }
         }
-    std::string file = "RIFF";
-    put32(file, static_cast<uint32_t>(36 + data.size()));
-    file += "WAVEfmt ";
-    put32(file, 16);
-    put16(file, 1);
-    put16(file, static_cast<uint32_t>(wave.channels));
-    put32(file, wave.rate);
-    put32(file, wave.rate * wave.channels * bytesPerSample);
-    put16(file, static_cast<uint32_t>(wave.channels * bytesPerSample));
-    put16(file, static_cast<uint32_t>(wave.bits));
-    file += "data";
-    put32(file, static_cast<uint32_t>(data.size()));
-    file += data;
+    // The canonical 44-byte header; no pad byte after an odd data chunk, as many writers do.
+    const std::string file = testwave::WaveBuilder()
+                                 .fmt(static_cast<uint16_t>(wave.channels), wave.rate,
+                                      static_cast<uint16_t>(wave.bits))
+                                 .data(data, /*pad=*/false)
+                                 .build();
     std::ofstream(path, std::ios::binary)
         .write(file.data(), static_cast<std::streamsize>(file.size()));
     return data;
@@ -107,17 +89,13 @@ bool runEventLoop(int ms, const std::function<bool()>& done) {
 }
 
 void AudioTest::SetUp() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "sonvera-audio-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = drive_.root();
     useCapture(44100, 0);
 }
 
 void AudioTest::TearDown() {
     audio::UseSoundOutput(nullptr);
     capture_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
 }
 
 std::string AudioTest::makeWave(const std::string& name, const WaveSpec& wave, std::string* data,

@@ -1,6 +1,6 @@
-// Shared helpers of the audio tests: a temporary directory reached through a Windows path,
-// a tiny WAVE writer, the committed media, libsndfile's own decode for comparison, and a
-// Qt event loop to run for a while (the application object comes from the Qt test main,
+// Shared helpers of the audio tests: a temporary drive, a WAVE writer (on the shared
+// WaveBuilder), the committed media, libsndfile's own decode for comparison, and a Qt event
+// loop to run for a while (the application object comes from the Qt test main,
 // tests/support/qttestmain.cpp).
 #pragma once
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audio/captureoutput.h"
+#include "tempdrive.h"
 
 namespace audiotest {
 
@@ -44,7 +45,8 @@ std::vector<int16_t> decode16(const std::filesystem::path& host, int* channels =
 // at least every 5 ms) with ms as the limit. Returns done() at the end.
 bool runEventLoop(int ms, const std::function<bool()>& done = {});
 
-// A temporary directory and, installed as the process's sound output, a CaptureOutput.
+// A temporary directory, mapped as drive T:, and, installed as the process's sound output, a
+// CaptureOutput.
 class AudioTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -57,7 +59,8 @@ protected:
     // Replaces the capture output (another rate or latency) before any mixer opens.
     void useCapture(uint32_t rate, uint32_t latencyFrames);
 
-    std::filesystem::path dir_;
+    testsupport::TempDrive drive_{'T'};
+    std::filesystem::path dir_;  // drive_'s host directory
     std::shared_ptr<audio::CaptureOutput> capture_;
 };
 
