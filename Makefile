@@ -9,7 +9,7 @@ PREFIX ?= /usr/local
 
 DEB_PACKAGES = cmake g++ ninja-build pkg-config qt6-base-dev libsndfile1-dev portaudio19-dev \
   libsamplerate0-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core \
-  fonts-liberation2 sox lame
+  fonts-liberation2 sox lame clang libclang-rt-14-dev
 
 .PHONY: all deps configure build programs test run demo bench install clean
 
@@ -30,8 +30,11 @@ deps:
 	  fi; \
 	fi
 
+# Extra configure options for a new build directory, e.g. CMAKE_FLAGS=-DSONVERA_WERROR=ON.
+CMAKE_FLAGS ?=
+
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja --log-level=WARNING
+	cmake -S . -B $(BUILD) -G Ninja --log-level=WARNING $(CMAKE_FLAGS)
 
 configure: deps $(BUILD)/build.ninja
 
