@@ -192,7 +192,8 @@ uint32_t TAudioFileReader::Read(void* buffer, uint32_t size) {
     return static_cast<uint32_t>(n * format_.blockAlign);
 }
 
-void TAudioFileReader::Seek(int64_t time100ns) {
+void TAudioFileReader::Seek(Time100ns to) {
+    const int64_t time100ns = to.count();
     if (time100ns == position_) return;
     const int64_t time = clampTime(time100ns, duration_);
     const int64_t rate = format_.samplesPerSec;

@@ -62,15 +62,15 @@ public:
     // Fills buffer with up to size bytes of PCM in Format (whole sample frames) and returns
     // the count; 0 once the stream is exhausted.
     uint32_t Read(void* buffer, uint32_t size);
-    // Positions the next Read at time100ns, clamped into 0 ... Duration.
-    void Seek(int64_t time100ns);
+    // Positions the next Read at time, clamped into 0 ... Duration.
+    void Seek(Time100ns time);
 
     const WaveFormat& Format() const { return format_; }
     const std::string& FileName() const { return fileName_; }
-    int64_t Duration() const { return duration_; }
-    int64_t Position() const { return position_; }
-    int64_t SampleStart() const { return sampleStart_; }
-    int64_t SampleEnd() const { return sampleEnd_; }
+    Time100ns Duration() const { return Time100ns{duration_}; }
+    Time100ns Position() const { return Time100ns{position_}; }
+    Time100ns SampleStart() const { return Time100ns{sampleStart_}; }
+    Time100ns SampleEnd() const { return Time100ns{sampleEnd_}; }
 
     // How often the decoder has been repositioned (a Seek to the current position does not).
     uint64_t decoderSeekCount() const { return decoderSeeks_; }

@@ -180,7 +180,8 @@ void TDSMixerChannel::Open(const std::string& fileName) {
     CloseFile();
     if (!fileName.empty()) {
         auto reader = std::make_unique<TAudioFileReader>(fileName);
-        const int64_t ms = reader->Duration() / kTimeUnitsPerMs;
+        const int64_t ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(reader->Duration()).count();
         if (ms == 0) throw Exception("Audio file is empty.");
         const WaveFormat& f = reader->Format();
         if (f.channels != 1 && f.channels != 2) throw Exception("Invalid number of channels.");
@@ -273,7 +274,7 @@ void TDSMixerChannel::Stop() {
     playing_ = 0;
     buffer_->setCurrentPosition(0);
     writeCursor_ = 0;
-    if (reader_) reader_->Seek(0);
+    if (reader_) reader_->Seek(Time100ns{0});
     primed_ = 0;
     filledTo_ = 0;
     endMark_ = -1;
@@ -283,7 +284,7 @@ void TDSMixerChannel::Stop() {
 void TDSMixerChannel::SetPosition(int32_t ms) {
     if (!reader_) return;
     Stop();
-    reader_->Seek(static_cast<int64_t>(static_cast<uint32_t>(ms)) * kTimeUnitsPerMs);
+    reader_->Seek(std::chrono::milliseconds(static_cast<uint32_t>(ms)));
 }
 
 uint32_t TDSMixerChannel::PlayCursor() {
@@ -302,7 +303,10 @@ int32_t TDSMixerChannel::GetPosition() {
         if (filledTo_ < bufferSize_ && cursor >= filledTo_) cursor = filledTo_ - 1;
         return static_cast<int32_t>(times_->GetPosTime(cursor));
     }
-    if (reader_) return static_cast<int32_t>(reader_->Position() / kTimeUnitsPerMs);
+    if (reader_) {
+        return static_cast<int32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(reader_->Position()).count());
+    }
     return 0;
 }
 
@@ -350,17 +354,19 @@ void TDSMixerChannel::FillFromFile(uint32_t offset, uint32_t length) {
         if (endMark_ == -1) {
             const uint32_t n = reader_->Read(localBuffer_.data() + pos, rest);
             if (n > 0) {
-                times_->Add(pos, pos + n, reader_->SampleStart(), reader_->SampleEnd());
+                times_->Add(pos, pos + n, reader_->SampleStart().count(),
+                            reader_->SampleEnd().count());
                 rest -= n;
                 pos += n;
             }
             if (rest > 0) {  // a short read: the file has ended
                 endMark_ = pos;
-                reader_->Seek(0);
+                reader_->Seek(Time100ns{0});
             }
         } else {
             std::memset(localBuffer_.data() + pos, bitsPerSample_ == 8 ? 128 : 0, rest);
-            times_->Add(pos, pos + rest, reader_->SampleEnd(), reader_->SampleEnd());
+            times_->Add(pos, pos + rest, reader_->SampleEnd().count(),
+                        reader_->SampleEnd().count());
             rest = 0;
         }
     }

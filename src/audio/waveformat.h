@@ -1,6 +1,7 @@
 // The PCM format of a decoded stream or of a sound buffer: the fields of a WAVEFORMATEX.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace audio {
@@ -33,7 +34,9 @@ inline WaveFormat makePcmFormat(uint16_t channels, uint32_t samplesPerSec, uint1
     return f;
 }
 
-// Stream times are 64-bit counts of 100 ns (10 000 per millisecond).
+// Stream times are 64-bit counts of 100 ns (10 000 per millisecond). The reader's durations
+// and positions carry the unit in their type; the mixer and its channels count milliseconds.
+using Time100ns = std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>;
 constexpr int64_t kTimeUnitsPerSecond = 10'000'000;
 constexpr int64_t kTimeUnitsPerMs = 10'000;
 

@@ -7,31 +7,13 @@
 #include <functional>
 #include <string>
 
+#include "services/cappedtext.h"
+
 namespace catalog {
 
 // A text with a fixed capacity in bytes; longer values are cut, never refused.
 template <std::size_t N>
-class ShortString {
-public:
-    static constexpr std::size_t Capacity = N;
-    ShortString() = default;
-    ShortString(const std::string& s) : s_(s.substr(0, N)) {}
-    ShortString(const char* s) : ShortString(std::string(s)) {}
-    ShortString& operator=(const std::string& s) {
-        s_ = s.substr(0, N);
-        return *this;
-    }
-    ShortString& operator=(const char* s) { return *this = std::string(s); }
-    operator const std::string&() const { return s_; }
-    const std::string& str() const { return s_; }
-    bool empty() const { return s_.empty(); }
-    std::size_t size() const { return s_.size(); }
-    bool operator==(const std::string& o) const { return s_ == o; }
-    bool operator==(const char* o) const { return s_ == o; }
-
-private:
-    std::string s_;
-};
+using ShortString = services::CappedTextOf<N>;
 
 // Handler shapes of the hook slots.
 // Slot 1: (base name, full path, out changed); the list is redrawn when changed is true.

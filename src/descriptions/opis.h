@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "services/cappedtext.h"
+
 namespace descriptions {
 
 // ---- Kind codes ---------------------------------------------------------------------------
@@ -25,47 +27,9 @@ constexpr bool IsMpegKind(uint8_t kind) {
     return (kind >= 21 && kind <= 24) || kind == 31;
 }
 
-// A text of fixed capacity in bytes, like the original's short strings: a longer value is
-// cut on assignment, never refused. The capacity belongs to the field, so assigning one
-// field to another cuts to the target's capacity.
-class ShortText {
-public:
-    explicit ShortText(std::size_t capacity) : capacity_(capacity) {}
-    ShortText(const ShortText&) = default;
-    ShortText& operator=(const ShortText& other) {
-        assign(other.text_);
-        return *this;
-    }
-    ShortText& operator=(std::string_view text) {
-        assign(text);
-        return *this;
-    }
-    ShortText& operator=(const std::string& text) {
-        assign(text);
-        return *this;
-    }
-    ShortText& operator=(const char* text) {
-        assign(text);
-        return *this;
-    }
-
-    void assign(std::string_view text) { text_.assign(text.substr(0, capacity_)); }
-    void clear() { text_.clear(); }
-
-    std::size_t capacity() const { return capacity_; }
-    const std::string& str() const { return text_; }
-    operator const std::string&() const { return text_; }
-    operator std::string_view() const { return text_; }
-    bool empty() const { return text_.empty(); }
-    std::size_t size() const { return text_.size(); }
-    char operator[](std::size_t i) const { return text_[i]; }
-
-    friend bool operator==(const ShortText& a, std::string_view b) { return a.text_ == b; }
-
-private:
-    std::size_t capacity_;
-    std::string text_;
-};
+// The description fields are capped texts (services/cappedtext.h): a longer value is cut on
+// assignment, never refused, to the capacity of the field it is assigned to.
+using ShortText = services::CappedText;
 
 // ---- SygnalType ----------------------------------------------------------------------------
 // One recording as the program handles it. Positions and lengths of the audio data are in

@@ -117,7 +117,7 @@ void LoadWave(SygnalType& s, bool withDescription) {
         return;
     }
     LastIoError = 0;
-    const WaveFormat& w = L.Format;
+    const FmtChunkFields& w = L.Format;
     s.Kind = kindWav;
     s.FormatTag = w.FormatTag;
     s.FmtSize = L.fmt()->SizeField;

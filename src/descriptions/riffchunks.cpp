@@ -97,7 +97,8 @@ void WriteRiffSize(const std::string& path, int64_t size) {
     }
     const std::string bytes = U32Bytes(static_cast<uint32_t>(size));
     if (f.seek(4) != 0) return;
-    f.write(bytes.data(), 4);
+    // Like every helper here, it reports nothing; a failed write leaves the old size.
+    (void)f.write(bytes.data(), 4);
 }
 
 void FixRiffSize(const std::string& path) {
@@ -143,7 +144,7 @@ void AppendChunkHeader(const std::string& path, std::string_view id, uint32_t si
     std::string bytes = (len & 1) ? std::string(1, '\0') : std::string();
     bytes += FourCC(id) + U32Bytes(size);
     if (f.seek(len) != 0) return;
-    f.write(bytes.data(), bytes.size());
+    (void)f.write(bytes.data(), bytes.size());  // reports nothing, like WriteRiffSize
 }
 
 void AppendInfoItem(const std::string& path, std::string_view id, std::string_view text) {
@@ -385,7 +386,7 @@ RiffLayout ScanRiffLayout(platform::File& f) {
                 L.FmtIndex = static_cast<int>(L.Chunks.size());
             } else {
                 L.FmtIndex = static_cast<int>(L.Chunks.size());
-                WaveFormat& w = L.Format;
+                FmtChunkFields& w = L.Format;
                 if ((L.IoError = readAt(f, body, w.Raw.data(), 16)) != 0) return L;
                 w.FormatTag = GetU16(&w.Raw[0]);
                 w.Channels = GetU16(&w.Raw[2]);

@@ -77,8 +77,9 @@ enum class RiffProblem {
     TrailerTooLarge,
 };
 
-// Format fields of the "fmt " chunk (its first 16 bytes).
-struct WaveFormat {
+// The raw fields of the "fmt " chunk (its first 16 bytes), as the file states them; the
+// audio module's WaveFormat is the format a reader decodes to.
+struct FmtChunkFields {
     uint16_t FormatTag = 0;
     uint16_t Channels = 0;
     uint32_t SampleRate = 0;
@@ -116,7 +117,7 @@ struct RiffLayout {
     std::vector<RiffChunk> Chunks;
     int FmtIndex = -1;         // first "fmt " chunk
     int DataIndex = -1;        // first "data" chunk
-    WaveFormat Format;         // valid when FmtIndex >= 0 and the chunk holds 16 bytes
+    FmtChunkFields Format;     // valid when FmtIndex >= 0 and the chunk holds 16 bytes
     bool DataToEnd = false;    // the data chunk's size field is wrong: it runs to the end
     bool MissingPad = false;   // the last chunk has an odd size and no pad byte
     int64_t TrailerStart = 0;  // end of the chunks; FileLength when no trailer follows

@@ -26,8 +26,8 @@ TEST_F(AudioFileReader, ReadsOneSecondInWholeFrameBlocksWithGrowingTimesThenZero
     EXPECT_EQ(reader.Format().bitsPerSample, 16);
     EXPECT_EQ(reader.Format().blockAlign, 4);
     EXPECT_EQ(reader.Format().avgBytesPerSec, 176400u);
-    EXPECT_EQ(reader.Duration(), 10'000'000);
-    EXPECT_EQ(reader.Position(), 0);
+    EXPECT_EQ(reader.Duration().count(), 10'000'000);
+    EXPECT_EQ(reader.Position().count(), 0);
     EXPECT_EQ(reader.FileName(), path);
 
     std::string got;
@@ -38,10 +38,10 @@ TEST_F(AudioFileReader, ReadsOneSecondInWholeFrameBlocksWithGrowingTimesThenZero
         if (n == 0) break;
         EXPECT_LE(n, 40000u);
         EXPECT_EQ(n % 4, 0u);
-        EXPECT_EQ(reader.SampleStart(), lastEnd);
-        EXPECT_GT(reader.SampleEnd(), lastEnd);
-        EXPECT_EQ(reader.Position(), reader.SampleEnd());
-        lastEnd = reader.SampleEnd();
+        EXPECT_EQ(reader.SampleStart().count(), lastEnd);
+        EXPECT_GT(reader.SampleEnd().count(), lastEnd);
+        EXPECT_EQ(reader.Position().count(), reader.SampleEnd().count());
+        lastEnd = reader.SampleEnd().count();
         got.append(block.data(), n);
     }
     EXPECT_EQ(lastEnd, 10'000'000);
@@ -80,14 +80,14 @@ TEST_F(AudioFileReader, SeekClampsIntoTheRecordingAndMovesTheNextRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seekTo);
         reader.Read(block.data(), 4000);  // somewhere else first
-        reader.Seek(c.seekTo);
-        EXPECT_EQ(reader.Position(), c.position);
+        reader.Seek(audio::Time100ns{c.seekTo});
+        EXPECT_EQ(reader.Position().count(), c.position);
         const uint32_t n = reader.Read(block.data(), 4000);
         if (c.nextSampleStart < 0) {
             EXPECT_EQ(n, 0u);
         } else {
             EXPECT_EQ(n, 4000u);
-            EXPECT_EQ(reader.SampleStart(), c.nextSampleStart);
+            EXPECT_EQ(reader.SampleStart().count(), c.nextSampleStart);
         }
     }
 }
@@ -98,9 +98,9 @@ TEST_F(AudioFileReader, SeekToTheCurrentPositionLeavesTheDecoderAlone) {
     reader.Read(block.data(), 2000);
     reader.Seek(reader.Position());
     EXPECT_EQ(reader.decoderSeekCount(), 0u);
-    reader.Seek(0);
+    reader.Seek(audio::Time100ns{0});
     EXPECT_EQ(reader.decoderSeekCount(), 1u);
-    reader.Seek(0);
+    reader.Seek(audio::Time100ns{0});
     EXPECT_EQ(reader.decoderSeekCount(), 1u);
 }
 
@@ -131,7 +131,7 @@ TEST_F(AudioFileReader, FindsTheFileThroughTheDriveMapRegardlessOfCase) {
     audiotest::writeWave(hostFile("Nagrania/żółw.wav"), WaveSpec{1, 8000, 16, 800});
     const std::string path = platform::utf8ToWin1250("T:\\NAGRANIA\\ŻÓŁW.WAV");
     TAudioFileReader reader(path);
-    EXPECT_EQ(reader.Duration(), 1'000'000);
+    EXPECT_EQ(reader.Duration().count(), 1'000'000);
     EXPECT_EQ(reader.FileName(), path);
 }
 
@@ -173,13 +173,14 @@ TEST_F(AudioFileReader, MpegFilesDecodeTo16BitWithTheirLength) {
         EXPECT_EQ(reader.Format().bitsPerSample, 16);
         EXPECT_EQ(reader.Format().channels, 2);
         EXPECT_EQ(reader.Format().samplesPerSec, 44100u);
-        EXPECT_GE(reader.Duration(), c.minDuration);
-        EXPECT_LE(reader.Duration(), c.maxDuration);
+        EXPECT_GE(reader.Duration().count(), c.minDuration);
+        EXPECT_LE(reader.Duration().count(), c.maxDuration);
         std::vector<char> block(65536);
         size_t bytes = 0;
         while (uint32_t n = reader.Read(block.data(), 65536)) bytes += n;
         EXPECT_EQ(bytes, c.decodedFrames * 4);
-        EXPECT_EQ(reader.SampleEnd(), static_cast<int64_t>(c.decodedFrames) * 10'000'000 / 44100);
+        EXPECT_EQ(reader.SampleEnd().count(),
+                  static_cast<int64_t>(c.decodedFrames) * 10'000'000 / 44100);
     }
 }
 
