@@ -107,7 +107,8 @@ void TKatalog::DrawStatus() {
 void TKatalog::DrawPathLine() {
     const CatalogState& st = State;
     const char drive = driveOfCurDir();
-    std::string text = drive <= Settings.DyskOstatni ? "lok.:" : pl("sieć:");
+    std::string text =
+        services::IsNetworkDrive(drive, Settings.DyskOstatni) ? pl("sieć:") : "lok.:";
     text += services::VolumeLabel(std::string(1, drive));
     PiszPoleWklesleE(rectWH(14, 38, 142, 18), clBlack, clBlack, clWhite, text);
     PiszPoleWklesle3KropkiE(rectWH(158, 38, 285, 18), clBlack, clBlack, clWhite, st.CurDir + "\\");
@@ -137,8 +138,9 @@ void TKatalog::DrawInfoLine() {
         if (IsDirectoryEntry(e)) {
             colour = clYellow;
             if (IsDriveEntry(e)) {
-                text = e.Name[0] <= Settings.DyskOstatni ? pl("napęd dyskowy lokalny")
-                                                         : pl("napęd dyskowy sieciowy");
+                text = services::IsNetworkDrive(e.Name[0], Settings.DyskOstatni)
+                           ? pl("napęd dyskowy sieciowy")
+                           : pl("napęd dyskowy lokalny");
             } else if (e.Name == "..") {
                 text = pl("katalog nadrzędny");
             } else {

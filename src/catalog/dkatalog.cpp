@@ -68,8 +68,7 @@ constexpr KeyBinding kKeyTable[] = {
 };
 
 bool onNetworkDrive(const std::string& path) {
-    const std::string letter = services::DriveLetterOf(path);
-    return !letter.empty() && letter[0] > Settings.DyskOstatni;
+    return services::IsOnNetworkDrive(path, Settings.DyskOstatni);
 }
 
 // A root "C:\" as the catalog keeps it: "C:".
@@ -138,7 +137,9 @@ void TKatalog::LayoutCatalog(const KatStan& config) {
 
     if (platform::changeDirectory(withRootBackslash(st.CurDir)) != 0) {
         st.CurDir = services::StartDir;
-        platform::changeDirectory(withRootBackslash(st.CurDir));
+        // StartDir is where the program started: it existed then, and there is nowhere
+        // better to go should it be gone now.
+        (void)platform::changeDirectory(withRootBackslash(st.CurDir));
     }
 
     st.ColWidth = 48;
@@ -267,8 +268,7 @@ void TKatalog::wheelEvent(QWheelEvent* event) {
     event->accept();
     const QPoint p = toClient(event->position());
     const services::TRect& list = State.ListRect;
-    if (p.x() < list.Left || p.x() > list.Right || p.y() < list.Top || p.y() > list.Bottom)
-        return;
+    if (p.x() < list.Left || p.x() > list.Right || p.y() < list.Top || p.y() > list.Bottom) return;
     wheelAngle_ += event->angleDelta().y();
     const bool page = (event->modifiers() & Qt::ShiftModifier) != 0;
     while (wheelAngle_ >= 120 || wheelAngle_ <= -120) {
@@ -388,7 +388,8 @@ void TKatalog::DispatchCommand() {
                 RescanCommand();
                 break;
             default:
-                if (code >= cmdPreset1 && code <= cmdPreset14) PresetDirectory(code - cmdPreset1 + 1);
+                if (code >= cmdPreset1 && code <= cmdPreset14)
+                    PresetDirectory(code - cmdPreset1 + 1);
                 break;  // cmdSearch, cmdCopy and anything else: nothing
         }
     }
@@ -565,7 +566,7 @@ void TKatalog::EnterOrAccept() {
         const int err = platform::changeDirectory(e.Name + e.Ext);
         if (err != 0) {
             services::ShowErrorCode(err);
-            platform::changeDirectory(remembered);
+            (void)platform::changeDirectory(remembered);  // back where it was; err is shown
         } else {
             ShowNewDirectory(name + ext);
         }
@@ -618,7 +619,7 @@ void TKatalog::PresetDirectory(int preset) {
     BUTTON_OFF(button);
     if (err != 0) {
         services::ShowErrorCode(err);
-        platform::changeDirectory(remembered);
+        (void)platform::changeDirectory(remembered);  // back where it was; err is shown
     } else {
         ShowNewDirectory(name + ext);
     }
@@ -636,8 +637,9 @@ void TKatalog::PickDirectory() {
 
 void TKatalog::RescanCommand() {
     CatalogState& st = State;
-    if (st.Total > 0) st.SelName = Entries[std::clamp(st.Cursor, 1, st.Total)].Name +
-                                   Entries[std::clamp(st.Cursor, 1, st.Total)].Ext;
+    if (st.Total > 0)
+        st.SelName = Entries[std::clamp(st.Cursor, 1, st.Total)].Name +
+                     Entries[std::clamp(st.Cursor, 1, st.Total)].Ext;
     ScanDirectory("*", st.Extensions);
     LocateSelected(st, Entries);
     PlaceCursor(st);

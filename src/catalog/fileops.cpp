@@ -23,7 +23,7 @@ std::string fileNameOf(const std::string& path) {
 // Existing companions of a recording, looked up while it still has its name.
 std::vector<std::string> companionsOf(const std::string& path) {
     std::vector<std::string> found;
-    if (!IsRecordingPath(path)) return found;
+    if (!services::IsRecordingName(path)) return found;
     for (const char* ext : kCompanions) {
         std::string companion = services::FindCompanion(path, ext);
         if (!companion.empty()) found.push_back(std::move(companion));
@@ -32,8 +32,7 @@ std::vector<std::string> companionsOf(const std::string& path) {
 }
 
 // One log line per delete or rename, so a station can tell what became of a recording.
-void logOperation(const std::string& what, const std::vector<std::string>& companions,
-                  int err) {
+void logOperation(const std::string& what, const std::vector<std::string>& companions, int err) {
     std::string line = what;
     if (!companions.empty()) {
         line += ", z nim:";
@@ -44,10 +43,6 @@ void logOperation(const std::string& what, const std::vector<std::string>& compa
 }
 
 }  // namespace
-
-bool IsRecordingPath(const std::string& path) {
-    return services::IsRecordingName(path);
-}
 
 int DeleteWithCompanions(const std::string& path, bool& deleted) {
     deleted = false;
@@ -97,7 +92,7 @@ int RenameWithCompanions(const std::string& path, const std::string& newPath) {
         return kNameExists;
     }
     std::vector<std::pair<std::string, std::string>> companions;  // old, new
-    if (IsRecordingPath(path)) {
+    if (services::IsRecordingName(path)) {
         // A file already named like a companion of the new name would be taken for its
         // description: refused, even when the recording has no such companion.
         for (const char* ext : kCompanions) {
@@ -122,8 +117,8 @@ int RenameWithCompanions(const std::string& path, const std::string& newPath) {
         if (int err = platform::renameFile(companions[k].first, companions[k].second)) {
             // Keep the recording and its descriptions together: undo what was done.
             for (std::size_t back = k; back-- > 0;)
-                platform::renameFile(companions[back].second, companions[back].first);
-            platform::renameFile(newPath, path);
+                (void)platform::renameFile(companions[back].second, companions[back].first);
+            (void)platform::renameFile(newPath, path);
             logOperation(what, moved, err);
             return err;
         }

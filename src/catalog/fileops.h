@@ -6,9 +6,6 @@
 
 namespace catalog {
 
-// True for the extensions of recordings: .WAV, .MP2, .MP3 in any case.
-bool IsRecordingPath(const std::string& path);
-
 // Companions are found as services::FindCompanion finds them (a case twin's are never
 // taken). Each delete and rename writes one log line with the companions it took along.
 

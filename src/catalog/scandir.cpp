@@ -242,7 +242,8 @@ void ScanDirectory(const std::string& pattern, const std::string& extensions) {
         if (mask.find_first_of("*?") == std::string::npos) {
             // No wildcard: one name looked up as the search does it.
             std::vector<platform::SearchRec> found;
-            platform::findFiles(mask, platform::faReadOnly | platform::faArchive, found);
+            // Nothing found (18) or an unreadable directory lists nothing.
+            (void)platform::findFiles(mask, platform::faReadOnly | platform::faArchive, found);
             for (const platform::SearchRec& f : found) {
                 if (f.attr & kNotListedFile) continue;
                 if (!add(f)) break;
@@ -262,9 +263,9 @@ void ScanDirectory(const std::string& pattern, const std::string& extensions) {
     SortEntries(st, table);
     // Whatever did not fit would otherwise go unnoticed: the operator is told once per scan.
     if (overflow) {
-        services::ShowInfo(pl("Katalog zawiera więcej zbiorów niż można pokazać"),
-                           pl("(pokazano ") + std::to_string(st.Total - st.DirEnd) +
-                               pl(" zbiorów)"));
+        services::ShowInfo(
+            pl("Katalog zawiera więcej zbiorów niż można pokazać"),
+            pl("(pokazano ") + std::to_string(st.Total - st.DirEnd) + pl(" zbiorów)"));
     }
     CheckDirectoryLimits();
 }
@@ -272,8 +273,7 @@ void ScanDirectory(const std::string& pattern, const std::string& extensions) {
 void CheckDirectoryLimits() {
     const CatalogState& st = State;
     const CatalogSettings& set = Settings;
-    const std::string drive = services::DriveLetterOf(st.CurDir);
-    if (drive.empty() || drive[0] > set.DyskOstatni) return;
+    if (services::IsOnNetworkDrive(st.CurDir, set.DyskOstatni)) return;
     const int files = st.Total - st.DirEnd;
     if (set.MaxNum > 0 && files > set.MaxNum) {
         services::ShowInfo(pl("Liczba zbiorów w katalogu (") + std::to_string(files) +

@@ -68,6 +68,15 @@ bool IsRecordingName(const std::string& path) {
     return ext == ".WAV" || ext == ".MP2" || ext == ".MP3";
 }
 
+bool IsNetworkDrive(char letter, char lastLocalDrive) {
+    return static_cast<unsigned char>(letter) > static_cast<unsigned char>(lastLocalDrive);
+}
+
+bool IsOnNetworkDrive(const std::string& path, char lastLocalDrive) {
+    const std::string letter = DriveLetterOf(path);
+    return !letter.empty() && IsNetworkDrive(letter[0], lastLocalDrive);
+}
+
 namespace {
 
 // The name of a file as the directory spells it: the exact name when it exists, else the
@@ -131,8 +140,8 @@ std::string CompanionPathOf(const std::string& recordingPath, const std::string&
     if (!found.empty()) return found;
     std::string dir, name, recExt;
     SplitFilePath(recordingPath, dir, name, recExt);
-    return directoryPrefix(recordingPath) +
-           baseNameOf(realFileName(recordingPath, name + recExt)) + ext;
+    return directoryPrefix(recordingPath) + baseNameOf(realFileName(recordingPath, name + recExt)) +
+           ext;
 }
 
 std::string DriveLetterOf(const std::string& path) {

@@ -38,6 +38,11 @@ bool IsRecordingName(const std::string& path);
 // "C" for an empty path, else the first character of the directory part, upper-cased; a
 // name without a directory part gives the current drive.
 std::string DriveLetterOf(const std::string& path);
+// The drives above the last local drive (the setting DyskOstatni) are network drives; letters
+// compare as the unsigned bytes they are.
+bool IsNetworkDrive(char letter, char lastLocalDrive);
+// IsNetworkDrive for the path's drive (DriveLetterOf).
+bool IsOnNetworkDrive(const std::string& path, char lastLocalDrive);
 // Volume label of the drive named by the first character of drive; empty when unknown.
 std::string VolumeLabel(const std::string& drive);
 // True when a directory search for path finds any entry (any attributes, directories too).

@@ -38,21 +38,10 @@ void loadQuietly(descriptions::SygnalType& s, bool withDescription = true) {
 
 }  // namespace
 
-bool IsRecordingPath(const std::string& path) {
-    const std::string ext = services::FileExtUpper(path);
-    return ext == ".WAV" || ext == ".MP2" || ext == ".MP3";
-}
-
-bool IsLocalDrivePath(const std::string& path) {
-    const std::string letter = services::DriveLetterOf(path);
-    return !letter.empty() && static_cast<unsigned char>(letter[0]) <=
-                                  static_cast<unsigned char>(catalog::Settings.DyskOstatni);
-}
-
 void InfoHook(const std::string& base, const std::string& path, bool& changed) {
     if (!descriptions::CheckRecordingFile(path)) return;
     changed = false;
-    if (!IsRecordingPath(path)) return;
+    if (!services::IsRecordingName(path)) return;
     descriptions::SygnalType s = freshRecord(path);
     s.Name = base;
     descriptions::LoadRecording(s, true);
@@ -68,20 +57,21 @@ void InfoHook(const std::string& base, const std::string& path, bool& changed) {
 }
 
 void PlayHook(const std::string& /*base*/, const std::string& path) {
-    if (!IsLocalDrivePath(path) && !catalog::Settings.CzyGranieSiec) {
+    if (services::IsOnNetworkDrive(path, catalog::Settings.DyskOstatni) &&
+        !catalog::Settings.CzyGranieSiec) {
         services::ShowError(
             platform::utf8ToWin1250("Można grać nagrania tylko z dysku lokalnego (do ") +
             catalog::Settings.DyskOstatni + ":)");
         return;
     }
-    if (!IsRecordingPath(path)) return;
+    if (!services::IsRecordingName(path)) return;
     if (descriptions::RecordingDurationOf(path) <= 0) return;
     editors::PlayOnMonitor(path, 0, editors::mmElapsed, 0, 0, 0);
 }
 
 void TitleHook(const std::string& path, std::string& text) {
     descriptions::SygnalType s = freshRecord(path);
-    if (!IsRecordingPath(path)) return;
+    if (!services::IsRecordingName(path)) return;
     loadQuietly(s);
     // Descriptions are kept in the Mazovia code page; the screen draws Windows-1250, so the
     // title is converted for its Polish letters to read right.
@@ -90,7 +80,7 @@ void TitleHook(const std::string& path, std::string& text) {
 
 void TechInfoHook(const std::string& path, std::string& text) {
     descriptions::SygnalType s = freshRecord(path);
-    if (!IsRecordingPath(path)) return;
+    if (!services::IsRecordingName(path)) return;
     // Rate, channels and duration come from the header alone; the description would only
     // cost two more opens per row.
     loadQuietly(s, false);

@@ -7,12 +7,6 @@
 
 namespace shell {
 
-// A path whose extension, upper-cased, is ".WAV", ".MP2" or ".MP3".
-bool IsRecordingPath(const std::string& path);
-
-// True when the path's drive letter is not above the last local drive (DyskOstatni).
-bool IsLocalDrivePath(const std::string& path);
-
 // Slot 1: checks the file (the reasons it cannot be described are shown in their boxes) and
 // opens the description dialog for a recording, returning when it has closed. changed is true
 // when the description on disk now carries another title than before the dialog (it is

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <regex>
 #include <string_view>
 
 #include "descriptions/accept.h"
@@ -226,18 +225,46 @@ int findTimeIgnoringCase(const std::string& name) {
     return -1;
 }
 
+// How many ASCII digits text holds from at on.
+std::size_t digitsAt(const std::string& text, std::size_t at) {
+    std::size_t n = 0;
+    while (at + n < text.size() && text[at + n] >= '0' && text[at + n] <= '9') ++n;
+    return n;
+}
+
+// "-?[0-9]{1,10}": milliseconds.
+bool isMillisecondsText(const std::string& text) {
+    const std::size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+    const std::size_t digits = digitsAt(text, sign);
+    return digits >= 1 && digits <= 10 && sign + digits == text.size();
+}
+
+// "-?[0-9]{0,2}:[0-9]{2}(\.[0-9]{1,3})?": minutes, seconds and a fraction.
+bool isCueTimeText(const std::string& text) {
+    std::size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
+    const std::size_t minutes = digitsAt(text, at);
+    if (minutes > 2) return false;
+    at += minutes;
+    if (at >= text.size() || text[at] != ':') return false;
+    ++at;
+    if (digitsAt(text, at) != 2) return false;
+    at += 2;
+    if (at == text.size()) return true;
+    if (text[at] != '.') return false;
+    const std::size_t fraction = digitsAt(text, at + 1);
+    return fraction >= 1 && fraction <= 3 && at + 1 + fraction == text.size();
+}
+
 // A cue time as milliseconds or as MM:SS.mmm (M:SS.m, -MM:SS.mmm); empty means unset (-1).
 // The program's own reader takes almost any text; here a mistyped time is refused instead.
 std::optional<int32_t> parseTime(const std::string& text) {
     if (text.empty()) return -1;
-    static const std::regex kMs("-?[0-9]{1,10}");
-    static const std::regex kCue("-?[0-9]{0,2}:[0-9]{2}(\\.[0-9]{1,3})?");
-    if (std::regex_match(text, kMs)) {
+    if (isMillisecondsText(text)) {
         const long long v = std::stoll(text);
         if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<int32_t>(v);
         return std::nullopt;
     }
-    if (!std::regex_match(text, kCue)) return std::nullopt;
+    if (!isCueTimeText(text)) return std::nullopt;
     const int32_t ms = services::ParseCueTime(text);
     if (ms == -1) return std::nullopt;
     return ms;
@@ -281,7 +308,7 @@ int set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     const std::optional<std::string> winPath = windowsPathFor(file, err);
     if (!winPath) return kExitFileError;
-    if (!isRecordingExtension(*winPath)) return fileError(err, file, d::errBadFormat);
+    if (!services::IsRecordingName(*winPath)) return fileError(err, file, d::errBadFormat);
 
     // The recording stays locked from the load to the end of the save, so that another
     // writer's fields are neither lost nor mixed with these.
@@ -386,7 +413,7 @@ int check(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         }
         CollectingPresenter boxes;
         bool ok = false;
-        if (!isRecordingExtension(*winPath)) {
+        if (!services::IsRecordingName(*winPath)) {
             boxes.lines.push_back(win1250ToUtf8(services::ErrorText(d::errBadFormat)));
         } else {
             try {

@@ -46,9 +46,8 @@ std::optional<std::string> windowsPathFor(const std::string& file, std::ostream&
 
 bool isRecordingExtension(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
-    const std::string ext =
-        services::FileExtUpper(slash == std::string::npos ? path : path.substr(slash + 1));
-    return ext == ".WAV" || ext == ".MP2" || ext == ".MP3";
+    // Host paths too: only the name after the last '/' or '\\' counts.
+    return services::IsRecordingName(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 std::string jsonString(const std::string& utf8) {

@@ -67,6 +67,26 @@ TEST(DriveLetterOf, FirstLetterOfTheDirectoryUpperCased) {
 
 class Files : public testsupport::TempDriveTest {};
 
+TEST(NetworkDrive, DrivesAboveTheLastLocalDriveAreNetworkDrives) {
+    EXPECT_FALSE(IsNetworkDrive('C', 'G'));
+    EXPECT_FALSE(IsNetworkDrive('G', 'G'));
+    EXPECT_TRUE(IsNetworkDrive('H', 'G'));
+    EXPECT_FALSE(IsOnNetworkDrive("g:\\NAGR\\A.WAV", 'G'));
+    EXPECT_TRUE(IsOnNetworkDrive("H:\\A.WAV", 'G'));
+    // A last local drive given as a byte above 127 (a Polish letter in the INI file) makes
+    // every drive letter local, in the catalog and the hooks alike.
+    EXPECT_FALSE(IsNetworkDrive('Z', '\xA5'));
+    EXPECT_FALSE(IsOnNetworkDrive("Z:\\A.WAV", '\xA5'));
+}
+
+TEST(RecordingPath, ExtensionsOfRecordingsInAnyCase) {
+    EXPECT_TRUE(IsRecordingName("C:\\A\\x.wav"));
+    EXPECT_TRUE(IsRecordingName("C:\\A\\X.Mp3"));
+    EXPECT_TRUE(IsRecordingName("X.MP2"));
+    EXPECT_FALSE(IsRecordingName("C:\\A\\X.WAV.DAT"));
+    EXPECT_FALSE(IsRecordingName("C:\\A.WAV\\X"));
+}
+
 TEST_F(Files, FileSizeOfGivesTheSizeAndThrowsWithTheErrorNumber) {
     drive.writeFile("NAGR/a.wav", std::string(1234, 'x'));
     drive.writeFile("NAGR/empty.wav", "");

@@ -228,11 +228,11 @@ TEST_F(Hooks, RowTextsAreTheSameAsWhenEverythingWasReadTwice) {
 }
 
 TEST(HooksPaths, RecordingExtensionsAreUpperCasedBeforeComparing) {
-    EXPECT_TRUE(shell::IsRecordingPath("C:\\A\\x.wav"));
-    EXPECT_TRUE(shell::IsRecordingPath("C:\\A\\X.Mp3"));
-    EXPECT_TRUE(shell::IsRecordingPath("C:\\A\\X.MP2"));
-    EXPECT_FALSE(shell::IsRecordingPath("C:\\A\\X.WAV.DAT"));
-    EXPECT_FALSE(shell::IsRecordingPath("C:\\A\\X"));
+    EXPECT_TRUE(services::IsRecordingName("C:\\A\\x.wav"));
+    EXPECT_TRUE(services::IsRecordingName("C:\\A\\X.Mp3"));
+    EXPECT_TRUE(services::IsRecordingName("C:\\A\\X.MP2"));
+    EXPECT_FALSE(services::IsRecordingName("C:\\A\\X.WAV.DAT"));
+    EXPECT_FALSE(services::IsRecordingName("C:\\A\\X"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "catalog/catalogsettings.h"
 #include "editors/dmagnet.h"
 #include "platform/codepage.h"
+#include "services/paths.h"
 #include "services/scriptedpresenter.h"
 #include "shell/hooks.h"
 #include "tempdrive.h"
@@ -171,7 +172,9 @@ TEST_F(PlayHook, LocalDriveRule) {
         {"C:\\NAGR\\A.WAV", true}, {"G:\\A.WAV", true},  {"g:\\A.WAV", true},
         {"H:\\A.WAV", false},      {"Z:\\A.WAV", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(shell::IsLocalDrivePath(c.path), c.local) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(!services::IsOnNetworkDrive(c.path, catalog::Settings.DyskOstatni), c.local)
+            << c.path;
 }
 
 }  // namespace

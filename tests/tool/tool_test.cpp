@@ -160,6 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"SetUnknownField", {"set", "FILE", "Nieznane=1"}},
         UsageCase{"SetWithoutEquals", {"set", "FILE", "Tyt"}},
         UsageCase{"SetBadTime", {"set", "FILE", "IntMs=abc"}},
+        UsageCase{"SetTimeWithOneDigitSeconds", {"set", "FILE", "IntMs=1:2"}},
+        UsageCase{"SetTimeWithFourFractionDigits", {"set", "FILE", "IntMs=01:00.1234"}},
+        UsageCase{"SetElevenDigitMilliseconds", {"set", "FILE", "IntMs=12345678901"}},
+        UsageCase{"SetTimeWithThreeDigitMinutes", {"set", "FILE", "IntMs=100:00"}},
         UsageCase{"SetTextOutsideWindows1250", {"set", "FILE", "Tyt=\xE2\x82\xAC\xE2\x98\x83"}},
         UsageCase{"ChunksWithoutFile", {"chunks"}}, UsageCase{"CheckWithoutFile", {"check"}},
         // Cue times lie inside the recording (2 ms here); its duration is its own.
