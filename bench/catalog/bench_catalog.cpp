@@ -51,12 +51,12 @@ public:
             std::filesystem::last_write_time(path, now - std::chrono::hours(rng() % 2000));
         }
         platform::mapDrive(kDrive, root_);
-        platform::changeDirectory(std::string{kDrive, ':', '\\'});
+        if (platform::changeDirectory(std::string{kDrive, ':', '\\'}) != 0) std::abort();
         catalog::ResetCatalogSettings();
         catalog::State.CurDir = std::string{kDrive, ':'};
     }
     ~Archive() {
-        platform::changeDirectory("C:\\");
+        (void)platform::changeDirectory("C:\\");  // C: is the host root; always there
         platform::mapDrive(kDrive, "");
         std::filesystem::remove_all(root_);
     }

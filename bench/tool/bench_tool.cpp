@@ -176,7 +176,7 @@ void prepareLibrary() {
                                              "\r\nWyk=Wykonawca\r\nTot=00:00.100\r\n"
                                              "Out=00:00.100\r\nNwK=00:00.100\r\n");
         descriptions::EnvelopeHeader h;
-        platform::fileStamp(winPath(wav), h.Recording);
+        if (platform::fileStamp(winPath(wav), h.Recording) != 0) std::abort();
         h.PointCount = 10;
         writeFile(dir / (name + ".OBW"),
                   descriptions::EnvelopeHeaderBytes(h) + std::string(10, '\x20'));

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-int dosErrorFromErrno(int err) {
+DosError dosErrorFromErrno(int err) {
     switch (err) {
         case 0:
             return errNone;

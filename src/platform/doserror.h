@@ -34,6 +34,6 @@ enum DosError : int {
 };
 
 // Maps an errno value to the DOS-style number; one table for the whole layer.
-int dosErrorFromErrno(int err);
+DosError dosErrorFromErrno(int err);
 
 }  // namespace platform

@@ -366,7 +366,7 @@ Resolved resolve(const ParsedPath& path) {
     return r;
 }
 
-int missingError(const Resolved& r) {
+DosError missingError(const Resolved& r) {
     if (r.error) return r.error;
     return r.parentIsDir ? errFileNotFound : errPathNotFound;
 }
@@ -481,7 +481,7 @@ char currentDrive() {
     return m.current;
 }
 
-int changeDirectory(const std::string& winPath) {
+DosError changeDirectory(const std::string& winPath) {
     const internal::ParsedPath p = internal::parsePath(winPath);
     const internal::Resolved r = internal::resolve(p);
     if (r.error) return r.error;

@@ -28,7 +28,7 @@ std::atomic<int> gFailAt{0};
 std::atomic<int> gFailError{errDiskWrite};
 
 // An I/O error while writing is a write error, whatever errno says about the device.
-int writeError(int err) {
+DosError writeError(int err) {
     return err == EIO ? errDiskWrite : dosErrorFromErrno(err);
 }
 
@@ -69,7 +69,7 @@ int lockCommand(int fd, int cmd, short type) {
     return rc;
 }
 
-int toFileInfo(const struct stat& st, FileInfo& out) {
+DosError toFileInfo(const struct stat& st, FileInfo& out) {
     out.isRegular = S_ISREG(st.st_mode);
     out.isLink = S_ISLNK(st.st_mode);
     out.device = st.st_dev;
@@ -84,7 +84,7 @@ int toFileInfo(const struct stat& st, FileInfo& out) {
 
 }  // namespace
 
-int internal::fillFileInfo(const struct stat& st, FileInfo& out) {
+DosError internal::fillFileInfo(const struct stat& st, FileInfo& out) {
     return toFileInfo(st, out);
 }
 
@@ -97,11 +97,13 @@ void internal::writePoint() {
     if (killAt > 0 && ++writes == killAt) ::kill(::getpid(), SIGKILL);
 }
 
-int internal::countFileOperation() {
+DosError internal::countFileOperation() {
     const int n = ++gOperationCount;
     int at = gFailAt.load();
-    if (at > 0 && n == at && gFailAt.compare_exchange_strong(at, 0)) return gFailError.load();
-    return 0;
+    if (at > 0 && n == at && gFailAt.compare_exchange_strong(at, 0)) {
+        return static_cast<DosError>(gFailError.load());
+    }
+    return errNone;
 }
 
 void failNthFileOperation(int n, int error) {
@@ -149,12 +151,12 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-int File::open(const std::string& winPath) {
+DosError File::open(const std::string& winPath) {
     return open(winPath, fileAccessMode());
 }
 
-int File::open(const std::string& winPath, FileAccess mode) {
-    if (int injected = internal::countFileOperation()) return injected;
+DosError File::open(const std::string& winPath, FileAccess mode) {
+    if (DosError injected = internal::countFileOperation()) return injected;
     if (fd_ >= 0) ::close(fd_), fd_ = -1;
     pos_ = 0;
     const internal::Resolved r = internal::resolve(internal::parsePath(winPath));
@@ -168,14 +170,14 @@ int File::open(const std::string& winPath, FileAccess mode) {
     }
     if (!S_ISREG(r.st.st_mode) && !S_ISLNK(r.st.st_mode)) return errAccessDenied;
     const int fd = openRegular(r.host, rw ? O_RDWR : O_RDONLY);
-    if (fd < 0) return -fd;
+    if (fd < 0) return static_cast<DosError>(-fd);
     fd_ = fd;
     writable_ = rw;
     return errNone;
 }
 
-int File::create(const std::string& winPath) {
-    if (int injected = internal::countFileOperation()) return injected;
+DosError File::create(const std::string& winPath) {
+    if (DosError injected = internal::countFileOperation()) return injected;
     internal::writePoint();
     if (fd_ >= 0) ::close(fd_), fd_ = -1;
     pos_ = 0;
@@ -193,14 +195,14 @@ int File::create(const std::string& winPath) {
         return errPathNotFound;
     }
     const int fd = openRegular(r.host, O_RDWR | O_CREAT | O_TRUNC);
-    if (fd < 0) return -fd;
+    if (fd < 0) return static_cast<DosError>(-fd);
     fd_ = fd;
     writable_ = true;
     return errNone;
 }
 
-int File::createExclusive(const std::string& winPath) {
-    if (int injected = internal::countFileOperation()) return injected;
+DosError File::createExclusive(const std::string& winPath) {
+    if (DosError injected = internal::countFileOperation()) return injected;
     internal::writePoint();
     if (fd_ >= 0) ::close(fd_), fd_ = -1;
     pos_ = 0;
@@ -221,8 +223,8 @@ int File::createExclusive(const std::string& winPath) {
     return errNone;
 }
 
-int File::openNoFollow(const std::string& winPath, FileAccess mode) {
-    if (int injected = internal::countFileOperation()) return injected;
+DosError File::openNoFollow(const std::string& winPath, FileAccess mode) {
+    if (DosError injected = internal::countFileOperation()) return injected;
     if (fd_ >= 0) ::close(fd_), fd_ = -1;
     pos_ = 0;
     const internal::Resolved r = internal::resolve(internal::parsePath(winPath));
@@ -233,23 +235,23 @@ int File::openNoFollow(const std::string& winPath, FileAccess mode) {
         return errAccessDenied;
     }
     const int fd = openRegular(r.host, (rw ? O_RDWR : O_RDONLY) | O_NOFOLLOW);
-    if (fd < 0) return -fd == errPathNotFound ? errAccessDenied : -fd;  // ELOOP: a link
+    if (fd < 0) return -fd == errPathNotFound ? errAccessDenied : static_cast<DosError>(-fd);  // ELOOP: a link
     fd_ = fd;
     writable_ = rw;
     return errNone;
 }
 
-int File::info(FileInfo& out) {
+DosError File::info(FileInfo& out) {
     out = FileInfo{};
-    if (int injected = internal::countFileOperation()) return injected;
+    if (DosError injected = internal::countFileOperation()) return injected;
     if (fd_ < 0) return errFileNotOpen;
     struct stat st {};
     if (fstat(fd_, &st) != 0) return dosErrorFromErrno(errno);
     return toFileInfo(st, out);
 }
 
-int File::setOwnerAndMode(uint32_t owner, uint32_t group, uint32_t mode) {
-    if (int injected = internal::countFileOperation()) return injected;
+DosError File::setOwnerAndMode(uint32_t owner, uint32_t group, uint32_t mode) {
+    if (DosError injected = internal::countFileOperation()) return injected;
     internal::writePoint();
     if (fd_ < 0) return errFileNotOpen;
     struct stat st {};
@@ -263,7 +265,7 @@ int File::setOwnerAndMode(uint32_t owner, uint32_t group, uint32_t mode) {
     return errNone;
 }
 
-int File::tryLock(bool exclusive) {
+DosError File::tryLock(bool exclusive) {
     if (fd_ < 0) return errFileNotOpen;
     const short type = exclusive ? F_WRLCK : F_RDLCK;
     if (lockCommand(fd_, F_OFD_SETLK, type) == 0) return errNone;
@@ -276,8 +278,8 @@ void File::unlock() {
     if (fd_ >= 0) lockCommand(fd_, F_OFD_SETLK, F_UNLCK);
 }
 
-int File::close() {
-    if (int injected = internal::countFileOperation()) return injected;
+DosError File::close() {
+    if (DosError injected = internal::countFileOperation()) return injected;
     if (fd_ < 0) return errFileNotOpen;
     const int fd = fd_;
     fd_ = -1;
@@ -287,9 +289,9 @@ int File::close() {
     return errNone;
 }
 
-int File::read(void* buf, std::size_t n, std::size_t& got) {
+DosError File::read(void* buf, std::size_t n, std::size_t& got) {
     got = 0;
-    if (int injected = internal::countFileOperation()) return injected;
+    if (DosError injected = internal::countFileOperation()) return injected;
     if (fd_ < 0) return errFileNotOpen;
     auto* p = static_cast<char*>(buf);
     while (got < n) {
@@ -307,14 +309,14 @@ int File::read(void* buf, std::size_t n, std::size_t& got) {
     return errNone;
 }
 
-int File::readExact(void* buf, std::size_t n) {
+DosError File::readExact(void* buf, std::size_t n) {
     std::size_t got = 0;
-    if (int err = read(buf, n, got)) return err;
+    if (DosError err = read(buf, n, got)) return err;
     return got == n ? errNone : errDiskRead;
 }
 
-int File::write(const void* buf, std::size_t n) {
-    if (int injected = internal::countFileOperation()) return injected;
+DosError File::write(const void* buf, std::size_t n) {
+    if (DosError injected = internal::countFileOperation()) return injected;
     internal::writePoint();
     if (fd_ < 0) return errFileNotOpen;
     if (!writable_) return errFileNotOpenForOutput;
@@ -338,17 +340,17 @@ int File::write(const void* buf, std::size_t n) {
     return errNone;
 }
 
-int File::seek(int64_t pos) {
-    if (int injected = internal::countFileOperation()) return injected;
+DosError File::seek(int64_t pos) {
+    if (DosError injected = internal::countFileOperation()) return injected;
     if (fd_ < 0) return errFileNotOpen;
     if (pos < 0) return errSeek;
     pos_ = pos;
     return errNone;
 }
 
-int File::size(int64_t& out) {
+DosError File::size(int64_t& out) {
     out = 0;
-    if (int injected = internal::countFileOperation()) return injected;
+    if (DosError injected = internal::countFileOperation()) return injected;
     if (fd_ < 0) return errFileNotOpen;
     struct stat st {};
     if (fstat(fd_, &st) != 0) return dosErrorFromErrno(errno);
@@ -356,8 +358,8 @@ int File::size(int64_t& out) {
     return errNone;
 }
 
-int File::truncate() {
-    if (int injected = internal::countFileOperation()) return injected;
+DosError File::truncate() {
+    if (DosError injected = internal::countFileOperation()) return injected;
     internal::writePoint();
     if (fd_ < 0) return errFileNotOpen;
     if (!writable_) return errFileNotOpenForOutput;
@@ -368,8 +370,8 @@ int File::truncate() {
     return rc == 0 ? errNone : writeError(errno);
 }
 
-int File::flush() {
-    if (int injected = internal::countFileOperation()) return injected;
+DosError File::flush() {
+    if (DosError injected = internal::countFileOperation()) return injected;
     internal::writePoint();
     if (fd_ < 0) return errFileNotOpen;
     if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) return writeError(errno);

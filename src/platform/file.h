@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/doserror.h"
+
 namespace platform {
 
 enum class FileAccess { ReadOnly, ReadWrite };
@@ -27,7 +29,8 @@ struct FileInfo {
 void setFileAccessMode(FileAccess mode);
 FileAccess fileAccessMode();
 
-// Every method returns 0 or a DOS error number. A File closes itself when destroyed (that
+// Every method returns errNone (0) or a DOS error number, which the caller must look at: one
+// that ignores it on purpose writes (void) and says why. A File closes itself when destroyed (that
 // implicit close is not counted by the fault injector). Opening a file nobody may write for
 // read-write access, creating over one, or writing to a file opened read-only is refused
 // (5, 5, 104). Writes go on after partial writes and interruptions until all is written.
@@ -40,37 +43,37 @@ public:
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
 
-    int open(const std::string& winPath);  // shared access mode
-    int open(const std::string& winPath, FileAccess mode);
-    int create(const std::string& winPath);  // create or truncate, read-write
+    [[nodiscard]] DosError open(const std::string& winPath);  // shared access mode
+    [[nodiscard]] DosError open(const std::string& winPath, FileAccess mode);
+    [[nodiscard]] DosError create(const std::string& winPath);  // create or truncate, read-write
     // Creates a file that must not exist yet, never through a link (O_CREAT|O_EXCL|
     // O_NOFOLLOW): any entry of that name, a link included, makes it fail with 5.
-    int createExclusive(const std::string& winPath);
+    [[nodiscard]] DosError createExclusive(const std::string& winPath);
     // Opens an existing regular file that is not itself a symbolic link (5 for a link).
-    int openNoFollow(const std::string& winPath, FileAccess mode);
-    int close();
+    [[nodiscard]] DosError openNoFollow(const std::string& winPath, FileAccess mode);
+    [[nodiscard]] DosError close();
     bool isOpen() const { return fd_ >= 0; }
 
     // Reads up to n bytes; got receives the count (short at end of file, not an error).
-    int read(void* buf, std::size_t n, std::size_t& got);
+    [[nodiscard]] DosError read(void* buf, std::size_t n, std::size_t& got);
     // Reads exactly n bytes or fails with errDiskRead (100).
-    int readExact(void* buf, std::size_t n);
-    int write(const void* buf, std::size_t n);
-    int seek(int64_t pos);
+    [[nodiscard]] DosError readExact(void* buf, std::size_t n);
+    [[nodiscard]] DosError write(const void* buf, std::size_t n);
+    [[nodiscard]] DosError seek(int64_t pos);
     int64_t position() const { return pos_; }
-    int size(int64_t& out);
-    int truncate();  // at the current position
-    int flush();     // fsync
-    int info(FileInfo& out);
+    [[nodiscard]] DosError size(int64_t& out);
+    [[nodiscard]] DosError truncate();  // at the current position
+    [[nodiscard]] DosError flush();     // fsync
+    [[nodiscard]] DosError info(FileInfo& out);
     // Gives the open file this owner, group and permission bits; 5 when the host refuses.
-    int setOwnerAndMode(uint32_t owner, uint32_t group, uint32_t mode);
+    [[nodiscard]] DosError setOwnerAndMode(uint32_t owner, uint32_t group, uint32_t mode);
 
     // Advisory lock on one byte far behind the end of any recording, so that a server that
     // enforces byte-range locks (CIFS) never stops others reading the file. Open file
     // description locks: held by this File, not by the process, and passed on to NFS and
     // CIFS servers as byte-range locks. 0, or errLockViolation (33) when another holder has
     // it; an exclusive lock needs the file open for writing.
-    int tryLock(bool exclusive);
+    [[nodiscard]] DosError tryLock(bool exclusive);
     void unlock();
 
 private:

@@ -179,7 +179,8 @@ std::string fileSystemLabel(const std::string& root) {
 
 // ---- Directory search --------------------------------------------------------------------
 
-int findFiles(const std::string& winPattern, uint32_t attrFilter, std::vector<SearchRec>& out) {
+DosError findFiles(const std::string& winPattern, uint32_t attrFilter,
+                   std::vector<SearchRec>& out) {
     out.clear();
     internal::ParsedPath p = internal::parsePath(winPattern);
     if (p.error) return p.error;
@@ -245,8 +246,8 @@ int findFiles(const std::string& winPattern, uint32_t attrFilter, std::vector<Se
 
 // ---- File operations -------------------------------------------------------------------
 
-int deleteFile(const std::string& winPath) {
-    if (int injected = internal::countFileOperation()) return injected;
+DosError deleteFile(const std::string& winPath) {
+    if (DosError injected = internal::countFileOperation()) return injected;
     internal::writePoint();
     const internal::Resolved r = internal::resolve(internal::parsePath(winPath));
     if (r.error) return r.error;
@@ -258,8 +259,8 @@ int deleteFile(const std::string& winPath) {
     return errNone;
 }
 
-int renameFile(const std::string& oldWinPath, const std::string& newWinPath) {
-    if (int injected = internal::countFileOperation()) return injected;
+DosError renameFile(const std::string& oldWinPath, const std::string& newWinPath) {
+    if (DosError injected = internal::countFileOperation()) return injected;
     internal::writePoint();
     const internal::ParsedPath po = internal::parsePath(oldWinPath);
     const internal::ParsedPath pn = internal::parsePath(newWinPath);
@@ -309,8 +310,8 @@ int renameFile(const std::string& oldWinPath, const std::string& newWinPath) {
     return dosErrorFromErrno(err);
 }
 
-int replaceFile(const std::string& srcWinPath, const std::string& dstWinPath, bool exactName) {
-    if (int injected = internal::countFileOperation()) return injected;
+DosError replaceFile(const std::string& srcWinPath, const std::string& dstWinPath, bool exactName) {
+    if (DosError injected = internal::countFileOperation()) return injected;
     internal::writePoint();
     const internal::ParsedPath ps = internal::parsePath(srcWinPath);
     const internal::ParsedPath pd = internal::parsePath(dstWinPath);
@@ -364,7 +365,7 @@ std::vector<std::string> caseVariants(const std::string& winPath) {
     return names;
 }
 
-int entryInfo(const std::string& winPath, FileInfo& out) {
+DosError entryInfo(const std::string& winPath, FileInfo& out) {
     out = FileInfo{};
     const internal::ParsedPath p = internal::parsePath(winPath);
     if (p.error) return p.error;
@@ -376,7 +377,7 @@ int entryInfo(const std::string& winPath, FileInfo& out) {
     return internal::fillFileInfo(st, out);
 }
 
-int entryInfoExact(const std::string& winPath, FileInfo& out) {
+DosError entryInfoExact(const std::string& winPath, FileInfo& out) {
     out = FileInfo{};
     const internal::ParsedPath p = internal::parsePath(winPath);
     if (p.error) return p.error;
@@ -391,8 +392,8 @@ int entryInfoExact(const std::string& winPath, FileInfo& out) {
     return internal::fillFileInfo(st, out);
 }
 
-int removeEntry(const std::string& winPath) {
-    if (int injected = internal::countFileOperation()) return injected;
+DosError removeEntry(const std::string& winPath) {
+    if (DosError injected = internal::countFileOperation()) return injected;
     internal::writePoint();
     const internal::ParsedPath p = internal::parsePath(winPath);
     if (p.error) return p.error;
@@ -407,8 +408,8 @@ int removeEntry(const std::string& winPath) {
     return errNone;
 }
 
-int syncDirectoryOf(const std::string& winPath) {
-    if (int injected = internal::countFileOperation()) return injected;
+DosError syncDirectoryOf(const std::string& winPath) {
+    if (DosError injected = internal::countFileOperation()) return injected;
     internal::writePoint();
     const internal::ParsedPath p = internal::parsePath(winPath);
     if (p.error) return p.error;
@@ -439,10 +440,10 @@ bool canGiveOwnership(uint32_t owner, uint32_t group) {
     return false;
 }
 
-int renameInDirectory(const std::string& oldWinPath, const std::string& newName) {
+DosError renameInDirectory(const std::string& oldWinPath, const std::string& newName) {
     if (!isValidFileName(newName)) {
         // Counted like the rename it stands for, so the fault injector sees the same sequence.
-        if (int injected = internal::countFileOperation()) return injected;
+        if (DosError injected = internal::countFileOperation()) return injected;
         return errInvalidName;
     }
     const internal::ParsedPath po = internal::parsePath(oldWinPath);
@@ -467,7 +468,7 @@ bool isReadOnly(const std::string& winPath) {
     return !r.error && r.exists && S_ISREG(r.st.st_mode) && internal::hostReadOnly(r.host, r.st);
 }
 
-int fileAttributes(const std::string& winPath, uint32_t& attr) {
+DosError fileAttributes(const std::string& winPath, uint32_t& attr) {
     attr = 0;
     const internal::ParsedPath p = internal::parsePath(winPath);
     const internal::Resolved r = internal::resolve(p);
@@ -479,7 +480,7 @@ int fileAttributes(const std::string& winPath, uint32_t& attr) {
     return errNone;
 }
 
-int fileSize(const std::string& winPath, int64_t& size) {
+DosError fileSize(const std::string& winPath, int64_t& size) {
     size = 0;
     const internal::Resolved r = internal::resolve(internal::parsePath(winPath));
     if (r.error) return r.error;
@@ -489,7 +490,7 @@ int fileSize(const std::string& winPath, int64_t& size) {
     return errNone;
 }
 
-int fileStamp(const std::string& winPath, FileStamp& out) {
+DosError fileStamp(const std::string& winPath, FileStamp& out) {
     out = FileStamp{};
     const internal::Resolved r = internal::resolve(internal::parsePath(winPath));
     if (r.error) return r.error;

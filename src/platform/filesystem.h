@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/doserror.h"
+
 namespace platform {
 
 // ---- Drive map -------------------------------------------------------------------------
@@ -50,10 +52,11 @@ bool isValidFileName(const std::string& win1250Name);
 // until the program first changes directory, a new mapping re-derives them. Changing
 // directory never changes the host process's working directory: every host path is made
 // from these through resolvePath.
-std::string currentDirectory();                   // e.g. "C:\NAGR" or "C:\"
-std::string currentDirectoryOf(char letter);      // that drive's current directory
-char currentDrive();                              // 'C'
-int changeDirectory(const std::string& winPath);  // 0 or DOS error; "D:" switches drive
+std::string currentDirectory();               // e.g. "C:\NAGR" or "C:\"
+std::string currentDirectoryOf(char letter);  // that drive's current directory
+char currentDrive();                          // 'C'
+[[nodiscard]] DosError changeDirectory(
+    const std::string& winPath);  // 0 or DOS error; "D:" switches drive
 
 // ---- Directory search --------------------------------------------------------------------
 constexpr uint32_t faReadOnly = 0x01;
@@ -84,27 +87,28 @@ struct SearchRec {
 // Returns 0 with at least one result; errFileNotFound (2) when nothing matched,
 // errNoMoreFiles (18) when the filter left out everything that matched, errPathNotFound (3)
 // for a missing directory, errInvalidName (123), errInvalidDrive (15).
-int findFiles(const std::string& winPattern, uint32_t attrFilter, std::vector<SearchRec>& out);
+[[nodiscard]] DosError findFiles(const std::string& winPattern, uint32_t attrFilter,
+                                 std::vector<SearchRec>& out);
 
 // ---- File operations -------------------------------------------------------------------
 // Deletes a file. A directory or a read-only file is refused with errAccessDenied (5), as
 // Windows refuses them.
-int deleteFile(const std::string& winPath);
+[[nodiscard]] DosError deleteFile(const std::string& winPath);
 // Gives a file a new name in its own directory. Never replaces an existing entry
 // (errAccessDenied 5; a change of case only of the same file is allowed). A new name that
 // would move the file to another directory or drive is refused with errNotSameDevice (17),
 // a new name with a character Windows forbids with errInvalidName (123); nothing is touched.
-int renameFile(const std::string& oldWinPath, const std::string& newWinPath);
+[[nodiscard]] DosError renameFile(const std::string& oldWinPath, const std::string& newWinPath);
 // The same with just the new name: any '\' or '/' in it gives errInvalidName (123).
-int renameInDirectory(const std::string& oldWinPath, const std::string& newName);
+[[nodiscard]] DosError renameInDirectory(const std::string& oldWinPath, const std::string& newName);
 // Puts the file src in the place of dst in one step (the host's atomic rename): dst, when it
 // exists, must be a regular file and is replaced; a reader sees the old or the new file,
 // never none. Both must be in the same directory. This is how a rewritten file is put in
 // place; renameFile, which never replaces, is what the operator's new names use.
 // With exactName, dst's last name is taken exactly as given even when another file's name
 // differs from it only in case (a recording's own sidecar beside a case twin's).
-int replaceFile(const std::string& srcWinPath, const std::string& dstWinPath,
-                bool exactName = false);
+[[nodiscard]] DosError replaceFile(const std::string& srcWinPath, const std::string& dstWinPath,
+                                   bool exactName = false);
 // The names in winPath's directory that equal its last name without regard to case (Polish
 // letters too), byte-wise sorted; empty when there are none or the directory is missing.
 // Unlike the resolution of a path, which settles on one name, this sees case twins
@@ -112,22 +116,22 @@ int replaceFile(const std::string& srcWinPath, const std::string& dstWinPath,
 std::vector<std::string> caseVariants(const std::string& winPath);
 // lstat of an entry: a link is described as itself, never followed.
 struct FileInfo;
-int entryInfo(const std::string& winPath, FileInfo& out);
+[[nodiscard]] DosError entryInfo(const std::string& winPath, FileInfo& out);
 // The same for the exact name only (no search for another letter case): a cheap test for a
 // name the program made itself.
-int entryInfoExact(const std::string& winPath, FileInfo& out);
+[[nodiscard]] DosError entryInfoExact(const std::string& winPath, FileInfo& out);
 // Deletes an entry that is not a directory without following a link and without the
 // read-only refusal of deleteFile: for the program's own temporary files.
-int removeEntry(const std::string& winPath);
+[[nodiscard]] DosError removeEntry(const std::string& winPath);
 // fsync of the directory holding winPath, so that a new name in it survives a crash.
-int syncDirectoryOf(const std::string& winPath);
+[[nodiscard]] DosError syncDirectoryOf(const std::string& winPath);
 // True when this process may give a file it creates this owner and group.
 bool canGiveOwnership(uint32_t owner, uint32_t group);
 bool fileExists(const std::string& winPath);  // a regular file
 bool dirExists(const std::string& winPath);
 bool isReadOnly(const std::string& winPath);  // a file the user cannot write
-int fileAttributes(const std::string& winPath, uint32_t& attr);
-int fileSize(const std::string& winPath, int64_t& size);
+[[nodiscard]] DosError fileAttributes(const std::string& winPath, uint32_t& attr);
+[[nodiscard]] DosError fileSize(const std::string& winPath, int64_t& size);
 // Size and modification time (nanoseconds since 1970) of a regular file: what tells a file
 // changed since something was made from it.
 struct FileStamp {
@@ -135,7 +139,7 @@ struct FileStamp {
     int64_t mtimeNs = 0;
     bool operator==(const FileStamp&) const = default;
 };
-int fileStamp(const std::string& winPath, FileStamp& out);
+[[nodiscard]] DosError fileStamp(const std::string& winPath, FileStamp& out);
 
 // ---- Drives -----------------------------------------------------------------------------
 int64_t diskSize(char letter);         // -1 for a letter with no drive

@@ -9,11 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/doserror.h"
+
 namespace platform::internal {
 
 // A Windows path split into its drive and components, "." and ".." folded away.
 struct ParsedPath {
-    int error = 0;
+    DosError error = errNone;
     char drive = 0;                  // 'A'..'Z'
     std::vector<std::string> parts;  // Windows-1250 names below the drive root
 };
@@ -22,7 +24,7 @@ std::string formatWinPath(char drive, const std::vector<std::string>& parts);
 
 // A parsed path resolved against the host file system.
 struct Resolved {
-    int error = 0;
+    DosError error = errNone;
     std::string host;                    // UTF-8 host path
     std::vector<std::string> hostNames;  // real host names of the components that exist
     bool exists = false;                 // the whole path exists (then st is valid)
@@ -32,7 +34,7 @@ struct Resolved {
 Resolved resolve(const ParsedPath& path);
 
 // Error number for a path that does not exist: 2 when its directory exists, 3 when not.
-int missingError(const Resolved& r);
+DosError missingError(const Resolved& r);
 
 // Host name inside hostDir for a Windows name: exact first, then without regard to case
 // (ties go to the byte-wise smallest host name); empty when nothing matches.
@@ -55,7 +57,7 @@ bool foldedWildMatch(const std::string& foldedMask, const std::string& foldedNam
 std::string configuredVolumeLabel(char letter);
 
 // Counts one file operation for the fault injector; returns 0 or the injected error.
-int countFileOperation();
+DosError countFileOperation();
 // Marks a write-type operation for the crash tests' kill point (see file.h).
 void writePoint();
 }  // namespace platform::internal
@@ -65,6 +67,6 @@ struct FileInfo;
 }
 
 namespace platform::internal {
-int fillFileInfo(const struct stat& st, FileInfo& out);
+DosError fillFileInfo(const struct stat& st, FileInfo& out);
 
 }  // namespace platform::internal

@@ -36,8 +36,9 @@ void WriteLogLine(const std::string& text) {
     } else if (log.create(LogFileName) != 0) {
         return;
     }
-    log.write(line.data(), line.size());
-    log.close();
+    // A log line that cannot be written is lost: the log never stops the program.
+    (void)log.write(line.data(), line.size());
+    (void)log.close();
 }
 
 void UpperCaseAscii(std::string& text) {

@@ -34,7 +34,7 @@ protected:
         catalog::State.Extensions = ".WAV:.MP2:.MP3";
     }
     void TearDown() override {
-        platform::changeDirectory("C:\\");
+        EXPECT_EQ(platform::changeDirectory("C:\\"), 0);
         TempDriveTest::TearDown();
     }
 

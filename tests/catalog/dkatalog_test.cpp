@@ -290,7 +290,7 @@ TEST_F(CatalogFormTest, EnteringADriveGoesToItsCurrentDirectory) {
     ASSERT_EQ(State.SelName, "D:");
     key(Qt::Key_Return);
     EXPECT_EQ(State.CurDir, "D:\\AUDYCJE");
-    platform::changeDirectory(drive.winPath());
+    EXPECT_EQ(platform::changeDirectory(drive.winPath()), 0);
 }
 
 TEST_F(CatalogFormTest, EnterInAnEmptyDirectoryAcceptsWithEmptyNames) {
@@ -826,8 +826,8 @@ TEST_F(CatalogFormTest, WheelOverTheListMovesByRowsAndPagesWithShift) {
     numberedFiles(25);
     open();
     auto wheel = [this](int notches, Qt::KeyboardModifiers m, QPoint at = QPoint(100, 150)) {
-        QWheelEvent e(at, form.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                      m, Qt::NoScrollPhase, false);
+        QWheelEvent e(at, form.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, m,
+                      Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&form, &e);
     };
     wheel(-3, Qt::NoModifier);

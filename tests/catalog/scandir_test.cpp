@@ -175,7 +175,8 @@ TEST_F(ScanDirectory, TableStopsAtEightThousandEntriesAndSaysSoOnce) {
     EXPECT_EQ(dialogs.last().Line1, pl("Katalog zawiera więcej zbiorów niż można pokazać"));
     EXPECT_EQ(dialogs.last().Line2, pl("(pokazano 7997 zbiorów)"));
     // Exactly a full table holds everything: nothing to say.
-    for (int i = 0; i < 3; ++i) std::filesystem::remove(drive.hostPath("BIG/F" + std::to_string(i) + ".WAV"));
+    for (int i = 0; i < 3; ++i)
+        std::filesystem::remove(drive.hostPath("BIG/F" + std::to_string(i) + ".WAV"));
     dialogs.clear();
     scan();
     EXPECT_EQ(State.Total, 8000);
@@ -237,7 +238,7 @@ TEST_F(ScanDirectory, LittleFreeSpaceWarnsAfterTheFileCount) {
         Settings.MinRozm = static_cast<uint16_t>(freeMb + 1);
         scan();
     }
-    platform::changeDirectory(drive.winPath());
+    EXPECT_EQ(platform::changeDirectory(drive.winPath()), 0);
     platform::mapDrive('M', "");
     std::filesystem::remove_all(root);
     if (freeMb + 1 > 65535) GTEST_SKIP() << "too much free space to provoke the warning";

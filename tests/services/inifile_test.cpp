@@ -61,7 +61,7 @@ protected:
     }
     void TearDown() override {
         platform::setCommandLine(std::vector<std::string>{"sonvera"});
-        platform::changeDirectory("C:");
+        EXPECT_EQ(platform::changeDirectory("C:"), 0);
         testsupport::TempDriveTest::TearDown();
     }
 };

@@ -233,7 +233,7 @@ TEST_F(LogFile, StartDirOfADriveRootHasNoBackslash) {
     ASSERT_EQ(platform::changeDirectory(root + ":\\NAGR"), 0);
     InitStartDir();
     EXPECT_EQ(StartDir, root + ":\\NAGR");
-    platform::changeDirectory("C:");
+    EXPECT_EQ(platform::changeDirectory("C:"), 0);
 }
 
 }  // namespace
