@@ -72,7 +72,7 @@ EnvelopeCheck CheckEnvelope(const std::string& recordingPath) {
     std::size_t got = 0;
     if (err == 0) err = f.read(head.data(), head.size(), got);
     head.resize(got);
-    f.close();
+    (void)f.close();  // read only: nothing a failed close could lose
     if (err != 0) {
         result.Error = err;
         result.State = EnvelopeState::Stale;
@@ -109,7 +109,7 @@ int WriteEnvelope(const std::string& recordingPath, const EnvelopeHeader& header
     const int closeErr = f.close();
     if (err == 0) err = closeErr;
     if (err == 0) err = platform::replaceFile(temp, target);
-    if (err != 0) platform::deleteFile(temp);
+    if (err != 0) (void)platform::deleteFile(temp);  // err is the one to report
     return err;
 }
 
