@@ -202,7 +202,7 @@ int writeJournal(const std::string& path, const Journal& j) {
     const int closeErr = f.close();
     if (err == 0) err = closeErr;
     if (err == 0) err = platform::syncDirectoryOf(path);
-    if (err != 0) platform::removeEntry(path);
+    if (err != 0) (void)platform::removeEntry(path);  // the write's error is the one to report
     return err;
 }
 
@@ -284,7 +284,8 @@ int RecoverInterruptedSave(const std::string& recordingPath) {
                 if (int e = rewriteInPlace(n.Sidecar, j.SidecarText)) return e;
             } else if (exists(temp)) {
                 if (int e = platform::replaceFile(temp, n.Sidecar, true)) return e;
-                platform::syncDirectoryOf(n.Sidecar);
+                // A directory that cannot be synced still holds the new name.
+                (void)platform::syncDirectoryOf(n.Sidecar);
             }
         } else {
             // Undo: the sidecar was not touched yet; the WAVE file gets its old bytes back.
@@ -295,12 +296,13 @@ int RecoverInterruptedSave(const std::string& recordingPath) {
                 if (err == 0) err = w.flush();
                 if (err != 0) return err;
             }
-            if (!temp.empty() && exists(temp)) platform::removeEntry(temp);
+            // A temporary file left behind is only clutter; the undo itself is done.
+            if (!temp.empty() && exists(temp)) (void)platform::removeEntry(temp);
         }
     }
     // A journal cut short by a crash was written before anything else: nothing to undo.
     if (int e = platform::removeEntry(n.Journal)) return e;
-    platform::syncDirectoryOf(n.Journal);
+    (void)platform::syncDirectoryOf(n.Journal);  // the journal is gone either way
     return 0;
 }
 
@@ -365,8 +367,10 @@ int SaveDescriptionFiles(const DescriptionFiles& in) {
             // save undoes it.
             if (undo != 0) return err;
         }
-        if (!temp.empty()) platform::removeEntry(temp);
-        if (journaled) platform::removeEntry(n.Journal);
+        // The save's own error is the one to report; what stays behind is undone by the
+        // next load or is only clutter.
+        if (!temp.empty()) (void)platform::removeEntry(temp);
+        if (journaled) (void)platform::removeEntry(n.Journal);
         return err;
     };
 
@@ -386,16 +390,16 @@ int SaveDescriptionFiles(const DescriptionFiles& in) {
     }
     if (!inPlace) {
         if (int e = platform::replaceFile(temp, n.Sidecar, true)) return abandon(e);
-        platform::syncDirectoryOf(n.Sidecar);
+        (void)platform::syncDirectoryOf(n.Sidecar);  // the rename is done either way
     } else if (int e = rewriteInPlace(n.Sidecar, in.SidecarText)) {
         rewriteInPlace(n.Sidecar, oldText);
         return abandon(e);
     }
     if (journaled) {
         // Should this fail, the committed journal is finished (removed) by the next load.
-        if (platform::removeEntry(n.Journal) == 0) platform::syncDirectoryOf(n.Journal);
+        if (platform::removeEntry(n.Journal) == 0) (void)platform::syncDirectoryOf(n.Journal);
     }
-    if (in.IsWave) wave.close();  // synced already: nothing a close could lose
+    if (in.IsWave) (void)wave.close();  // synced already: nothing a close could lose
     return 0;
 }
 

@@ -53,7 +53,7 @@ bool referenceScan(const std::string& pattern, const std::string& extensions) {
     std::vector<platform::SearchRec> found;
     bool overflow = false;
     if (Settings.CzyNadkatalog || Settings.CzyPodkatalogi) {
-        platform::findFiles("*.*", platform::faDirectory, found);
+        (void)platform::findFiles("*.*", platform::faDirectory, found);  // nothing found: none listed
         for (const platform::SearchRec& f : found) {
             if (f.attr != platform::faDirectory || f.name == ".") continue;
             const bool parent = f.name == "..";
@@ -70,7 +70,7 @@ bool referenceScan(const std::string& pattern, const std::string& extensions) {
     std::string items[catalog::MaxExtensionItems];
     const int itemCount = catalog::SplitExtensionList(extensions, items);
     for (int k = 0; k < itemCount && !overflow; ++k) {
-        platform::findFiles(pattern + items[k], platform::faReadOnly | platform::faArchive, found);
+        (void)platform::findFiles(pattern + items[k], platform::faReadOnly | platform::faArchive, found);
         for (const platform::SearchRec& f : found) {
             if (f.attr & (platform::faDirectory | platform::faHidden | platform::faSysFile |
                           platform::faVolumeID))
