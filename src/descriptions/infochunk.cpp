@@ -190,6 +190,12 @@ void readItems(const std::string& body, OpisType& opis) {
 int readInfo(platform::File& f, OpisType& opis) {
     const RiffLayout L = ScanRiffLayout(f);
     if (L.IoError != 0) return L.IoError;
+    return ReadInfoChunkOf(f, L, opis);
+}
+
+}  // namespace
+
+int ReadInfoChunkOf(platform::File& f, const RiffLayout& L, OpisType& opis) {
     for (const RiffChunk& c : L.Chunks) {
         if (!c.IsInfoList()) continue;
         const int64_t n = std::min<int64_t>(c.Size - 4, kMaxInfoChunkRead);
@@ -201,8 +207,6 @@ int readInfo(platform::File& f, OpisType& opis) {
     }
     return 0;
 }
-
-}  // namespace
 
 void ReadInfoChunk(platform::File& f, OpisType& opis) {
     int err = f.seek(0);

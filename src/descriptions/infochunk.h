@@ -48,5 +48,8 @@ int WriteInfoChunk(const std::string& path, const OpisType& opis);
 void ReadInfoChunk(const std::string& path, OpisType& opis);
 // The same from a file the caller has open (read from its start); the file is closed after.
 void ReadInfoChunk(platform::File& file, OpisType& opis);
+// The same from an open file whose layout the caller has walked already; the file stays
+// open. Returns 0 or the error of the read (LastIoError is left alone).
+int ReadInfoChunkOf(platform::File& file, const RiffLayout& layout, OpisType& opis);
 
 }  // namespace descriptions

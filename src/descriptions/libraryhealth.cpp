@@ -84,8 +84,12 @@ std::vector<HealthFinding> CheckRecordingHealth(const std::string& winPath) {
 
     SygnalType s;
     s.FileName = winPath;
-    LoadRecording(s, false);
+    // A WAVE file's description chunk comes from the same open as its format.
+    OpisType chunk;
+    int chunkError = 0;
+    LoadRecordingAndChunk(s, chunk, chunkError);
     const bool readable = LastIoError == 0;
+    const bool haveChunk = readable && s.Kind == kindWav && chunkError == 0;
     if (!readable) {
         HealthFinding f{HealthKind::Unreadable};
         f.Error = LastIoError;
@@ -99,7 +103,11 @@ std::vector<HealthFinding> CheckRecordingHealth(const std::string& winPath) {
     // The sidecar, and for a WAVE file its description chunk beside it.
     SygnalType sideTimes = unsetTimes(winPath);
     bool haveTimes = false;
-    if (!services::FileExistsAny(SidecarPathOf(winPath))) {
+    // The sidecar found without regard to case exists; only when none is found is the name a
+    // new one would get asked for (it may be something other than a file).
+    const bool hasSidecar = !services::FindCompanion(winPath, ".DAT").empty() ||
+                            services::FileExistsAny(SidecarPathOf(winPath));
+    if (!hasSidecar) {
         out.push_back(HealthFinding{HealthKind::NoSidecar});
     } else {
         OpisType side;
@@ -112,10 +120,8 @@ std::vector<HealthFinding> CheckRecordingHealth(const std::string& winPath) {
             f.Error = e.ErrorCode;
             out.push_back(f);
         }
-        OpisType chunk;
-        if (haveTimes && readable && s.Kind == kindWav) {
-            ReadInfoChunk(winPath, chunk);
-            if (LastIoError == 0 && anyField(chunk)) {
+        if (haveTimes && haveChunk) {
+            if (anyField(chunk)) {
                 for (const SidecarLine& line : kSidecarLines) {
                     if (line.Member == nullptr || !infoCarries(line.Member)) continue;
                     const std::string& a = chunk.*line.Member;
@@ -143,14 +149,10 @@ std::vector<HealthFinding> CheckRecordingHealth(const std::string& winPath) {
         }
     }
     if (!readable) return out;
-    if (!haveTimes && s.Kind == kindWav) {
+    if (!haveTimes && haveChunk) {
         // Without a sidecar the description chunk's times are the recording's.
-        OpisType chunk;
-        ReadInfoChunk(winPath, chunk);
-        if (LastIoError == 0) {
-            OpisToTimes(chunk, sideTimes);
-            haveTimes = true;
-        }
+        OpisToTimes(chunk, sideTimes);
+        haveTimes = true;
     }
     if (haveTimes) checkTimes(sideTimes, s.TotMs, out);
 

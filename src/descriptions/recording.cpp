@@ -93,7 +93,27 @@ RateFamily RateFamilyOf(uint32_t rate) {
     }
 }
 
+namespace {
+
+// Where a load without the description also leaves the description chunk of a WAVE file,
+// read on the same open.
+struct ChunkOut {
+    OpisType* Chunk;
+    int* Error;
+};
+
+void loadWave(SygnalType& s, bool withDescription, const ChunkOut* chunk);
+void loadRecording(SygnalType& s, bool withDescription, const ChunkOut* chunk);
+
+}  // namespace
+
 void LoadWave(SygnalType& s, bool withDescription) {
+    loadWave(s, withDescription, nullptr);
+}
+
+namespace {
+
+void loadWave(SygnalType& s, bool withDescription, const ChunkOut* chunk) {
     // One open serves the layout and the description chunk.
     platform::File file;
     RiffLayout L;
@@ -147,8 +167,11 @@ void LoadWave(SygnalType& s, bool withDescription) {
     s.DataEnd = s.DataStart + s.DataLength;
     s.Position = s.DataStart;
     s.BitRate = 1;
+    if (chunk != nullptr) *chunk->Error = ReadInfoChunkOf(file, L, *chunk->Chunk);
     if (withDescription) loadWaveDescription(s, file);
 }
+
+}  // namespace
 
 void LoadMpeg(SygnalType& s, uint8_t kind, bool withDescription) {
     platform::File f;
@@ -192,7 +215,8 @@ int32_t RecordingDuration(const SygnalType& s) {
         if (s.FrameCountMs >= 0) return s.FrameCountMs;
         if (s.BitRate == 0) return 0;
         // 64-bit: the 32-bit product of the original overflowed past 268 MB.
-        const int64_t bits = s.DataBytes > 0 ? s.DataBytes * 8 : static_cast<int64_t>(s.DataLength) * 16;
+        const int64_t bits =
+            s.DataBytes > 0 ? s.DataBytes * 8 : static_cast<int64_t>(s.DataLength) * 16;
         const int64_t ms = bits / s.BitRate;
         return static_cast<int32_t>(std::clamp<int64_t>(ms, INT32_MIN, INT32_MAX));
     }
@@ -210,6 +234,18 @@ int32_t RecordingDuration(const SygnalType& s) {
 }
 
 void LoadRecording(SygnalType& s, bool withDescription) {
+    loadRecording(s, withDescription, nullptr);
+}
+
+void LoadRecordingAndChunk(SygnalType& s, OpisType& chunk, int& chunkError) {
+    chunkError = errBadFormat;  // until a WAVE file's layout was read
+    const ChunkOut out{&chunk, &chunkError};
+    loadRecording(s, false, &out);
+}
+
+namespace {
+
+void loadRecording(SygnalType& s, bool withDescription, const ChunkOut* chunk) {
     // A save that a crash interrupted is finished or undone before anything is read, so the
     // recording and its sidecar read back wholly old or wholly new. Should that fail (a
     // read-only share), the files are read as they are.
@@ -225,7 +261,7 @@ void LoadRecording(SygnalType& s, bool withDescription) {
         ClearOpis(CurrentOpis);
         LastIoError = 0;
         if (ext == ".WAV") {
-            LoadWave(s, withDescription);
+            loadWave(s, withDescription, chunk);
         } else if (ext == ".MP2") {
             LoadMpeg(s, kindMp2, withDescription);
         } else if (ext == ".MP3") {
@@ -246,6 +282,8 @@ void LoadRecording(SygnalType& s, bool withDescription) {
     if (s.FOuMs < s.FInMs || s.FOuMs > s.NwKMs) s.FOuMs = s.NwKMs;
     if (s.OutMs <= 0 || s.OutMs > s.TotMs) s.OutMs = s.TotMs;
 }
+
+}  // namespace
 
 int32_t RecordingDurationOf(const std::string& path) {
     if (!services::FileExistsAny(path)) return 0;

@@ -31,6 +31,10 @@ RateFamily RateFamilyOf(uint32_t rate);
 // from the sidecar. Files are opened read-only while it loads. Sets LastIoError. A sidecar
 // that cannot be read throws services::EInOutError.
 void LoadRecording(SygnalType& sygnal, bool withDescription);
+// LoadRecording without the description, and for a WAVE file that loaded also its
+// description chunk into chunk (as ReadInfoChunk reads it) from the same open: chunkError is
+// 0 when it was read, else the read's error or errBadFormat (no WAVE layout to read it from).
+void LoadRecordingAndChunk(SygnalType& sygnal, OpisType& chunk, int& chunkError);
 void LoadWave(SygnalType& sygnal, bool withDescription);
 void LoadMpeg(SygnalType& sygnal, uint8_t kind, bool withDescription);
 

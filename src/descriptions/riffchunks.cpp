@@ -269,7 +269,8 @@ int64_t finalInfoChunkAt(platform::File& f, int64_t from, int64_t len) {
         const int64_t end = static_cast<int64_t>(p) + 8 + size;
         const int64_t room = static_cast<int64_t>(tail.size());
         if (size < 4 || !(end == room || ((size & 1) && end + 1 == room))) continue;
-        if (itemsWalkCleanly(std::string_view(tail).substr(p + 12, static_cast<std::size_t>(size - 4)))) {
+        if (itemsWalkCleanly(
+                std::string_view(tail).substr(p + 12, static_cast<std::size_t>(size - 4)))) {
             return start + static_cast<int64_t>(p);
         }
     }
@@ -296,6 +297,49 @@ int64_t RealDataSize(platform::File& f, int64_t bodyOffset, uint32_t sizeField, 
     return size - (size & 1);
 }
 
+namespace {
+
+// The walk asks for a dozen small pieces, nearly all in the first and the last few KiB of the
+// file (the header chunks before the audio, the description chunk behind it): each of those
+// two windows is read once, when first needed, and every piece inside it comes from memory.
+// On a network share that is two round trips instead of one for every chunk header.
+class LayoutReader {
+public:
+    LayoutReader(platform::File& f, int64_t len) : f_(f), len_(len) {}
+
+    int read(int64_t pos, void* buf, std::size_t n) {
+        const int64_t end = pos + static_cast<int64_t>(n);
+        if (end <= std::min(len_, kWindow)) return fromWindow(head_, 0, pos, buf, n);
+        if (pos >= len_ - kWindow && end <= len_)
+            return fromWindow(tail_, std::max<int64_t>(0, len_ - kWindow), pos, buf, n);
+        return readAt(f_, pos, buf, n);
+    }
+
+private:
+    static constexpr int64_t kWindow = 4096;
+
+    struct Window {
+        bool loaded = false;
+        std::string bytes;
+    };
+
+    int fromWindow(Window& w, int64_t start, int64_t pos, void* buf, std::size_t n) {
+        if (!w.loaded) {
+            w.bytes.assign(static_cast<std::size_t>(std::min(kWindow, len_ - start)), '\0');
+            if (int e = readAt(f_, start, w.bytes.data(), w.bytes.size())) return e;
+            w.loaded = true;
+        }
+        std::memcpy(buf, w.bytes.data() + (pos - start), n);
+        return 0;
+    }
+
+    platform::File& f_;
+    int64_t len_;
+    Window head_, tail_;
+};
+
+}  // namespace
+
 RiffLayout ScanRiffLayout(platform::File& f) {
     RiffLayout L;
     if ((L.IoError = f.size(L.FileLength)) != 0) return L;
@@ -306,7 +350,8 @@ RiffLayout ScanRiffLayout(platform::File& f) {
         L.Problem = RiffProblem::NotWave;
         return L;
     }
-    if ((L.IoError = readAt(f, 0, head, 12)) != 0) return L;
+    LayoutReader reader(f, len);
+    if ((L.IoError = reader.read(0, head, 12)) != 0) return L;
     if (std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0) {
         L.Problem = RiffProblem::Rf64;
         return L;
@@ -348,7 +393,7 @@ RiffLayout ScanRiffLayout(platform::File& f) {
             break;
         }
         uint8_t h[8];
-        if ((L.IoError = readAt(f, pos, h, 8)) != 0) return L;
+        if ((L.IoError = reader.read(pos, h, 8)) != 0) return L;
         if (!IsPrintableId(h)) {
             stopAt(pos);
             break;
@@ -376,7 +421,7 @@ RiffLayout ScanRiffLayout(platform::File& f) {
         }
         if (c.Id == "LIST" && c.Size >= 4) {
             char type[4];
-            if ((L.IoError = readAt(f, body, type, 4)) != 0) return L;
+            if ((L.IoError = reader.read(body, type, 4)) != 0) return L;
             c.ListType.assign(type, 4);
         } else if (c.Id == "fmt ") {
             if (L.FmtIndex >= 0) {
@@ -387,7 +432,7 @@ RiffLayout ScanRiffLayout(platform::File& f) {
             } else {
                 L.FmtIndex = static_cast<int>(L.Chunks.size());
                 FmtChunkFields& w = L.Format;
-                if ((L.IoError = readAt(f, body, w.Raw.data(), 16)) != 0) return L;
+                if ((L.IoError = reader.read(body, w.Raw.data(), 16)) != 0) return L;
                 w.FormatTag = GetU16(&w.Raw[0]);
                 w.Channels = GetU16(&w.Raw[2]);
                 w.SampleRate = GetU32(&w.Raw[4]);

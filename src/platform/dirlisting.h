@@ -13,6 +13,10 @@
 
 namespace platform {
 
+namespace internal {
+struct ListedDirectory;
+}
+
 // What the directory entry says about a name; Unknown when it says nothing (file systems
 // without d_type) or names a symbolic link, whose target only a stat tells.
 enum class EntryKind : uint8_t { Directory, File, Other, Unknown };
@@ -46,6 +50,8 @@ public:
     std::optional<SearchRec> describe(std::size_t index);
     // ".." as findFiles gives it below a drive root (with the parent's time).
     SearchRec dotDotEntry() const;
+    // The directory as read: its Windows path as given to read().
+    const std::string& winDir() const { return winDir_; }
 
 private:
     int dirFd_ = -1;
@@ -70,6 +76,33 @@ private:
     std::string folded_;
     bool valid_;
 };
+
+// While one lives, the lookups of names in the listed directory made on its thread come from
+// the listing instead of the file system: resolving a path of that directory, the name a
+// search for one name finds, the test for a name the program made itself. A batch that reads
+// many files of one directory and looks up their sidecars and envelopes without regard to
+// case (the library scan) so reads the directory once instead of asking it again for every
+// name. The listing is a snapshot: a name made after it is not seen; a name removed since is
+// found missing when the file itself is asked for. For readers only: nothing that writes in
+// the directory may run under one. The listing must outlive the scope; scopes do not nest.
+class ListedDirectoryScope {
+public:
+    explicit ListedDirectoryScope(const DirectoryListing& listing);
+    ~ListedDirectoryScope();
+    ListedDirectoryScope(const ListedDirectoryScope&) = delete;
+    ListedDirectoryScope& operator=(const ListedDirectoryScope&) = delete;
+
+private:
+    internal::ListedDirectory* own_ = nullptr;  // null when another scope was active
+};
+
+// The name a search for winPath's last component alone finds among regular files, when a
+// ListedDirectoryScope covers its directory and the listing knows the entry's type: the
+// exact name first, else one equal without regard to case (the byte-wise smallest host
+// name). An empty string when the listing has no such file; nothing when no scope covers the
+// directory or only a stat could tell (a link, an entry without a type), so that the caller
+// asks the file system as usual.
+std::optional<std::string> listedFileName(const std::string& winPath);
 
 // For tests: read directories as on a file system whose entries carry no type (DT_UNKNOWN),
 // so that every type comes from a stat.

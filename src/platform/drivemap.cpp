@@ -214,6 +214,10 @@ std::string joinHost(const std::string& dir, const std::string& name) {
 }
 
 std::string findHostName(const std::string& hostDir, const std::string& winName) {
+    if (const ListedDirectory* l = activeListing()) {
+        std::string listed;
+        if (hostNameFromListing(*l, hostDir, winName, listed)) return listed;
+    }
     const std::string exact = win1250ToUtf8(winName);
     struct stat st {};
     if (lstat(joinHost(hostDir, exact).c_str(), &st) == 0) return exact;
@@ -315,6 +319,9 @@ Resolved resolve(const ParsedPath& path) {
             r.error = errInvalidName;
             return r;
         }
+    }
+    if (const ListedDirectory* l = activeListing()) {
+        if (resolveFromListing(*l, path, r)) return r;
     }
     std::string root;
     {

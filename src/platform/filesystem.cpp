@@ -383,6 +383,9 @@ DosError entryInfoExact(const std::string& winPath, FileInfo& out) {
     if (p.error) return p.error;
     if (p.parts.empty()) return errAccessDenied;
     if (internal::hasForbiddenChar(p.parts.back(), false)) return errInvalidName;
+    if (const internal::ListedDirectory* l = internal::activeListing()) {
+        if (internal::listingLacksExactly(*l, p)) return errFileNotFound;
+    }
     const internal::Resolved dir = internal::resolve(parentOf(p));
     if (dir.error) return dir.error;
     if (!dir.exists || !S_ISDIR(dir.st.st_mode)) return errPathNotFound;

@@ -53,6 +53,18 @@ std::string listedWinName(const std::string& hostName);
 // and a trailing ".".
 bool foldedWildMatch(const std::string& foldedMask, const std::string& foldedName);
 
+// The directory a ListedDirectoryScope covers on this thread, if any (see dirlisting.h).
+struct ListedDirectory;
+const ListedDirectory* activeListing();
+// With path in the covered directory (or the directory itself), its resolution from the
+// listing: true when r was filled.
+bool resolveFromListing(const ListedDirectory& l, const ParsedPath& path, Resolved& r);
+// findHostName from the listing when hostDir is the covered directory: true when it answered.
+bool hostNameFromListing(const ListedDirectory& l, const std::string& hostDir,
+                         const std::string& winName, std::string& out);
+// True when the covered directory holds path's parent and no entry of exactly its last name.
+bool listingLacksExactly(const ListedDirectory& l, const ParsedPath& path);
+
 // The label given to a drive with mapDrive (empty when none).
 std::string configuredVolumeLabel(char letter);
 

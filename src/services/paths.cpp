@@ -1,8 +1,10 @@
 // Path splitting and file queries over the platform's file system.
 #include "services/paths.h"
 
+#include <optional>
 #include <vector>
 
+#include "platform/dirlisting.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
 #include "services/texthelpers.h"
@@ -82,6 +84,8 @@ namespace {
 // The name of a file as the directory spells it: the exact name when it exists, else the
 // one the path resolves to without regard to case; the given name when nothing exists.
 std::string realFileName(const std::string& path, const std::string& given) {
+    if (std::optional<std::string> listed = platform::listedFileName(path))
+        return listed->empty() ? given : *listed;
     std::vector<platform::SearchRec> found;
     const uint32_t files = platform::faReadOnly | platform::faArchive | platform::faHidden;
     if (platform::findFiles(path, files, found) != 0 || found.empty()) return given;

@@ -4,10 +4,12 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 
 #include "descriptions/libraryhealth.h"
+#include "platform/dirlisting.h"
 #include "platform/filesystem.h"
 #include "services/dialogs.h"
 #include "services/texthelpers.h"
@@ -221,13 +223,26 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         if (e.recording) ++recordings;
     }
     std::vector<Finding> findings;
+    // The recordings of one directory come one after another: its names are read once, and
+    // every lookup of a sidecar or an envelope (without regard to case) is answered from them.
+    platform::DirectoryListing listing;
+    std::optional<platform::ListedDirectoryScope> scope;
+    std::string listedDir;
     auto work = [&](std::size_t i) {
         const Entry& e = entries[i];
         std::vector<Finding> found;
         if (e.finding) {
             found.push_back(*e.finding);
         } else {
-            for (const d::HealthFinding& h : d::CheckRecordingHealth(WindowsPathOfHost(e.path)))
+            const std::string winPath = WindowsPathOfHost(e.path);
+            const std::string winDir = winPath.substr(0, winPath.find_last_of('\\'));
+            if (winDir != listedDir) {
+                scope.reset();
+                listedDir = winDir;
+                if (listing.read(winDir.size() == 2 ? winDir + "\\" : winDir) == 0)
+                    scope.emplace(listing);
+            }
+            for (const d::HealthFinding& h : d::CheckRecordingHealth(winPath))
                 found.push_back(describe(e.path, h));
         }
         ItemResult r;
@@ -242,6 +257,7 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     batch.threads = 1;
     batch.progress = options.progress;
     runBatch(names, work, out, err, batch);
+    scope.reset();
 
     std::array<std::size_t, kKindCount> counts{};
     for (const Finding& f : findings) ++counts[static_cast<std::size_t>(f.kind)];

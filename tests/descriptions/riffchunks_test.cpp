@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "descfixture.h"
+#include "descriptions/infochunk.h"
 
 using namespace descriptions;
 using namespace testwave;
@@ -170,6 +171,43 @@ TEST_F(RiffChunks, AppendsWriteTheirBytesAtTheEnd) {
     const std::string expected = std::string("abc") + '\0' + "LI  " + le32(7) + "IN  " + "ICMT" +
                                  le32(3) + "ab" + '\0' + '\0' + "ipta" + le32(2) + "\xB3" + '\0';
     EXPECT_EQ(get("A.BIN"), expected);
+}
+
+// The walk reads the first and the last few KiB of a file once and takes chunk headers from
+// there; headers just inside, across and just outside either edge are found where they lie.
+TEST_F(RiffChunks, ChunkHeadersAroundTheReadWindowsAreFoundWhereTheyLie) {
+    for (std::size_t audio = 4030; audio <= 4100; audio += 3) {
+        for (std::size_t cue = 3960; cue <= 4040; cue += 7) {
+            const std::string bytes = WaveBuilder()
+                                          .fmt(2, 44100, 16)
+                                          .data(Audio(audio))
+                                          .chunk("cue ", Audio(cue, 2))
+                                          .info({{"ICMT", "Tytul"}})
+                                          .build();
+            // Where the chunks lie, walked in memory.
+            std::vector<std::pair<std::string, int64_t>> expected;
+            for (std::size_t pos = 12; pos + 8 <= bytes.size();) {
+                const uint32_t size = getLe32(bytes, pos + 4);
+                expected.emplace_back(bytes.substr(pos, 4), static_cast<int64_t>(pos));
+                pos += 8 + size + (size & 1);
+            }
+            const std::string path = put("A.WAV", bytes);
+            const RiffLayout L = ScanRiffLayout(path);
+            SCOPED_TRACE("audio " + std::to_string(audio) + ", cue " + std::to_string(cue));
+            ASSERT_EQ(L.IoError, 0);
+            EXPECT_EQ(static_cast<int>(L.Problem), static_cast<int>(RiffProblem::None));
+            std::vector<std::pair<std::string, int64_t>> found;
+            for (const RiffChunk& c : L.Chunks) found.emplace_back(c.Id, c.Offset);
+            EXPECT_EQ(found, expected);
+            ASSERT_NE(L.data(), nullptr);
+            EXPECT_EQ(L.data()->Size, static_cast<int64_t>(audio));
+            ASSERT_GE(L.Chunks.size(), 4u);
+            EXPECT_EQ(L.Chunks[3].ListType, "INFO");
+            OpisType opis;
+            ReadInfoChunk(path, opis);
+            EXPECT_EQ(opis.Tyt, "Tytul");
+        }
+    }
 }
 
 struct ScanCase {

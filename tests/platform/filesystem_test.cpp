@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/dirlisting.h"
 #include "platform/doserror.h"
 #include "platform/file.h"
 #include "tempdrive.h"
@@ -420,6 +421,83 @@ TEST_F(FileSystem, ExistenceTests) {
     EXPECT_EQ(platform::fileAttributes("T:\\", attr), 0);
     EXPECT_EQ(attr, platform::faDirectory);
     EXPECT_EQ(platform::fileAttributes("T:\\BRAK\\X", attr), platform::errPathNotFound);
+}
+
+// ---- Lookups answered from a listing ----------------------------------------------------
+
+class ListedDirectory : public testsupport::TempDriveTest {
+protected:
+    // What the lookups of the platform say about a path, as one comparable text.
+    std::string lookups(const std::string& win) {
+        std::string out;
+        const platform::HostPath hp = platform::resolvePath(win);
+        out += "resolve " + std::to_string(hp.error) + " " + hp.host + " " +
+               (hp.exists ? "exists" : "missing");
+        std::vector<platform::SearchRec> found;
+        const int e = platform::findFiles(win, platform::faReadOnly | platform::faArchive, found);
+        out += "; find " + std::to_string(e);
+        for (const auto& r : found) out += " " + r.name + "/" + std::to_string(r.size);
+        platform::FileInfo info;
+        out += "; exact " + std::to_string(platform::entryInfoExact(win, info));
+        platform::File f;
+        out += "; open " + std::to_string(f.open(win, platform::FileAccess::ReadOnly));
+        return out;
+    }
+};
+
+// Within the scope every lookup of a name in the directory gives what the directory itself
+// gives: exact names, other letter cases (case twins too), Polish letters, sub-directories,
+// names that are not there, the directory itself and paths below it.
+TEST_F(ListedDirectory, ScopeAnswersEveryLookupAsTheDirectoryDoes) {
+    drive.writeFile("nagr/Take.wav", "a");
+    drive.writeFile("nagr/TAKE.WAV", "bb");
+    drive.writeFile("nagr/take.dat", "ccc");
+    drive.writeFile("nagr/łódź.wav", "dddd");
+    drive.writeFile("nagr/sub/x.wav", "e");
+    const std::vector<std::string> names = {
+        "Take.wav", "TAKE.WAV", "take.WAV", "TAKE.DAT",   "take.dat", "ŁÓDŹ.WAV",
+        "łódź.wav", "SUB",      "sub",      "SUB\\X.WAV", "NONE.WAV", "",
+    };
+    std::vector<std::string> plain;
+    for (const std::string& n : names)
+        plain.push_back(lookups(drive.winPath("NAGR\\" + utf8ToWin1250(n))));
+
+    platform::DirectoryListing listing;
+    ASSERT_EQ(listing.read(drive.winPath("NAGR")), 0);
+    platform::ListedDirectoryScope scope(listing);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(lookups(drive.winPath("NAGR\\" + utf8ToWin1250(names[i]))), plain[i]) << names[i];
+    }
+    EXPECT_EQ(platform::listedFileName(drive.winPath("NAGR\\take.WAV")), "TAKE.WAV");
+    EXPECT_EQ(platform::listedFileName(drive.winPath("NAGR\\Take.wav")), "Take.wav");
+    EXPECT_EQ(platform::listedFileName(drive.winPath("NAGR\\TAKE.DAT")), "take.dat");
+    EXPECT_EQ(platform::listedFileName(drive.winPath("NAGR\\SUB")), "");  // no file
+    EXPECT_EQ(platform::listedFileName(drive.winPath("NAGR\\NONE.WAV")), "");
+    EXPECT_EQ(platform::listedFileName(drive.winPath("NAGR\\SUB\\X.WAV")), std::nullopt);
+}
+
+// The listing is a snapshot: a name made after it is not seen until the scope ends; a name
+// removed since is missing when asked for.
+TEST_F(ListedDirectory, ScopeSeesTheDirectoryAsItWasListed) {
+    drive.writeFile("nagr/a.wav", "a");
+    drive.writeFile("nagr/gone.wav", "g");
+    const std::string late = drive.winPath("NAGR\\LATE.WAV");
+    const std::string gone = drive.winPath("NAGR\\GONE.WAV");
+    {
+        platform::DirectoryListing listing;
+        ASSERT_EQ(listing.read(drive.winPath("NAGR")), 0);
+        platform::ListedDirectoryScope scope(listing);
+        drive.writeFile("nagr/late.wav", "l");
+        fs::remove(drive.hostPath("nagr/gone.wav"));
+        EXPECT_FALSE(platform::resolvePath(late).exists);
+        EXPECT_EQ(platform::listedFileName(late), "");
+        EXPECT_FALSE(platform::resolvePath(gone).exists);
+        platform::File f;
+        EXPECT_EQ(f.open(gone, platform::FileAccess::ReadOnly), platform::errFileNotFound);
+        EXPECT_TRUE(platform::resolvePath(drive.winPath("NAGR\\A.WAV")).exists);
+    }
+    EXPECT_TRUE(platform::resolvePath(late).exists);
+    EXPECT_EQ(platform::listedFileName(late), std::nullopt);
 }
 
 }  // namespace

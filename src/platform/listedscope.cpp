@@ -1,0 +1,139 @@
+// Name lookups of one directory answered from a listing read once (ListedDirectoryScope).
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <unordered_map>
+
+#include "platform/codepage.h"
+#include "platform/dirlisting.h"
+#include "platform/doserror.h"
+#include "platform/internal.h"
+
+namespace platform {
+
+namespace internal {
+
+struct ListedDirectory {
+    ParsedPath path;  // the directory, as given to the listing
+    Resolved dir;     // its resolution when the scope began
+    int fd = -1;      // for the stat of its entries
+    // Host names of the entries that have a Windows form, by that form exactly and folded
+    // (ties of the folded form go to the byte-wise smallest host name, as findHostName does).
+    std::unordered_map<std::string, std::size_t> exact;
+    std::unordered_map<std::string, std::size_t> folded;
+    const std::vector<ListedName>* names = nullptr;
+
+    // Index into names of the entry a Windows name finds, or -1.
+    long find(const std::string& winName) const {
+        if (auto it = exact.find(winName); it != exact.end()) return static_cast<long>(it->second);
+        if (auto it = folded.find(foldNameCase(winName)); it != folded.end())
+            return static_cast<long>(it->second);
+        return -1;
+    }
+    bool isDir(const ParsedPath& p) const { return p.drive == path.drive && p.parts == path.parts; }
+    bool isParentOf(const ParsedPath& p) const {
+        if (p.drive != path.drive || p.parts.size() != path.parts.size() + 1) return false;
+        for (std::size_t i = 0; i < path.parts.size(); ++i)
+            if (p.parts[i] != path.parts[i]) return false;
+        return true;
+    }
+};
+
+thread_local ListedDirectory* active = nullptr;
+
+const ListedDirectory* activeListing() {
+    return active;
+}
+
+bool resolveFromListing(const ListedDirectory& l, const ParsedPath& path, Resolved& r) {
+    if (l.isDir(path)) {
+        r = l.dir;
+        return true;
+    }
+    if (!l.isParentOf(path)) return false;
+    r = l.dir;
+    r.exists = false;
+    r.parentIsDir = true;
+    r.st = {};
+    const std::string& last = path.parts.back();
+    const long i = l.find(last);
+    const std::string name = i < 0 ? win1250ToUtf8(last) : (*l.names)[i].hostName;
+    r.host = joinHost(l.dir.host, name);
+    if (name.size() > NAME_MAX || r.host.size() >= PATH_MAX) {
+        r.error = errNameTooLong;
+        return true;
+    }
+    if (i < 0) return true;
+    r.hostNames.push_back(name);
+    struct stat st {};
+    // A dangling symbolic link still names an entry; stat it as itself.
+    if (fstatat(l.fd, name.c_str(), &st, 0) != 0 &&
+        fstatat(l.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return true;
+    r.exists = true;
+    r.st = st;
+    return true;
+}
+
+bool hostNameFromListing(const ListedDirectory& l, const std::string& hostDir,
+                         const std::string& winName, std::string& out) {
+    if (hostDir != l.dir.host) return false;
+    const long i = l.find(winName);
+    out = i < 0 ? std::string() : (*l.names)[i].hostName;
+    return true;
+}
+
+bool listingLacksExactly(const ListedDirectory& l, const ParsedPath& path) {
+    return l.isParentOf(path) && l.exact.count(path.parts.back()) == 0;
+}
+
+}  // namespace internal
+
+ListedDirectoryScope::ListedDirectoryScope(const DirectoryListing& listing) {
+    if (internal::active != nullptr) return;  // scopes do not nest: the outer one stays
+    auto l = std::make_unique<internal::ListedDirectory>();
+    l->path = internal::parsePath(listing.winDir());
+    if (l->path.error) return;
+    l->dir = internal::resolve(l->path);
+    if (l->dir.error || !l->dir.exists || !S_ISDIR(l->dir.st.st_mode)) return;
+    l->fd = open(l->dir.host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (l->fd < 0) return;
+    l->names = &listing.names();
+    for (std::size_t i = 0; i < listing.names().size(); ++i) {
+        const ListedName& n = listing.names()[i];
+        bool ok = true;
+        const std::string w = utf8ToWin1250(n.hostName, &ok);
+        if (!ok) continue;  // a name with no Windows-1250 form is never found by name
+        l->exact.emplace(w, i);
+        auto [it, added] = l->folded.try_emplace(foldNameCase(w), i);
+        if (!added && n.hostName < listing.names()[it->second].hostName) it->second = i;
+    }
+    own_ = l.release();
+    internal::active = own_;
+}
+
+ListedDirectoryScope::~ListedDirectoryScope() {
+    if (own_ == nullptr) return;
+    if (internal::active == own_) internal::active = nullptr;
+    close(own_->fd);
+    delete own_;
+}
+
+std::optional<std::string> listedFileName(const std::string& winPath) {
+    const internal::ListedDirectory* l = internal::active;
+    if (l == nullptr) return std::nullopt;
+    const internal::ParsedPath p = internal::parsePath(winPath);
+    if (p.error || !l->isParentOf(p)) return std::nullopt;
+    if (internal::hasForbiddenChar(p.parts.back(), false)) return std::nullopt;
+    const long i = l->find(p.parts.back());
+    if (i < 0) return std::string();
+    const ListedName& n = (*l->names)[i];
+    if (n.kind == EntryKind::File) return utf8ToWin1250(n.hostName);
+    if (n.kind == EntryKind::Unknown) return std::nullopt;
+    return std::string();  // a directory or a device is no file
+}
+
+}  // namespace platform
