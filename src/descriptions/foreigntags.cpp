@@ -263,11 +263,6 @@ void ParseInfoItems(const std::string& body, ForeignTags& out) {
         raw = raw.substr(0, raw.find('\0'));
         i += n + (n & 1);
         if (id[0] >= 'a' && id[0] <= 'z') own = true;  // our own items are lower case
-        bool carried = false;
-        for (const InfoItemInfo& item : kInfoItems)
-            carried = carried || (item.Read && id == item.Id);
-        if (!carried && id != "intr" && id != "imix")
-            out.UnreadInfoItems += (out.UnreadInfoItems.empty() ? "" : " ") + id;
         // Other programs write UTF-8 (ffmpeg) or their code page; at a station on Windows
         // that is Windows-1250.
         const std::string value = trimmed(validUtf8(raw) ? raw : platform::win1250ToUtf8(raw));

@@ -19,9 +19,6 @@ struct ForeignTags {
     // A WAVE file's INFO chunk without any item of our own: its ICMT is another program's
     // comment, not our title, and what the loader took from it as the title is none.
     bool ForeignInfoChunk = false;
-    // Items of the INFO chunk that no description field carries back (INAM, IART...): a save
-    // that rebuilds the chunk from the description must keep them.
-    std::string UnreadInfoItems;  // "INAM IART"
 
     int Error = 0;  // DOS error number when the file could not be read
 };

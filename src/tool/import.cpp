@@ -10,8 +10,6 @@
 #include "descriptions/opis.h"
 #include "descriptions/recording.h"
 #include "platform/codepage.h"
-#include "services/dialogs.h"
-#include "services/paths.h"
 #include "tool/batch.h"
 #include "tool/commands.h"
 #include "tool/toolcommon.h"
@@ -43,17 +41,6 @@ ItemResult importOne(const std::string& file, bool overwrite) {
     if (tags.Error != 0) {
         fileError(err, file, tags.Error);
         r.err = err.str();
-        r.failed = true;
-        return r;
-    }
-
-    // The save rebuilds a WAVE file's description chunk from the description, which has no
-    // place for these items: saving would change the other program's tags, so the file is left.
-    if (!tags.UnreadInfoItems.empty() && services::FileExtUpper(*winPath) == ".WAV") {
-        r.err = "sonvera-tool: " + file +
-                ": pominięty: zapis opisu usunąłby pozycje innych "
-                "programów z bloku INFO (" +
-                tags.UnreadInfoItems + ")\n";
         r.failed = true;
         return r;
     }

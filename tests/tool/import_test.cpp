@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "id3builder.h"
 #include "tooltest.h"
@@ -120,38 +121,34 @@ std::string infoItemBytes(const std::string& file, const std::string& id) {
     return {};
 }
 
-// The save rebuilds the description chunk and would drop INAM and IART: such a file is left
-// alone, byte for byte, with the reason.
-TEST_F(Import, AWaveWithAnotherToolsInfoItemsIsLeftWholeWhileTheSaveWouldDropThem) {
+// The title and performer come from INAM and IART into the description; the audio, the format
+// and every item of the other program stay byte for byte (the save keeps the items it does
+// not write). A second import finds nothing new and leaves the file as it is.
+TEST_F(Import, AWaveFromAnotherToolGetsItsInfoItemsAsTitleAndPerformer) {
     const std::string original = ffmpegWave(drive.root().string());
     const std::string file = put("w.wav", original);
-    ASSERT_FALSE(infoItemBytes(original, "INAM").empty());
-    const Result r = run({"import", file});
-    EXPECT_EQ(r.rc, tool::kExitFileError);
-    EXPECT_NE(r.err.find("pominięty: zapis opisu usunąłby pozycje innych programów z bloku INFO"),
-              std::string::npos)
-        << r.err;
-    EXPECT_EQ(drive.readFile("w.wav"), original);
-    EXPECT_FALSE(drive.exists("w.DAT"));
-}
-
-TEST_F(Import, DISABLED_AWaveFromAnotherToolGetsItsInfoItemsAsTitleAndPerformer) {
-    const std::string original = ffmpegWave(drive.root().string());
-    const std::string file = put("w.wav", original);
-    const std::string inam = infoItemBytes(original, "INAM");
-    const std::string iart = infoItemBytes(original, "IART");
-    ASSERT_FALSE(inam.empty());
-    ASSERT_FALSE(iart.empty());
+    std::vector<std::string> items;
+    for (const char* id : {"INAM", "IART", "ISFT"}) items.push_back(infoItemBytes(original, id));
+    ASSERT_FALSE(items[0].empty());
+    ASSERT_FALSE(items[1].empty());
 
     const Result r = run({"import", file});
     ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, file + ": Tyt=" + kTitle + ", Wyk=Józef Ćwik\n");
     const Result shown = run({"show", file});
     EXPECT_EQ(valueOf(shown.out, "Tyt"), kTitle);
     EXPECT_EQ(valueOf(shown.out, "Wyk"), "Józef Ćwik");
     const std::string after = drive.readFile("w.wav");
     EXPECT_EQ(chunkBody(after, "data"), chunkBody(original, "data"));
-    EXPECT_EQ(infoItemBytes(after, "INAM"), inam);
-    EXPECT_EQ(infoItemBytes(after, "IART"), iart);
+    EXPECT_EQ(chunkBody(after, "fmt "), chunkBody(original, "fmt "));
+    EXPECT_EQ(infoItemBytes(after, "INAM"), items[0]);
+    EXPECT_EQ(infoItemBytes(after, "IART"), items[1]);
+    EXPECT_EQ(infoItemBytes(after, "ISFT"), items[2]);
+
+    const Result again = run({"import", file});
+    EXPECT_EQ(again.rc, 0) << again.err;
+    EXPECT_EQ(again.out, file + ": nic do przeniesienia\n");
+    EXPECT_EQ(drive.readFile("w.wav"), after);
 }
 
 TEST_F(Import, FieldsAlreadySetStayUnlessOverwriteAndUnstorableTextIsRefused) {
