@@ -105,11 +105,14 @@ constexpr FieldHelp kTimeHelp[] = {
 std::string helpText() {
     std::string text = kUsage;
     text += "\nPola opisu (nazwa=wartość, wielkość liter w nazwie bez znaczenia):\n";
-    for (const FieldHelp& f : kFieldHelp) text += std::string("  ") + f.name + "  " + f.meaning + "\n";
+    for (const FieldHelp& f : kFieldHelp)
+        text += std::string("  ") + f.name + "  " + f.meaning + "\n";
     text += "  (pozostałe pola opisu, np. Dyr, Ork, Cho, A1z...A6t, także po nazwie)\n";
-    text += "Czasy (milisekundy albo MM:SS.mmm; pusta wartość usuwa czas; czas musi\n"
-            "leżeć w nagraniu, od 0 do TotMs):\n";
-    for (const FieldHelp& f : kTimeHelp) text += std::string("  ") + f.name + "  " + f.meaning + "\n";
+    text +=
+        "Czasy (milisekundy albo MM:SS.mmm; pusta wartość usuwa czas; czas musi\n"
+        "leżeć w nagraniu, od 0 do TotMs):\n";
+    for (const FieldHelp& f : kTimeHelp)
+        text += std::string("  ") + f.name + "  " + f.meaning + "\n";
     return text;
 }
 
@@ -140,8 +143,7 @@ int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         // Several files: each block is headed by its file's name (JSON: one object a line,
         // with the name in "File").
         if (files.size() > 1 && !json) out << (k > 0 ? "\n" : "") << "==> " << files[k] << " <==\n";
-        if (showOne(files[k], json, files.size() > 1, out, err) != kExitOk)
-            rc = kExitFileError;
+        if (showOne(files[k], json, files.size() > 1, out, err) != kExitOk) rc = kExitFileError;
     }
     return rc;
 }
@@ -283,24 +285,9 @@ int set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         a.field = findFieldIgnoringCase(name);
         a.timeIndex = a.field ? -1 : findTimeIgnoringCase(name);
         if (a.field == nullptr && a.timeIndex < 0) return usage(err, "set: nieznane pole " + name);
-        bool ok = true;
-        a.value = platform::utf8ToWin1250(args[i].substr(eq + 1), &ok);
-        if (!ok) return usage(err, "set: " + name + ": znaki spoza strony kodowej 1250");
-        // A line break would start another field of the sidecar: control characters are
-        // refused, and so is any character the description would store as another letter.
-        const services::TypedText typed = services::TypedDescriptionText(a.value);
-        if (!typed.Ok) {
-            const auto c = static_cast<unsigned char>(typed.Refused);
-            if (c < 0x20 || c == 0x7F) {
-                char code[8];
-                std::snprintf(code, sizeof code, "0x%02X", c);
-                return usage(err, "set: " + name + ": znak sterujący " + code + " w wartości");
-            }
-            return usage(err, "set: " + name + ": znaku \u201E" +
-                                  win1250ToUtf8(std::string(1, typed.Refused)) +
-                                  "\u201D nie można zapisać w opisie");
-        }
-        if (a.field != nullptr) a.value = typed.Mazovia;
+        std::string why;
+        if (!descriptionText(args[i].substr(eq + 1), a.value, why))
+            return usage(err, "set: " + name + ": " + why);
         if (a.timeIndex >= 0 && !parseTime(a.value)) {
             return usage(err, "set: " + name + ": błędny czas " + args[i].substr(eq + 1));
         }
@@ -308,60 +295,44 @@ int set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     const std::optional<std::string> winPath = windowsPathFor(file, err);
     if (!winPath) return kExitFileError;
-    if (!services::IsRecordingName(*winPath)) return fileError(err, file, d::errBadFormat);
 
-    // The recording stays locked from the load to the end of the save, so that another
-    // writer's fields are neither lost nor mixed with these.
-    d::RecordingLock lock;
-    if (int e = lock.acquire(*winPath)) return fileError(err, file, e);
-
-    // As the catalog's Info button: the file is checked before its description is edited.
-    try {
-        if (!d::CheckRecordingFile(*winPath)) {
-            err << "sonvera-tool: " << file << ": opisu nie można zmienić\n";
-            return kExitFileError;
+    int rc = kExitOk;
+    auto edit = [&](const d::SygnalType& s) -> std::optional<d::DescriptionEdit> {
+        // A cue time lies inside the recording; the duration is the recording's own.
+        for (const Assignment& a : assignments) {
+            if (a.timeIndex < 0) continue;
+            const std::string name = d::kCueTimeNames[a.timeIndex];
+            if (a.timeIndex == 0) {
+                rc = usage(err, "set: TotMs wynika z nagrania (" + std::to_string(s.TotMs) +
+                                    " ms) i nie można go zmienić");
+                return std::nullopt;
+            }
+            const int32_t ms = *parseTime(a.value);
+            if (ms != -1 && (ms < 0 || ms > s.TotMs)) {
+                rc = usage(err, "set: " + name + "=" + a.value + ": czas poza nagraniem (0 do " +
+                                    std::to_string(s.TotMs) + " ms)");
+                return std::nullopt;
+            }
         }
-    } catch (const services::EInOutError& e) {
-        return fileError(err, file, e.ErrorCode);
-    }
-    d::SygnalType s;
-    if (int rc = loadRecording(file, *winPath, s, err)) return rc;
-
-    // A cue time lies inside the recording; the duration is the recording's own.
-    for (const Assignment& a : assignments) {
-        if (a.timeIndex < 0) continue;
-        const std::string name = d::kCueTimeNames[a.timeIndex];
-        if (a.timeIndex == 0) {
-            return usage(err, "set: TotMs wynika z nagrania (" + std::to_string(s.TotMs) +
-                                  " ms) i nie można go zmienić");
+        // The dialog's accept: the texts go in, then the times, and the save.
+        d::DescriptionEdit change;
+        for (const Assignment& a : assignments) {
+            if (a.field == nullptr) {
+                change.Times.emplace_back(d::kCueTimeMembers[a.timeIndex], *parseTime(a.value));
+                continue;
+            }
+            change.Texts.emplace_back(a.field->Member, a.value);  // checked and converted above
+            const std::size_t capacity = (d::CurrentOpis.*a.field->Member).capacity();
+            if (a.value.size() > capacity) {
+                err << "sonvera-tool: " << a.field->Name << " obcięte do " << capacity
+                    << " znaków\n";
+            }
         }
-        const int32_t ms = *parseTime(a.value);
-        if (ms != -1 && (ms < 0 || ms > s.TotMs)) {
-            return usage(err, "set: " + name + "=" + a.value + ": czas poza nagraniem (0 do " +
-                                  std::to_string(s.TotMs) + " ms)");
-        }
-    }
-
-    // The dialog's accept: the texts go in, then the times, and the save.
-    d::DescriptionEdit edit;
-    for (const Assignment& a : assignments) {
-        if (a.field == nullptr) {
-            edit.Times.emplace_back(d::kCueTimeMembers[a.timeIndex], *parseTime(a.value));
-            continue;
-        }
-        edit.Texts.emplace_back(a.field->Member, a.value);  // checked and converted above
-        const std::size_t capacity = (d::CurrentOpis.*a.field->Member).capacity();
-        if (a.value.size() > capacity) {
-            err << "sonvera-tool: " << a.field->Name << " obcięte do " << capacity << " znaków\n";
-        }
-    }
-    try {
-        d::AcceptDescription(s, edit);
-    } catch (const services::EInOutError& e) {
-        return fileError(err, file, e.ErrorCode);
-    }
+        return change;
+    };
+    if (int e = editRecording(file, *winPath, edit, err)) return e;
     (void)out;
-    return kExitOk;
+    return rc;
 }
 
 // ---- check ---------------------------------------------------------------------------------

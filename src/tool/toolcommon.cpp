@@ -7,6 +7,7 @@
 #include "descriptions/accept.h"
 #include "descriptions/opis.h"
 #include "descriptions/recording.h"
+#include "descriptions/recordinglock.h"
 #include "platform/codepage.h"
 #include "services/dialogs.h"
 #include "services/paths.h"
@@ -103,7 +104,13 @@ int loadRecording(const std::string& file, const std::string& winPath, d::Sygnal
 
 int editRecording(const std::string& file, const std::string& winPath, const EditFunction& edit,
                   std::ostream& err) {
+    if (!services::IsRecordingName(winPath)) return fileError(err, file, d::errBadFormat);
+    // The recording stays locked from the load to the end of the save, so that another
+    // writer's fields are neither lost nor mixed with these.
+    d::RecordingLock lock;
+    if (int e = lock.acquire(winPath)) return fileError(err, file, e);
     try {
+        // As the catalog's Info button: the file is checked before its description is edited.
         if (!d::CheckRecordingFile(winPath)) {
             err << "sonvera-tool: " << file << ": opisu nie można zmienić\n";
             return kExitFileError;
@@ -125,14 +132,22 @@ bool descriptionText(const std::string& utf8, std::string& mazovia, std::string&
         why = "znaki spoza strony kodowej 1250";
         return false;
     }
-    for (const char c : win) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) {
-            why = "znak sterujący";
-            return false;
+    // A line break would start another field of the sidecar: control characters are refused,
+    // and so is any character the description would store as another letter.
+    const services::TypedText typed = services::TypedDescriptionText(win);
+    if (!typed.Ok) {
+        const auto c = static_cast<unsigned char>(typed.Refused);
+        if (c < 0x20 || c == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", c);
+            why = std::string("znak sterujący ") + code + " w wartości";
+        } else {
+            why = "znaku \u201E" + win1250ToUtf8(std::string(1, typed.Refused)) +
+                  "\u201D nie można zapisać w opisie";
         }
+        return false;
     }
-    mazovia = d::TypedTextToMazovia(win);
+    mazovia = typed.Mazovia;
     return true;
 }
 

@@ -35,16 +35,20 @@ std::string jsonString(const std::string& utf8);
 int loadRecording(const std::string& file, const std::string& winPath, descriptions::SygnalType& s,
                   std::ostream& err);
 
-// Changes a recording's description as `set` does: the file is checked as the catalog's Info
-// button checks it, loaded, edit(s) gives the change (nothing: no save) and the one accept
-// sequence saves it. Returns 0, or kExitFileError with the reason on err.
+// Changes a recording's description: the one path of `set`, `trim --apply` and `import`. The
+// recording's lock is taken and held from the load to the end of the save; the file is checked
+// as the catalog's Info button checks it and loaded; edit(s) gives the change (nothing: no
+// save) and the one accept sequence saves it. Returns 0, or kExitFileError with the reason on
+// err.
 using EditFunction =
     std::function<std::optional<descriptions::DescriptionEdit>(const descriptions::SygnalType&)>;
 int editRecording(const std::string& file, const std::string& winPath, const EditFunction& edit,
                   std::ostream& err);
 
-// Text from outside (UTF-8) as a description stores it (Mazovia), refused as `set` refuses
-// it: characters outside Windows-1250 and control characters. why gets the reason (UTF-8).
+// Text from outside (UTF-8) as a description stores it (Mazovia), converted or refused as the
+// description editor converts or refuses a typed character: typographic quotes and dashes
+// become ASCII; characters outside Windows-1250, control characters and characters the
+// description would store as another letter are refused. why gets the reason (UTF-8).
 bool descriptionText(const std::string& utf8, std::string& mazovia, std::string& why);
 
 }  // namespace tool::internal

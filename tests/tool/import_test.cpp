@@ -175,4 +175,28 @@ TEST_F(Import, FieldsAlreadySetStayUnlessOverwriteAndUnstorableTextIsRefused) {
     EXPECT_EQ(run({"import"}).rc, tool::kExitUsage);
 }
 
+// A tag's text goes through the same conversion as a value given to `set`: a typographic
+// apostrophe (which the description would store as ł) becomes ASCII, a character the description
+// would store as another letter is refused with the same reason, and the field is left out.
+TEST_F(Import, TagTextIsConvertedOrRefusedAsSetConvertsOrRefusesIt) {
+    const std::string file = put("c.mp3", id3(4, frame24("TIT2", utf8("Rozdział § 5")) +
+                                                     frame24("TPE1", utf8("Rock’n’Roll z Łodzi"))) +
+                                              mp3Frames());
+    const Result r = run({"import", file});
+    EXPECT_EQ(r.rc, tool::kExitFileError);
+    EXPECT_EQ(r.out, file + ": Wyk=Rock'n'Roll z Łodzi\n");
+    const std::string reason = "znaku „§” nie można zapisać w opisie";
+    EXPECT_NE(r.err.find(file + ": Tyt \"Rozdział § 5\": " + reason + ", pole pominięte"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(valueOf(run({"show", file}).out, "Wyk"), "Rock'n'Roll z Łodzi");
+
+    const std::string twin = put("d.mp3", mp3Frames());
+    const Result refused = run({"set", twin, "Tyt=Rozdział § 5"});
+    EXPECT_EQ(refused.rc, tool::kExitUsage);
+    EXPECT_NE(refused.err.find("Tyt: " + reason), std::string::npos) << refused.err;
+    ASSERT_EQ(run({"set", twin, "Wyk=Rock’n’Roll z Łodzi"}).rc, 0);
+    EXPECT_EQ(valueOf(run({"show", twin}).out, "Wyk"), "Rock'n'Roll z Łodzi");
+}
+
 }  // namespace
