@@ -6,8 +6,6 @@
 #include "descriptions/opis.h"
 #include "descriptions/recording.h"
 #include "descriptions/sidecar.h"
-#include "platform/codepage.h"
-#include "services/dialogs.h"
 #include "services/paths.h"
 #include "services/texthelpers.h"
 
@@ -31,16 +29,6 @@ const char* nameOf(OpisMember m) {
     for (const OpisFieldInfo& f : kOpisFields)
         if (f.Member == m) return f.Name;
     return "";
-}
-
-// The description dialog's refusals for a file that loaded (as CheckRecordingFile gives them).
-std::string refusal(const std::string& ext, const SygnalType& s) {
-    if (s.Channels == 8) return platform::utf8ToWin1250("Zbiór 8-śladowy");
-    if (ext == ".WAV" && s.FormatTag != 1)
-        return platform::utf8ToWin1250("Program obsługuje tylko zbiory w formacie PCM");
-    if (ext == ".WAV" && s.BitsPerSample != 16)
-        return platform::utf8ToWin1250("Program obsługuje tylko zbiory 16 bitowe");
-    return {};
 }
 
 void checkTimes(const SygnalType& t, int32_t totMs, std::vector<HealthFinding>& out) {
@@ -80,8 +68,6 @@ SygnalType unsetTimes(const std::string& winPath) {
 
 std::vector<HealthFinding> CheckRecordingHealth(const std::string& winPath) {
     std::vector<HealthFinding> out;
-    const std::string ext = services::FileExtUpper(winPath);
-
     SygnalType s;
     s.FileName = winPath;
     // A WAVE file's description chunk comes from the same open as its format.
@@ -94,9 +80,9 @@ std::vector<HealthFinding> CheckRecordingHealth(const std::string& winPath) {
         HealthFinding f{HealthKind::Unreadable};
         f.Error = LastIoError;
         out.push_back(f);
-    } else if (std::string why = refusal(ext, s); !why.empty()) {
+    } else if (const std::vector<DescriptionRefusal> why = DescriptionRefusals(s); !why.empty()) {
         HealthFinding f{HealthKind::Unsupported};
-        f.Reason = why;
+        f.Reason = why.front().Line1;  // the first box the dialog would show
         out.push_back(f);
     }
 

@@ -336,8 +336,24 @@ void SaveRecording(const SygnalType& s) {
     }
 }
 
+std::vector<DescriptionRefusal> DescriptionRefusals(const SygnalType& s) {
+    if (s.Channels == 8)
+        return {
+            {false, platform::utf8ToWin1250("Zbiór 8-śladowy"), "(odtwarzany tylko z katalogu)"}};
+    std::vector<DescriptionRefusal> out;
+    if (services::FileExtUpper(s.FileName) == ".WAV") {
+        if (s.FormatTag != 1)
+            out.push_back({true,
+                           platform::utf8ToWin1250("Program obsługuje tylko zbiory w formacie PCM"),
+                           {}});
+        if (s.BitsPerSample != 16)
+            out.push_back(
+                {true, platform::utf8ToWin1250("Program obsługuje tylko zbiory 16 bitowe"), {}});
+    }
+    return out;
+}
+
 bool CheckRecordingFile(const std::string& path) {
-    const std::string ext = services::FileExtUpper(path);
     SygnalType s;
     s.FileName = path;
     LoadRecording(s, true);
@@ -345,25 +361,15 @@ bool CheckRecordingFile(const std::string& path) {
         services::ShowErrorCode(LastIoError);
         return false;
     }
-    if (s.Channels == 8) {
-        services::ShowInfo(platform::utf8ToWin1250("Zbiór 8-śladowy"),
-                           "(odtwarzany tylko z katalogu)");
-        return false;
-    }
-    bool ok = true;
-    if (ext == ".WAV") {
-        if (s.FormatTag != 1) {
-            services::ShowError(
-                platform::utf8ToWin1250("Program obsługuje tylko zbiory w formacie PCM"));
-            ok = false;
-        }
-        if (s.BitsPerSample != 16) {
-            services::ShowError(
-                platform::utf8ToWin1250("Program obsługuje tylko zbiory 16 bitowe"));
-            ok = false;
+    const std::vector<DescriptionRefusal> refusals = DescriptionRefusals(s);
+    for (const DescriptionRefusal& r : refusals) {
+        if (r.Error) {
+            services::ShowError(r.Line1);
+        } else {
+            services::ShowInfo(r.Line1, r.Line2);
         }
     }
-    return ok;
+    return refusals.empty();
 }
 
 }  // namespace descriptions

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "descriptions/opis.h"
 
@@ -52,8 +53,18 @@ int32_t RecordingDurationOf(const std::string& path);
 void SaveRecording(const SygnalType& sygnal);
 void SaveWave(const SygnalType& sygnal);
 
+// Why the description dialog refuses a recording that loaded, box by box in the order shown:
+// "Zbiór 8-śladowy" (an information, alone), else for a WAVE file not PCM and not 16 bits
+// (errors, both when both hold). Texts in Windows-1250. Empty: it may be described.
+struct DescriptionRefusal {
+    bool Error;         // an error box, else an information box
+    std::string Line1;  // Windows-1250
+    std::string Line2;
+};
+std::vector<DescriptionRefusal> DescriptionRefusals(const SygnalType& loaded);
+
 // True when the file may be described; otherwise the reason has been shown through the
-// dialogs (an error number, "Zbiór 8-śladowy", not PCM, not 16 bits).
+// dialogs (an error number, or the refusals above).
 bool CheckRecordingFile(const std::string& path);
 
 }  // namespace descriptions
