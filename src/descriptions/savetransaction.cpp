@@ -8,6 +8,7 @@
 #include "descriptions/riffchunks.h"
 #include "descriptions/sidecar.h"
 #include "platform/codepage.h"
+#include "platform/dirlisting.h"
 #include "platform/doserror.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
@@ -38,6 +39,9 @@ struct SaveNames {
 std::string hostNameOf(const std::string& winPath) {
     const std::size_t slash = winPath.find_last_of('\\');
     std::string name = slash == std::string::npos ? winPath : winPath.substr(slash + 1);
+    // Within a listing in scope (the library scan) the directory's names are known already.
+    if (const std::optional<std::string> listed = platform::listedFileName(winPath))
+        return listed->empty() ? name : *listed;
     const platform::HostPath h = platform::resolvePath(winPath);
     if (h.error == 0 && h.exists) {
         const std::size_t s = h.host.find_last_of('/');

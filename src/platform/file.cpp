@@ -2,10 +2,9 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <signal.h>
 
 #include <atomic>
 #include <cerrno>
@@ -47,8 +46,13 @@ int openRegular(const std::string& host, int flags) {
         ::close(fd);
         return -errAccessDenied;
     }
-    const int fl = fcntl(fd, F_GETFL);
-    if (fl != -1) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    // O_NONBLOCK changes nothing for a regular file (open(2)); it is cleared all the same where
+    // the file is written, and left where it is only read: two system calls fewer for every
+    // file a scan of a library reads.
+    if ((flags & O_ACCMODE) != O_RDONLY) {
+        const int fl = fcntl(fd, F_GETFL);
+        if (fl != -1) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    }
     return fd;
 }
 
@@ -159,7 +163,21 @@ DosError File::open(const std::string& winPath, FileAccess mode) {
     if (DosError injected = internal::countFileOperation()) return injected;
     if (fd_ >= 0) ::close(fd_), fd_ = -1;
     pos_ = 0;
-    const internal::Resolved r = internal::resolve(internal::parsePath(winPath));
+    const internal::ParsedPath p = internal::parsePath(winPath);
+    // A file a listing in scope knows as a regular file is opened straight away: the open
+    // itself refuses what is no longer one, and says when it has gone.
+    if (const internal::ListedDirectory* l = internal::activeListing();
+        l != nullptr && mode == FileAccess::ReadOnly) {
+        std::string host;
+        if (internal::listedRegularFile(*l, p, host)) {
+            const int fd = openRegular(host, O_RDONLY);
+            if (fd < 0) return static_cast<DosError>(-fd);
+            fd_ = fd;
+            writable_ = false;
+            return errNone;
+        }
+    }
+    const internal::Resolved r = internal::resolve(p);
     if (r.error) return r.error;
     if (!r.exists) return internal::missingError(r);
     if (S_ISDIR(r.st.st_mode)) return errAccessDenied;
@@ -235,7 +253,9 @@ DosError File::openNoFollow(const std::string& winPath, FileAccess mode) {
         return errAccessDenied;
     }
     const int fd = openRegular(r.host, (rw ? O_RDWR : O_RDONLY) | O_NOFOLLOW);
-    if (fd < 0) return -fd == errPathNotFound ? errAccessDenied : static_cast<DosError>(-fd);  // ELOOP: a link
+    if (fd < 0)
+        return -fd == errPathNotFound ? errAccessDenied
+                                      : static_cast<DosError>(-fd);  // ELOOP: a link
     fd_ = fd;
     writable_ = rw;
     return errNone;

@@ -62,6 +62,9 @@ bool resolveFromListing(const ListedDirectory& l, const ParsedPath& path, Resolv
 // findHostName from the listing when hostDir is the covered directory: true when it answered.
 bool hostNameFromListing(const ListedDirectory& l, const std::string& hostDir,
                          const std::string& winName, std::string& out);
+// True, with its host path, when path names an entry of the covered directory that the
+// listing knows as a regular file (no link, no stat needed).
+bool listedRegularFile(const ListedDirectory& l, const ParsedPath& path, std::string& host);
 // True when the covered directory holds path's parent and no entry of exactly its last name.
 bool listingLacksExactly(const ListedDirectory& l, const ParsedPath& path);
 

@@ -86,6 +86,16 @@ bool hostNameFromListing(const ListedDirectory& l, const std::string& hostDir,
     return true;
 }
 
+bool listedRegularFile(const ListedDirectory& l, const ParsedPath& path, std::string& host) {
+    if (path.error || !l.isParentOf(path)) return false;
+    for (const std::string& part : path.parts)
+        if (hasForbiddenChar(part, false)) return false;
+    const long i = l.find(path.parts.back());
+    if (i < 0 || (*l.names)[i].kind != EntryKind::File) return false;
+    host = joinHost(l.dir.host, (*l.names)[i].hostName);
+    return host.size() < PATH_MAX;
+}
+
 bool listingLacksExactly(const ListedDirectory& l, const ParsedPath& path) {
     return l.isParentOf(path) && l.exact.count(path.parts.back()) == 0;
 }

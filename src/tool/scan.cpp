@@ -9,6 +9,7 @@
 #include <set>
 
 #include "descriptions/libraryhealth.h"
+#include "platform/codepage.h"
 #include "platform/dirlisting.h"
 #include "platform/filesystem.h"
 #include "services/dialogs.h"
@@ -63,6 +64,7 @@ struct Entry {
     std::string path;
     bool recording = false;
     std::optional<Finding> finding;
+    std::string winPath;  // of a recording
 };
 
 std::string errorText(int code) {
@@ -127,53 +129,72 @@ bool isCompanion(const std::string& extUpper) {
 // recording, names the catalog cannot show; then, with recursive, its sub-directories.
 void walk(const fs::path& dir, bool recursive, std::vector<Entry>& out, std::ostream& err,
           bool& failed) {
+    struct Listed {
+        std::string name;
+        fs::directory_entry entry;
+    };
     std::error_code ec;
-    std::vector<fs::directory_entry> entries;
+    std::vector<Listed> entries;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        entries.push_back(*it);
+        entries.push_back({it->path().filename().string(), *it});
     if (ec) {
         err << "sonvera-tool: " << dir.string() << ": katalogu nie można odczytać (" << ec.message()
             << ")\n";
         failed = true;
         return;
     }
+    // One directory: the names alone give the order of the paths.
     std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.path() < b.path(); });
+              [](const Listed& a, const Listed& b) { return a.name < b.name; });
+    // A file's Windows path is its directory's and its own name: the mapping of drives is
+    // asked once for the directory. (A sub-directory may be a drive's root: it is asked.)
+    const std::string winDir = WindowsPathOfHost(dir.string());
+    auto winPathOf = [&](const Listed& l, bool isDir) -> std::string {
+        if (isDir || winDir.empty()) return WindowsPathOfHost(l.entry.path().string());
+        bool ok = true;
+        const std::string w = platform::utf8ToWin1250(l.name, &ok);
+        if (!ok || !platform::isValidFileName(w)) return {};
+        return winDir + (winDir.back() == '\\' ? "" : "\\") + w;
+    };
     // Base names (upper-cased) of the recordings here, to find companions left alone.
     std::set<std::string> recordingBases;
-    for (const fs::directory_entry& e : entries) {
+    for (const Listed& l : entries) {
         std::error_code typeEc;
-        const std::string name = e.path().filename().string();
-        if (e.is_regular_file(typeEc) && isRecordingExtension(name))
-            recordingBases.insert(upperAscii(e.path().stem().string()));
+        if (l.entry.is_regular_file(typeEc) && isRecordingExtension(l.name))
+            recordingBases.insert(upperAscii(l.entry.path().stem().string()));
     }
     std::vector<fs::path> subdirs;
-    for (const fs::directory_entry& e : entries) {
+    for (const Listed& l : entries) {
+        const fs::directory_entry& e = l.entry;
         std::error_code typeEc;
         const std::string path = e.path().string();
-        const std::string name = e.path().filename().string();
         const std::string ext = upperAscii(e.path().extension().string());
         const bool isDir = e.is_directory(typeEc) && !e.is_symlink(typeEc);
         const bool isFile = e.is_regular_file(typeEc);
-        const bool interesting =
-            isDir || (isFile && (isRecordingExtension(name) || isCompanion(ext)));
+        const bool recording = isFile && isRecordingExtension(l.name);
+        const bool interesting = isDir || recording || (isFile && isCompanion(ext));
         if (!interesting) continue;
-        if (WindowsPathOfHost(path).empty()) {
-            out.push_back({path, false,
+        std::string winPath = winPathOf(l, isDir);
+        if (winPath.empty()) {
+            out.push_back({path,
+                           false,
                            Finding{path, Kind::BadName,
                                    "nazwa, której katalog nie pokaże (znaki niedozwolone w "
-                                   "Windows albo spoza strony kodowej 1250)"}});
+                                   "Windows albo spoza strony kodowej 1250)"},
+                           {}});
             continue;
         }
         if (isDir) {
             if (recursive) subdirs.push_back(e.path());
-        } else if (isRecordingExtension(name)) {
-            out.push_back({path, true, std::nullopt});
+        } else if (recording) {
+            out.push_back({path, true, std::nullopt, std::move(winPath)});
         } else if (recordingBases.count(upperAscii(e.path().stem().string())) == 0) {
-            out.push_back({path, false,
+            out.push_back({path,
+                           false,
                            Finding{path, Kind::Orphan,
                                    ext == ".DAT" ? "opis .DAT bez nagrania obok"
-                                                 : "obwiednia .OBW bez nagrania obok"}});
+                                                 : "obwiednia .OBW bez nagrania obok"},
+                           {}});
         }
     }
     for (const fs::path& sub : subdirs) walk(sub, recursive, out, err, failed);
@@ -209,7 +230,7 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         if (fs::is_directory(p, ec)) {
             walk(p, recursive, entries, err, failed);
         } else if (fs::is_regular_file(p, ec) && isRecordingExtension(p)) {
-            entries.push_back({p, true, std::nullopt});
+            entries.push_back({p, true, std::nullopt, WindowsPathOfHost(p)});
         } else {
             err << "sonvera-tool: " << p << ": nie ma takiego katalogu ani nagrania\n";
             failed = true;
@@ -234,7 +255,7 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         if (e.finding) {
             found.push_back(*e.finding);
         } else {
-            const std::string winPath = WindowsPathOfHost(e.path);
+            const std::string& winPath = e.winPath;
             const std::string winDir = winPath.substr(0, winPath.find_last_of('\\'));
             if (winDir != listedDir) {
                 scope.reset();
