@@ -32,13 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s2.FileName = s.FileName;
     OpisType second;
     ReadSidecar(s2, second);
-    // Plain text fields survive a write and a read when they hold no line end and no
-    // spaces or zero byte at their ends (which the reader strips).
+    // Plain text fields survive a write and a read, except that the writer turns every
+    // control character (a zero byte too) into a space so that no value starts a line of its
+    // own; a value with spaces at its ends comes back without them (the reader strips them).
     for (OpisMember m : {&OpisType::Pta, &OpisType::Wyk, &OpisType::Kom, &OpisType::Tmc,
                          &OpisType::Nas, &OpisType::Jak}) {
-        const std::string& v = first.*m;
-        if (v.empty() || v.front() == ' ' || v.back() == ' ' || v.back() == '\0') continue;
-        FUZZ_CHECK((second.*m).str() == v);
+        std::string expected = (first.*m).str();
+        for (char& c : expected) {
+            if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+        }
+        if (expected.empty() || expected.front() == ' ' || expected.back() == ' ') continue;
+        FUZZ_CHECK((second.*m).str() == expected);
     }
     return 0;
 }
