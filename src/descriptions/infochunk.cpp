@@ -216,6 +216,13 @@ void ReadInfoChunk(platform::File& f, OpisType& opis) {
     LastIoError = static_cast<uint16_t>(err);
 }
 
+void ReadInfoChunk(platform::File& f, const RiffLayout& layout, OpisType& opis) {
+    int err = layout.IoError != 0 ? layout.IoError : ReadInfoChunkOf(f, layout, opis);
+    const int closeErr = f.close();
+    if (err == 0) err = closeErr;
+    LastIoError = static_cast<uint16_t>(err);
+}
+
 void ReadInfoChunk(const std::string& path, OpisType& opis) {
     platform::File f;
     int err = f.open(path);

@@ -51,5 +51,8 @@ void ReadInfoChunk(platform::File& file, OpisType& opis);
 // The same from an open file whose layout the caller has walked already; the file stays
 // open. Returns 0 or the error of the read (LastIoError is left alone).
 int ReadInfoChunkOf(platform::File& file, const RiffLayout& layout, OpisType& opis);
+// ReadInfoChunk from a file whose layout the caller has walked already (a full walk, not
+// formatAndDataOnly); the file is closed after and LastIoError set, as ReadInfoChunk does.
+void ReadInfoChunk(platform::File& file, const RiffLayout& layout, OpisType& opis);
 
 }  // namespace descriptions

@@ -37,12 +37,13 @@ int32_t toWords(int64_t bytes) {
 // Both the description chunk and the sidecar fill the description; the sidecar wins for the
 // keys it has, the chunk's values stay for the rest. The chunk's title wins over the
 // sidecar's.
-void loadWaveDescription(SygnalType& s, platform::File& file) {
+void loadWaveDescription(SygnalType& s, platform::File& file, const RiffLayout& layout) {
+    const bool exact = file.openedExactly();
     ClearOpis(CurrentOpis);
-    ReadInfoChunk(file, CurrentOpis);
+    ReadInfoChunk(file, layout, CurrentOpis);
     s.Title = CurrentOpis.Tyt;
     const std::string t = CurrentOpis.Tyt;
-    ReadSidecar(s, CurrentOpis);
+    ReadSidecar(s, CurrentOpis, exact);
     if (!t.empty()) CurrentOpis.Tyt = t;
     s.Title = CurrentOpis.Tyt;
 }
@@ -114,13 +115,15 @@ void LoadWave(SygnalType& s, bool withDescription) {
 namespace {
 
 void loadWave(SygnalType& s, bool withDescription, const ChunkOut* chunk) {
-    // One open serves the layout and the description chunk.
+    // One open serves the layout and the description chunk, their small pieces read a
+    // block at a time; where neither is wanted the walk ends at the format and the data.
     platform::File file;
     RiffLayout L;
     if (const int e = file.open(s.FileName)) {
         L.IoError = e;
     } else {
-        L = ScanRiffLayout(file);
+        file.setReadAhead(true);
+        L = ScanRiffLayout(file, !withDescription && chunk == nullptr);
     }
     // The format comes from the real "fmt " chunk, wherever it lies.
     // A file shorter than the canonical 44-byte header is no recording, whatever it holds.
@@ -168,7 +171,7 @@ void loadWave(SygnalType& s, bool withDescription, const ChunkOut* chunk) {
     s.Position = s.DataStart;
     s.BitRate = 1;
     if (chunk != nullptr) *chunk->Error = ReadInfoChunkOf(file, L, *chunk->Chunk);
-    if (withDescription) loadWaveDescription(s, file);
+    if (withDescription) loadWaveDescription(s, file, L);
 }
 
 }  // namespace
@@ -176,6 +179,7 @@ void loadWave(SygnalType& s, bool withDescription, const ChunkOut* chunk) {
 void LoadMpeg(SygnalType& s, uint8_t kind, bool withDescription) {
     platform::File f;
     int err = f.open(s.FileName, platform::FileAccess::ReadOnly);
+    const bool exact = f.openedExactly();
     if (err == 0) {
         const MpegInfo info = ReadMpegInfo(f);
         err = info.Error;
@@ -203,7 +207,7 @@ void LoadMpeg(SygnalType& s, uint8_t kind, bool withDescription) {
     LastIoError = static_cast<uint16_t>(err);
     if (withDescription) {
         ClearOpis(CurrentOpis);
-        ReadSidecar(s, CurrentOpis);
+        ReadSidecar(s, CurrentOpis, exact);
         s.Title = CurrentOpis.Tyt;
         // A sidecar read well must not hide that the recording itself could not be read.
         if (err != 0) LastIoError = static_cast<uint16_t>(err);

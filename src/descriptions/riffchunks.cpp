@@ -340,7 +340,7 @@ private:
 
 }  // namespace
 
-RiffLayout ScanRiffLayout(platform::File& f) {
+RiffLayout ScanRiffLayout(platform::File& f, bool formatAndDataOnly) {
     RiffLayout L;
     if ((L.IoError = f.size(L.FileLength)) != 0) return L;
     const int64_t len = L.FileLength;
@@ -452,6 +452,7 @@ RiffLayout ScanRiffLayout(platform::File& f) {
             L.TrailerStart = len;
             break;
         }
+        if (formatAndDataOnly && L.FmtIndex >= 0 && L.DataIndex >= 0) break;
         pos = c.End();
         if (c.Size & 1) {
             if (pos == len) {

@@ -127,8 +127,10 @@ struct RiffLayout {
     const RiffChunk* data() const { return DataIndex >= 0 ? &Chunks[DataIndex] : nullptr; }
 };
 
-// Scans an open file (the position is left anywhere).
-RiffLayout ScanRiffLayout(platform::File& file);
+// Scans an open file (the position is left anywhere). With formatAndDataOnly the walk stops
+// as soon as the format and the data chunk are known (enough for rate, channels and length):
+// the chunks behind them are not listed, nor any problem they have.
+RiffLayout ScanRiffLayout(platform::File& file, bool formatAndDataOnly = false);
 // Opens path with the shared file access mode, scans it and closes it.
 RiffLayout ScanRiffLayout(const std::string& path);
 

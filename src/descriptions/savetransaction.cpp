@@ -267,7 +267,26 @@ std::string SaveJournalPathOf(const std::string& recordingPath) {
 }
 
 int RecoverInterruptedSave(const std::string& recordingPath) {
-    // Every load asks: one lookup of a name that normally is not there.
+    // Every load asks: one lookup of a name that normally is not there. Where the recording
+    // is found, its journal is the entry beside it under its host name (what journalPathOf
+    // spells when that name has a Windows form): asked for there, the directory needs no
+    // second look-up. (Where a listing of the directory is in force, the usual look-up below
+    // is answered from it without asking the disk at all.)
+    const platform::HostPath h = platform::listedFileName(recordingPath).has_value()
+                                     ? platform::HostPath{}
+                                     : platform::resolvePath(recordingPath);
+    if (h.error == 0 && h.exists) {
+        const std::size_t slash = h.host.find_last_of('/');
+        const std::string hostName = h.host.substr(slash + 1);
+        bool ok = true;
+        (void)platform::utf8ToWin1250(hostName, &ok);
+        platform::FileInfo info;
+        if (ok && slash != std::string::npos && !hostName.empty() &&
+            platform::hostEntryInfo(h.host.substr(0, slash + 1) + "." + hostName + kJournalSuffix,
+                                    info) == platform::errFileNotFound) {
+            return 0;
+        }
+    }
     if (!exists(journalPathOf(recordingPath))) return 0;
     const SaveNames n = namesOf(recordingPath);
     RecordingLock lock;

@@ -177,18 +177,24 @@ void ReadSidecarText(const std::string& text, OpisType& opis) {
     }
 }
 
-void ReadSidecar(SygnalType& sygnal, OpisType& opis) {
-    const std::string path = SidecarPathOf(sygnal.FileName);
-    // Opened straight away: a missing sidecar is told by the open itself, which saves a
-    // look-up per recording (a round trip each on a network share).
+void ReadSidecar(SygnalType& sygnal, OpisType& opis, bool recordingSpeltExactly) {
     platform::File f;
-    int err = f.open(path, platform::FileAccess::ReadOnly);
+    int err = 1;
+    if (recordingSpeltExactly) {
+        err = f.openExact(services::ExactCompanionPathOf(sygnal.FileName, ".DAT"));
+    }
+    if (err != 0) {
+        // Opened straight away: a missing sidecar is told by the open itself, which saves a
+        // look-up per recording (a round trip each on a network share).
+        err = f.open(SidecarPathOf(sygnal.FileName), platform::FileAccess::ReadOnly);
+    }
     if (err == platform::errFileNotFound || err == platform::errPathNotFound) {
         opis.Tyt = "Nie ma opisu";
         return;
     }
     std::string text;
     if (err == 0) {
+        f.setReadAhead(true);  // size and text in one read
         int64_t size = 0;
         err = f.size(size);
         if (err == 0) {

@@ -44,7 +44,10 @@ void WriteSidecar(const SygnalType& sygnal, const OpisType& opis);
 // Fills opis from the sidecar of sygnal.FileName (fields without a line keep their value),
 // then the twelve cue times of sygnal from it. Without a sidecar: opis.Tyt := "Nie ma opisu"
 // and nothing else changes. A file that cannot be read throws services::EInOutError.
-void ReadSidecar(SygnalType& sygnal, OpisType& opis);
+// recordingSpeltExactly: sygnal.FileName was just opened by its name spelt exactly as on
+// disk (platform::File::openedExactly), so a sidecar spelt exactly beside it is the one
+// FindCompanion would find: it is opened straight away, with no search of the directory.
+void ReadSidecar(SygnalType& sygnal, OpisType& opis, bool recordingSpeltExactly = false);
 // A value as the sidecar gives it, in the Mazovia code page. Sidecars typed in the old dialog
 // hold Windows-1250 text: a value with a byte that is a Polish letter only in Windows-1250
 // and none that is a Polish letter only in Mazovia is taken as Windows-1250 and converted.

@@ -110,9 +110,14 @@ char32_t decodeUtf8(std::string_view text, std::size_t& i, bool& ok) {
 }  // namespace
 
 std::string win1250ToUtf8(std::string_view text) {
+    // Names are mostly ASCII, which stays as it is.
+    std::size_t ascii = 0;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+    if (ascii == text.size()) return std::string(text);
     std::string out;
     out.reserve(text.size() + text.size() / 4);
-    for (char ch : text) {
+    out.append(text.data(), ascii);
+    for (char ch : text.substr(ascii)) {
         const auto b = static_cast<unsigned char>(ch);
         appendUtf8(out, b < 0x80 ? char32_t{b} : kHighHalf[b - 0x80]);
     }

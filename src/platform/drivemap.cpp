@@ -323,6 +323,19 @@ Resolved resolve(const ParsedPath& path) {
     if (const ListedDirectory* l = activeListing()) {
         if (resolveFromListing(*l, path, r)) return r;
     }
+    // A path spelt exactly as on disk is what the walk below would find, name by name (each
+    // is looked for exactly first): one stat then tells it all.
+    if (std::string host; exactHostPath(path, host)) {
+        struct stat st {};
+        if (stat(host.c_str(), &st) == 0 && (!path.parts.empty() || S_ISDIR(st.st_mode))) {
+            r.host = std::move(host);
+            r.exists = true;
+            r.parentIsDir = true;
+            r.st = st;
+            for (const std::string& p : path.parts) r.hostNames.push_back(win1250ToUtf8(p));
+            return r;
+        }
+    }
     std::string root;
     {
         DriveMap& m = state();
@@ -371,6 +384,24 @@ Resolved resolve(const ParsedPath& path) {
         }
     }
     return r;
+}
+
+bool exactHostPath(const ParsedPath& path, std::string& host) {
+    if (path.error) return false;
+    {
+        DriveMap& m = state();
+        std::lock_guard lock(m.mutex);
+        const Drive& d = m.drives[path.drive - 'A'];
+        if (!d.mapped) return false;
+        host = d.root;
+    }
+    for (const std::string& p : path.parts) {
+        if (hasForbiddenChar(p, false)) return false;
+        const std::string name = win1250ToUtf8(p);
+        if (name.size() > NAME_MAX) return false;
+        host = joinHost(host, name);
+    }
+    return host.size() < PATH_MAX;
 }
 
 DosError missingError(const Resolved& r) {

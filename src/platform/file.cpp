@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/codepage.h"
 #include "platform/doserror.h"
@@ -35,7 +37,7 @@ DosError writeError(int err) {
 // error. A named pipe opened for reading would wait for a writer forever, and a device is no
 // recording: the open itself does not wait (O_NONBLOCK), and what turns out not to be a
 // regular file, even if it was put there after the path was looked up, is refused.
-int openRegular(const std::string& host, int flags) {
+int openRegular(const std::string& host, int flags, int64_t* size = nullptr) {
     int fd;
     do {
         fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
@@ -46,6 +48,7 @@ int openRegular(const std::string& host, int flags) {
         ::close(fd);
         return -errAccessDenied;
     }
+    if (size) *size = st.st_size;
     // O_NONBLOCK changes nothing for a regular file (open(2)); it is cleared all the same where
     // the file is written, and left where it is only read: two system calls fewer for every
     // file a scan of a library reads.
@@ -138,9 +141,19 @@ File::~File() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_), pos_(other.pos_), writable_(other.writable_) {
+File::File(File&& other) noexcept
+    : fd_(other.fd_),
+      pos_(other.pos_),
+      writable_(other.writable_),
+      exact_(other.exact_),
+      openSize_(other.openSize_),
+      readAhead_(other.readAhead_),
+      block_(std::move(other.block_)),
+      blockPos_(other.blockPos_),
+      blockLen_(other.blockLen_) {
     other.fd_ = -1;
     other.pos_ = 0;
+    other.resetOpenState();
 }
 
 File& File::operator=(File&& other) noexcept {
@@ -149,10 +162,49 @@ File& File::operator=(File&& other) noexcept {
         fd_ = other.fd_;
         pos_ = other.pos_;
         writable_ = other.writable_;
+        exact_ = other.exact_;
+        openSize_ = other.openSize_;
+        readAhead_ = other.readAhead_;
+        block_ = std::move(other.block_);
+        blockPos_ = other.blockPos_;
+        blockLen_ = other.blockLen_;
         other.fd_ = -1;
         other.pos_ = 0;
+        other.resetOpenState();
     }
     return *this;
+}
+
+void File::resetOpenState() {
+    exact_ = false;
+    readAhead_ = false;
+    block_.reset();
+    blockPos_ = -1;
+    blockLen_ = 0;
+}
+
+void File::setReadAhead(bool on) {
+    block_.reset();
+    blockPos_ = -1;
+    blockLen_ = 0;
+    readAhead_ = on;
+}
+
+DosError File::openExact(const std::string& winPath) {
+    if (DosError injected = internal::countFileOperation()) return injected;
+    if (fd_ >= 0) ::close(fd_), fd_ = -1;
+    pos_ = 0;
+    resetOpenState();
+    std::string host;
+    if (!internal::exactHostPath(internal::parsePath(winPath), host)) return errFileNotFound;
+    int64_t size = 0;
+    const int fd = openRegular(host, O_RDONLY, &size);
+    if (fd < 0) return static_cast<DosError>(-fd);
+    fd_ = fd;
+    writable_ = false;
+    exact_ = true;
+    openSize_ = size;
+    return errNone;
 }
 
 DosError File::open(const std::string& winPath) {
@@ -163,17 +215,35 @@ DosError File::open(const std::string& winPath, FileAccess mode) {
     if (DosError injected = internal::countFileOperation()) return injected;
     if (fd_ >= 0) ::close(fd_), fd_ = -1;
     pos_ = 0;
+    resetOpenState();
     const internal::ParsedPath p = internal::parsePath(winPath);
+    const bool rw = mode == FileAccess::ReadWrite;
     // A file a listing in scope knows as a regular file is opened straight away: the open
     // itself refuses what is no longer one, and says when it has gone.
     if (const internal::ListedDirectory* l = internal::activeListing();
         l != nullptr && mode == FileAccess::ReadOnly) {
         std::string host;
         if (internal::listedRegularFile(*l, p, host)) {
-            const int fd = openRegular(host, O_RDONLY);
+            int64_t size = 0;
+            const int fd = openRegular(host, O_RDONLY, &size);
             if (fd < 0) return static_cast<DosError>(-fd);
             fd_ = fd;
             writable_ = false;
+            openSize_ = size;
+            return errNone;
+        }
+    }
+    // A file spelt exactly as it is on disk (as the catalog's listing gives them) opens
+    // without looking its path up first: the look-up would find that very file. Anything
+    // else goes the long way, which also says why it cannot be opened.
+    if (std::string host; !rw && internal::exactHostPath(p, host)) {
+        int64_t size = 0;
+        const int fd = openRegular(host, O_RDONLY, &size);
+        if (fd >= 0) {
+            fd_ = fd;
+            writable_ = false;
+            exact_ = true;
+            openSize_ = size;
             return errNone;
         }
     }
@@ -181,16 +251,17 @@ DosError File::open(const std::string& winPath, FileAccess mode) {
     if (r.error) return r.error;
     if (!r.exists) return internal::missingError(r);
     if (S_ISDIR(r.st.st_mode)) return errAccessDenied;
-    const bool rw = mode == FileAccess::ReadWrite;
     // A file nobody may write stays read-only for root as well, as on Windows.
     if (rw && S_ISREG(r.st.st_mode) && internal::hostReadOnly(r.host, r.st)) {
         return errAccessDenied;
     }
     if (!S_ISREG(r.st.st_mode) && !S_ISLNK(r.st.st_mode)) return errAccessDenied;
-    const int fd = openRegular(r.host, rw ? O_RDWR : O_RDONLY);
+    int64_t size = 0;
+    const int fd = openRegular(r.host, rw ? O_RDWR : O_RDONLY, &size);
     if (fd < 0) return static_cast<DosError>(-fd);
     fd_ = fd;
     writable_ = rw;
+    openSize_ = size;
     return errNone;
 }
 
@@ -199,6 +270,7 @@ DosError File::create(const std::string& winPath) {
     internal::writePoint();
     if (fd_ >= 0) ::close(fd_), fd_ = -1;
     pos_ = 0;
+    resetOpenState();
     const internal::ParsedPath p = internal::parsePath(winPath);
     if (!p.parts.empty() && !p.error && p.parts.back().find_first_of("*?") != std::string::npos) {
         return errInvalidName;
@@ -224,6 +296,7 @@ DosError File::createExclusive(const std::string& winPath) {
     internal::writePoint();
     if (fd_ >= 0) ::close(fd_), fd_ = -1;
     pos_ = 0;
+    resetOpenState();
     const internal::ParsedPath p = internal::parsePath(winPath);
     if (p.error) return p.error;
     if (p.parts.empty()) return errAccessDenied;
@@ -245,6 +318,7 @@ DosError File::openNoFollow(const std::string& winPath, FileAccess mode) {
     if (DosError injected = internal::countFileOperation()) return injected;
     if (fd_ >= 0) ::close(fd_), fd_ = -1;
     pos_ = 0;
+    resetOpenState();
     const internal::Resolved r = internal::resolve(internal::parsePath(winPath));
     if (r.error) return r.error;
     if (!r.exists) return internal::missingError(r);
@@ -252,12 +326,14 @@ DosError File::openNoFollow(const std::string& winPath, FileAccess mode) {
     if (rw && S_ISREG(r.st.st_mode) && internal::hostReadOnly(r.host, r.st)) {
         return errAccessDenied;
     }
-    const int fd = openRegular(r.host, (rw ? O_RDWR : O_RDONLY) | O_NOFOLLOW);
+    int64_t size = 0;
+    const int fd = openRegular(r.host, (rw ? O_RDWR : O_RDONLY) | O_NOFOLLOW, &size);
     if (fd < 0)
         return -fd == errPathNotFound ? errAccessDenied
                                       : static_cast<DosError>(-fd);  // ELOOP: a link
     fd_ = fd;
     writable_ = rw;
+    openSize_ = size;
     return errNone;
 }
 
@@ -304,8 +380,29 @@ DosError File::close() {
     const int fd = fd_;
     fd_ = -1;
     pos_ = 0;
+    resetOpenState();
     // close() must not be retried on EINTR on Linux: the descriptor is gone either way.
     if (::close(fd) != 0 && errno != EINTR) return writeError(errno);
+    return errNone;
+}
+
+DosError File::readBlock(int64_t at) {
+    if (!block_) block_.reset(new char[kReadAheadBlock]);  // no need to clear it first
+    blockPos_ = -1;
+    std::size_t len = 0;
+    while (len < kReadAheadBlock) {
+        const ssize_t k = ::pread(fd_, block_.get() + len, kReadAheadBlock - len,
+                                  at + static_cast<int64_t>(len));
+        if (k < 0) {
+            if (errno == EINTR) continue;
+            return errno == EIO ? errDiskRead : dosErrorFromErrno(errno);
+        }
+        if (k == 0) break;  // end of file
+        len += static_cast<std::size_t>(k);
+        if (at + static_cast<int64_t>(len) >= openSize_) break;  // as far as the file went
+    }
+    blockPos_ = at;
+    blockLen_ = len;
     return errNone;
 }
 
@@ -314,6 +411,22 @@ DosError File::read(void* buf, std::size_t n, std::size_t& got) {
     if (DosError injected = internal::countFileOperation()) return injected;
     if (fd_ < 0) return errFileNotOpen;
     auto* p = static_cast<char*>(buf);
+    if (readAhead_ && !writable_ && n > 0 && n <= kReadAheadBlock) {
+        const bool inBlock = blockPos_ >= 0 && pos_ >= blockPos_ &&
+                             pos_ <= blockPos_ + static_cast<int64_t>(blockLen_);
+        // A short block ends at the end of the file: what lies behind it is not there.
+        const bool covered =
+            inBlock && (pos_ + static_cast<int64_t>(n) <= blockPos_ + static_cast<int64_t>(blockLen_) ||
+                        blockLen_ < kReadAheadBlock);
+        if (!covered) {
+            if (DosError err = readBlock(pos_)) return err;
+        }
+        const std::size_t off = static_cast<std::size_t>(pos_ - blockPos_);
+        got = std::min(n, blockLen_ - off);
+        std::memcpy(p, block_.get() + off, got);
+        pos_ += static_cast<int64_t>(got);
+        return errNone;
+    }
     while (got < n) {
         const ssize_t k = ::pread(fd_, p + got, n - got, pos_ + static_cast<int64_t>(got));
         if (k < 0) {
@@ -372,6 +485,10 @@ DosError File::size(int64_t& out) {
     out = 0;
     if (DosError injected = internal::countFileOperation()) return injected;
     if (fd_ < 0) return errFileNotOpen;
+    if (readAhead_ && !writable_) {
+        out = openSize_;
+        return errNone;
+    }
     struct stat st {};
     if (fstat(fd_, &st) != 0) return dosErrorFromErrno(errno);
     out = st.st_size;

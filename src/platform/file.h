@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/doserror.h"
@@ -51,6 +52,13 @@ public:
     [[nodiscard]] DosError createExclusive(const std::string& winPath);
     // Opens an existing regular file that is not itself a symbolic link (5 for a link).
     [[nodiscard]] DosError openNoFollow(const std::string& winPath, FileAccess mode);
+    // Opens for reading the regular file spelt exactly so on disk, every directory of its
+    // path too, without a search in any other case; 2 (or why the open failed) otherwise.
+    // open() of that path would open the same file.
+    [[nodiscard]] DosError openExact(const std::string& winPath);
+    // The open file was found by its name spelt exactly as on disk (openExact, or open()
+    // for reading where that was so).
+    bool openedExactly() const { return fd_ >= 0 && exact_; }
     [[nodiscard]] DosError close();
     bool isOpen() const { return fd_ >= 0; }
 
@@ -76,10 +84,27 @@ public:
     [[nodiscard]] DosError tryLock(bool exclusive);
     void unlock();
 
+    // For a loader that reads a file opened for reading in many small pieces (chunk headers,
+    // a description): reads of up to a block are served from a 4 KiB block read ahead, and
+    // size() gives the size the file had when it was opened. What another writer changes
+    // meanwhile is then not seen through this File; it lasts until the file is closed or
+    // opened again.
+    void setReadAhead(bool on);
+
 private:
+    static constexpr std::size_t kReadAheadBlock = 4096;
+    void resetOpenState();  // what one open knew: read-ahead block, exactness
+    DosError readBlock(int64_t at);
+
     int fd_ = -1;
     int64_t pos_ = 0;
     bool writable_ = false;
+    bool exact_ = false;
+    int64_t openSize_ = 0;  // from the open's own fstat
+    bool readAhead_ = false;
+    std::unique_ptr<char[]> block_;
+    int64_t blockPos_ = -1;
+    std::size_t blockLen_ = 0;
 };
 
 // Test hook: the n-th file operation from now (open, create, read, write, seek, size,

@@ -377,6 +377,13 @@ DosError entryInfo(const std::string& winPath, FileInfo& out) {
     return internal::fillFileInfo(st, out);
 }
 
+DosError hostEntryInfo(const std::string& hostPath, FileInfo& out) {
+    out = FileInfo{};
+    struct stat st {};
+    if (lstat(hostPath.c_str(), &st) != 0) return dosErrorFromErrno(errno);
+    return internal::fillFileInfo(st, out);
+}
+
 DosError entryInfoExact(const std::string& winPath, FileInfo& out) {
     out = FileInfo{};
     const internal::ParsedPath p = internal::parsePath(winPath);
@@ -385,6 +392,18 @@ DosError entryInfoExact(const std::string& winPath, FileInfo& out) {
     if (internal::hasForbiddenChar(p.parts.back(), false)) return errInvalidName;
     if (const internal::ListedDirectory* l = internal::activeListing()) {
         if (internal::listingLacksExactly(*l, p)) return errFileNotFound;
+    } else if (std::string host; internal::exactHostPath(p, host)) {
+        // Where the directory is spelt exactly as on disk, its look-up would find just that
+        // directory: the entry is asked for straight away (one call where the name is there,
+        // two where it is not, whatever the depth).
+        struct stat st {};
+        if (lstat(host.c_str(), &st) == 0) return internal::fillFileInfo(st, out);
+        const int err = errno;
+        struct stat dirSt {};
+        if (err == ENOENT && internal::exactHostPath(parentOf(p), host) &&
+            stat(host.c_str(), &dirSt) == 0 && S_ISDIR(dirSt.st_mode)) {
+            return dosErrorFromErrno(err);
+        }
     }
     const internal::Resolved dir = internal::resolve(parentOf(p));
     if (dir.error) return dir.error;

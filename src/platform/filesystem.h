@@ -120,6 +120,9 @@ struct FileInfo;
 // The same for the exact name only (no search for another letter case): a cheap test for a
 // name the program made itself.
 [[nodiscard]] DosError entryInfoExact(const std::string& winPath, FileInfo& out);
+// What the host says about the entry at a host path (a link itself, not followed), for a
+// name beside one that resolvePath found: 0, or 2 when there is no such entry.
+[[nodiscard]] DosError hostEntryInfo(const std::string& hostPath, FileInfo& out);
 // Deletes an entry that is not a directory without following a link and without the
 // read-only refusal of deleteFile: for the program's own temporary files.
 [[nodiscard]] DosError removeEntry(const std::string& winPath);

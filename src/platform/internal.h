@@ -33,6 +33,12 @@ struct Resolved {
 };
 Resolved resolve(const ParsedPath& path);
 
+// The host path a parsed path has when every component exists spelt exactly as given: the
+// path resolve() finds in that case, made without asking the file system. False when the
+// path cannot be spelt so (a forbidden character, an unmapped drive, a name over the
+// system's limits); resolve() then says why.
+bool exactHostPath(const ParsedPath& path, std::string& host);
+
 // Error number for a path that does not exist: 2 when its directory exists, 3 when not.
 DosError missingError(const Resolved& r);
 

@@ -52,9 +52,12 @@ std::string FileNameUpper(const std::string& path) {
 }
 
 std::string FileExtUpper(const std::string& path) {
-    std::string dir, name, ext;
-    SplitFilePath(path, dir, name, ext);
-    return UpperCasedAscii(ext);
+    // The extension SplitFilePath gives: from the last dot of the file name on.
+    const std::size_t cut = path.find_last_of("\\:");
+    const std::size_t start = cut == std::string::npos ? 0 : cut + 1;
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < start) return {};
+    return UpperCasedAscii(path.substr(dot));
 }
 
 std::string SiblingFileName(const std::string& path, const std::string& suffix) {
@@ -137,6 +140,12 @@ std::string FindCompanion(const std::string& recordingPath, const std::string& e
         if (!anotherRecordingNamed(prefix, baseNameOf(v), self)) return prefix + v;
     }
     return {};
+}
+
+std::string ExactCompanionPathOf(const std::string& recordingPath, const std::string& ext) {
+    std::string dir, name, recExt;
+    SplitFilePath(recordingPath, dir, name, recExt);
+    return directoryPrefix(recordingPath) + name + ext;
 }
 
 std::string CompanionPathOf(const std::string& recordingPath, const std::string& ext) {

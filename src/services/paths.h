@@ -33,6 +33,10 @@ std::string SiblingFileName(const std::string& path, const std::string& suffix);
 std::string FindCompanion(const std::string& recordingPath, const std::string& ext);
 // FindCompanion, or the path a new companion gets: the recording's base name + ext.
 std::string CompanionPathOf(const std::string& recordingPath, const std::string& ext);
+// The companion's path spelt with the recording's base name as given, beside it, without
+// asking the disk. For a recording spelt exactly as on disk this is what FindCompanion
+// returns whenever a regular file of exactly this name exists.
+std::string ExactCompanionPathOf(const std::string& recordingPath, const std::string& ext);
 // True for the extensions of recordings: .WAV, .MP2, .MP3 in any case.
 bool IsRecordingName(const std::string& path);
 // "C" for an empty path, else the first character of the directory part, upper-cased; a

@@ -307,6 +307,34 @@ TEST_F(Recording, TheChunkTitleWinsOverTheSidecarTitle) {
     EXPECT_EQ(s.Title, "Sidecar");
 }
 
+TEST_F(Recording, ARecordingLoadsTheSameWhateverCaseItIsSpeltIn) {
+    // Case twins, each with its own sidecar, and one recording whose sidecar is spelt in
+    // another case than the recording.
+    put("Take.wav", CanonicalWave(Audio(17640)));  // 100 ms
+    put("Take.DAT", "Tyt=Small\r\n");
+    put("TAKE.WAV", CanonicalWave(Audio(52920)));  // 300 ms
+    put("TAKE.DAT", "Tyt=Capital\r\n");
+    put("Audycja.wav", WaveBuilder().fmt(1, 22050, 16).data(Audio(8820)).build());  // 200 ms
+    put("audycja.dat", "Tyt=Other case\r\n");
+    const struct {
+        const char* path;
+        const char* title;
+        int32_t totMs;
+    } cases[] = {
+        {"Take.wav", "Small", 100},         {"TAKE.WAV", "Capital", 300},
+        {"Audycja.wav", "Other case", 200}, {"AUDYCJA.WAV", "Other case", 200},
+    };
+    for (const auto& c : cases) {
+        const SygnalType s = load(c.path);
+        EXPECT_EQ(s.Title.str(), c.title) << c.path;
+        EXPECT_EQ(s.TotMs, c.totMs) << c.path;
+        const SygnalType header = load(c.path, false);
+        EXPECT_EQ(header.TotMs, c.totMs) << c.path;
+        EXPECT_EQ(header.FileSampleRate, s.FileSampleRate) << c.path;
+        EXPECT_EQ(header.Channels, s.Channels) << c.path;
+    }
+}
+
 TEST_F(Recording, FieldsOnlyTheChunkCarriesSurviveALoadAndASave) {
     const std::vector<std::pair<std::string, std::string>> items = {
         {"ICMT", "Title"}, {"ICRD", "2020-05-06"}, {"IENG", "Jan"},      {"IKEY", "klucz"},

@@ -361,6 +361,106 @@ TEST_F(FileIo, InjectedFailuresDoNothing) {
     EXPECT_FALSE(drive.exists("B.WAV"));
 }
 
+TEST_F(FileIo, ReadAheadServesSmallReadsFromABlockWithTheFilesBytes) {
+    std::string bytes;
+    for (int i = 0; i < 10000; ++i) bytes.push_back(static_cast<char>('a' + (i * 7) % 26));
+    drive.writeFile("long.wav", bytes);
+    platform::File f;
+    ASSERT_EQ(f.open("T:\\LONG.WAV", platform::FileAccess::ReadOnly), 0);
+    f.setReadAhead(true);
+    gRead.on = true;
+    struct Piece {
+        int64_t at;
+        std::size_t n;
+    };
+    // Chunk headers near the start, one across the block's end, one far on, the end.
+    const Piece pieces[] = {{0, 12}, {12, 8}, {20, 16}, {36, 8}, {4090, 12},
+                            {9000, 8}, {9995, 10}, {10000, 4}};
+    for (const Piece& p : pieces) {
+        char buf[16] = {};
+        std::size_t got = 99;
+        ASSERT_EQ(f.seek(p.at), 0);
+        ASSERT_EQ(f.read(buf, p.n, got), 0) << p.at;
+        const std::string want = bytes.substr(std::min<std::size_t>(p.at, bytes.size()), p.n);
+        EXPECT_EQ(std::string(buf, got), want) << "read of " << p.n << " at " << p.at;
+        EXPECT_EQ(f.position(), p.at + static_cast<int64_t>(got)) << p.at;
+    }
+    // One block for the four headers, one for the read across its end, one at 9000 that
+    // reaches the end of the file and so serves the last two reads as well.
+    EXPECT_EQ(gRead.calls, 3);
+    // A read bigger than the block goes to the file as before.
+    std::string big(6000, '\0');
+    ASSERT_EQ(f.seek(100), 0);
+    ASSERT_EQ(f.readExact(big.data(), big.size()), 0);
+    EXPECT_EQ(big, bytes.substr(100, 6000));
+}
+
+TEST_F(FileIo, ReadAheadKeepsWhatTheFileWasWhenOpenedWithoutItReadsAfresh) {
+    drive.writeFile("a.wav", "0123456789");
+    for (const bool ahead : {false, true}) {
+        platform::File f;
+        ASSERT_EQ(f.open("T:\\A.WAV", platform::FileAccess::ReadOnly), 0);
+        f.setReadAhead(ahead);
+        char buf[4];
+        ASSERT_EQ(f.readExact(buf, 4), 0);
+        drive.writeFile("a.wav", "abcdefghijklmn");
+        int64_t size = 0;
+        ASSERT_EQ(f.size(size), 0);
+        EXPECT_EQ(size, ahead ? 10 : 14) << "read ahead " << ahead;
+        ASSERT_EQ(f.readExact(buf, 4), 0);
+        EXPECT_EQ(std::string(buf, 4), ahead ? "4567" : "efgh") << "read ahead " << ahead;
+        drive.writeFile("a.wav", "0123456789");
+    }
+}
+
+TEST_F(FileIo, ReadAheadIsForFilesOpenForReadingOnly) {
+    drive.writeFile("a.wav", "0123456789");
+    platform::File f;
+    ASSERT_EQ(f.open("T:\\A.WAV", platform::FileAccess::ReadWrite), 0);
+    f.setReadAhead(true);
+    char buf[4];
+    ASSERT_EQ(f.readExact(buf, 4), 0);
+    ASSERT_EQ(f.seek(0), 0);
+    ASSERT_EQ(f.write("wxyz", 4), 0);
+    ASSERT_EQ(f.seek(0), 0);
+    ASSERT_EQ(f.readExact(buf, 4), 0);
+    EXPECT_EQ(std::string(buf, 4), "wxyz");
+}
+
+TEST_F(FileIo, AFileSpeltExactlyIsOpenedByThatNameAndOnlyThenCountsAsExact) {
+    drive.makeDir("Kat");
+    drive.writeFile("Kat/Take1.wav", "abc");
+    struct Case {
+        const char* path;
+        bool exact;  // what openExact manages
+        bool opens;  // what open() for reading manages
+    };
+    const Case cases[] = {
+        {"T:\\Kat\\Take1.wav", true, true},
+        {"T:\\Kat\\TAKE1.WAV", false, true},
+        {"T:\\KAT\\Take1.wav", false, true},
+        {"T:\\Kat\\Take2.wav", false, false},
+        {"T:\\Kat", false, false},  // a directory
+    };
+    for (const Case& c : cases) {
+        platform::File f;
+        EXPECT_EQ(f.openExact(c.path) == 0, c.exact) << c.path;
+        EXPECT_EQ(f.openedExactly(), c.exact) << c.path;
+        EXPECT_EQ(f.open(c.path, platform::FileAccess::ReadOnly) == 0, c.opens) << c.path;
+        EXPECT_EQ(f.openedExactly(), c.exact) << c.path;
+        if (c.opens) {
+            char buf[3];
+            ASSERT_EQ(f.readExact(buf, 3), 0) << c.path;
+            EXPECT_EQ(std::string(buf, 3), "abc") << c.path;
+        }
+        // Opened for writing the file is looked up the usual way.
+        if (c.opens) {
+            ASSERT_EQ(f.open(c.path, platform::FileAccess::ReadWrite), 0) << c.path;
+            EXPECT_FALSE(f.openedExactly()) << c.path;
+        }
+    }
+}
+
 TEST_F(FileIo, FaultInjectorCountsFromNowAndCanBeSwitchedOff) {
     drive.writeFile("a.wav", "abc");
     platform::File f;

@@ -401,6 +401,36 @@ TEST_F(FileSystem, RefusedReplacementsTouchNothing) {
     EXPECT_EQ(drive.readFile("NAGR/a.tmp"), "new");
 }
 
+TEST_F(FileSystem, ExactEntryLookUpsFindTheNameSpeltSoInAnyDirectorySpelling) {
+    drive.makeDir("Kat");
+    drive.writeFile("Kat/.take1.wav.svjournal", "j");
+    drive.writeFile("Kat/Take1.wav", "abc");
+    const struct {
+        const char* path;
+        int result;
+    } cases[] = {
+        {"T:\\Kat\\.take1.wav.svjournal", 0},
+        {"T:\\KAT\\.take1.wav.svjournal", 0},  // the directory without regard to case
+        {"T:\\Kat\\.TAKE1.WAV.SVJOURNAL", platform::errFileNotFound},  // the name exactly
+        {"T:\\KAT\\.TAKE1.WAV.SVJOURNAL", platform::errFileNotFound},
+        {"T:\\Kat\\Take2.wav", platform::errFileNotFound},
+        {"T:\\Brak\\Take1.wav", platform::errPathNotFound},
+        {"T:\\Kat\\Take1.wav\\x", platform::errPathNotFound},  // a file is no directory
+    };
+    for (const auto& c : cases) {
+        platform::FileInfo info;
+        EXPECT_EQ(platform::entryInfoExact(c.path, info), c.result) << c.path;
+        EXPECT_EQ(info.isRegular, c.result == 0) << c.path;
+    }
+    platform::FileInfo info;
+    const platform::HostPath h = platform::resolvePath("T:\\KAT\\TAKE1.WAV");
+    ASSERT_TRUE(h.exists);
+    EXPECT_EQ(h.host, drive.hostPath("Kat/Take1.wav").string());
+    EXPECT_EQ(platform::hostEntryInfo(h.host, info), 0);
+    EXPECT_EQ(info.size, 3);
+    EXPECT_EQ(platform::hostEntryInfo(h.host + ".svjournal", info), platform::errFileNotFound);
+}
+
 TEST_F(FileSystem, ExistenceTests) {
     drive.writeFile("NAGR/a.wav", "abc");
     const struct {
