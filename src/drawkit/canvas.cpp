@@ -2,12 +2,17 @@
 #include "drawkit/canvas.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPoint>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "drawkit/fonts.h"
@@ -265,9 +270,14 @@ void Canvas::fillRect(int l, int t, int r, int b) {
     const int cb = std::min(b, image_.height());
     if (cr <= cl || cb <= ct) return;
     const uint32_t rgb = toRgb32(brush.Color);
-    for (int y = ct; y < cb; ++y) {
-        auto* line = reinterpret_cast<uint32_t*>(image_.scanLine(y));
-        std::fill(line + cl, line + cr, rgb);
+    // One line filled, the others copied from it.
+    uchar* bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    auto* first = reinterpret_cast<uint32_t*>(bits + ct * stride) + cl;
+    std::fill(first, first + (cr - cl), rgb);
+    for (int y = ct + 1; y < cb; ++y) {
+        std::memcpy(reinterpret_cast<uint32_t*>(bits + y * stride) + cl, first,
+                    static_cast<std::size_t>(cr - cl) * sizeof(uint32_t));
     }
     changed(QRect(QPoint(cl, ct), QPoint(cr - 1, cb - 1)));
 }
@@ -295,30 +305,145 @@ void Canvas::textOut(int x, int y, const std::string& text) {
     changed(cell.adjusted(-2, 0, 2, 0));
 }
 
-void Canvas::shadowedTextOut(int x, int y, const std::string& text, TColor shadowColour,
-                             TColor colour) {
-    font.Color = colour;
-    if (image_.isNull()) return;
-    const QFont f = qfont();
+namespace {
+
+// A text shaped in a font: its glyphs placed as a one-line layout places them, with the
+// baseline where drawText puts it, and its cell. The catalog draws the same names and row
+// texts page after page, so the shapes are kept (a few thousand at most).
+struct ShapedText {
+    QList<QGlyphRun> runs;
+    int width = 0;
+    int height = 0;
+    qreal shift = 0;  // from the layout's line to drawText's baseline
+    bool empty = true;
+    // The pixels the glyphs set, as runs of a line relative to the text's origin. The
+    // program's fonts are drawn without antialiasing, so a glyph pixel is the pen colour or
+    // untouched: setting these pixels is drawing the text. Where the glyphs came out
+    // blended after all, there are no runs and the glyphs are drawn.
+    struct Span {
+        int dy, dx, length;
+    };
+    std::vector<Span> spans;
+    bool bySpans = false;
+};
+
+// The pixels of the glyph runs drawn at (0, shift), found by drawing them once onto a
+// transparent image with room around the cell for overhanging glyphs.
+void findSpans(ShapedText& shaped) {
+    constexpr int kMargin = 8;
+    QImage probe(shaped.width + 2 * kMargin, shaped.height + 2 * kMargin,
+                 QImage::Format_ARGB32);
+    probe.fill(Qt::transparent);
+    {
+        QPainter p(&probe);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.setPen(QColor(255, 255, 255));
+        for (const QGlyphRun& run : shaped.runs) {
+            p.drawGlyphRun(QPointF(kMargin, kMargin + shaped.shift), run);
+        }
+    }
+    for (int y = 0; y < probe.height(); ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(probe.constScanLine(y));
+        for (int x = 0; x < probe.width();) {
+            const uint32_t alpha = line[x] >> 24;
+            if (alpha == 0) {
+                ++x;
+                continue;
+            }
+            if (alpha != 255 || (line[x] & 0xFFFFFFu) != 0xFFFFFFu) return;  // blended
+            const int start = x;
+            while (x < probe.width() && line[x] == 0xFFFFFFFFu) ++x;
+            // A glyph reaching the probe's edge may reach further: drawn as glyphs then.
+            if (start == 0 || x == probe.width() || y == 0 || y == probe.height() - 1) return;
+            shaped.spans.push_back({y - kMargin, start - kMargin, x - start});
+        }
+    }
+    shaped.bySpans = true;
+}
+
+const ShapedText& shapedText(const Font& font, const QFont& (*qfontOf)(const Font&),
+                             const std::string& text) {
+    static std::unordered_map<std::string, ShapedText> kept;
+    std::string key = font.Name;
+    key += '\0';
+    key += std::to_string(font.Size);
+    key += font.Bold ? 'b' : 'r';
+    key += text;
+    if (const auto it = kept.find(key); it != kept.end()) return it->second;
+    if (kept.size() >= 4096) kept.clear();
+    const QFont& f = qfontOf(font);
     const QFontMetrics fm(f);
+    ShapedText shaped;
     QTextLayout layout(toQString(text), f);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     layout.endLayout();
-    if (!line.isValid()) return;  // an empty text draws nothing
+    if (line.isValid()) {  // an empty text draws nothing
+        shaped.empty = false;
+        shaped.runs = layout.glyphRuns();
+        // The layout's line sits with its baseline at its ascent: shifted so that the
+        // baseline lands where drawText puts it (y + the font's ascent).
+        shaped.shift = fm.ascent() - line.ascent();
+        shaped.width = static_cast<int>(std::ceil(line.naturalTextWidth()));
+        shaped.height = fm.height();
+        findSpans(shaped);
+        if (!shaped.bySpans) shaped.spans.clear();
+    }
+    return kept.emplace(std::move(key), std::move(shaped)).first->second;
+}
+
+const QFont& qfontOfFont(const Font& font) {
+    // The last font asked for, kept: a page of rows is drawn in one or two fonts.
+    static Font last;
+    static QFont made;
+    static bool have = false;
+    if (!have || last.Name != font.Name || last.Size != font.Size || last.Bold != font.Bold) {
+        made = programFont(font.Name, font.Size, font.Bold);
+        last = font;
+        have = true;
+    }
+    return made;
+}
+
+}  // namespace
+
+void Canvas::shadowedTextOut(int x, int y, const std::string& text, TColor shadowColour,
+                             TColor colour) {
+    font.Color = colour;
+    if (image_.isNull()) return;
+    // Shaped once, drawn twice: the shadow one pixel down and right, then the text.
+    const ShapedText& shaped = shapedText(font, qfontOfFont, text);
+    if (shaped.empty) return;
+    if (shaped.bySpans) {
+        const int w = image_.width();
+        const int h = image_.height();
+        uchar* bits = image_.bits();
+        const qsizetype stride = image_.bytesPerLine();
+        for (const auto& [dx, dy, rgb] : {std::tuple{x + 1, y + 1, toRgb32(shadowColour)},
+                                          std::tuple{x, y, toRgb32(colour)}}) {
+            for (const ShapedText::Span& s : shaped.spans) {
+                const int row = dy + s.dy;
+                if (row < 0 || row >= h) continue;
+                const int from = std::max(dx + s.dx, 0);
+                const int to = std::min(dx + s.dx + s.length, w);
+                if (from >= to) continue;
+                auto* line = reinterpret_cast<uint32_t*>(bits + row * stride);
+                std::fill(line + from, line + to, rgb);
+            }
+        }
+        changed(QRect(x, y, shaped.width, shaped.height).adjusted(-2, 0, 3, 1));
+        return;
+    }
     QPainter p(&image_);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, false);
-    p.setFont(f);
-    // The layout's line sits with its baseline at its ascent: shift it so that the baseline
-    // lands where drawText puts it (y + the font's ascent).
-    const qreal shift = fm.ascent() - line.ascent();
     p.setPen(toQColor(shadowColour));
-    layout.draw(&p, QPointF(x + 1, y + 1 + shift));
+    for (const QGlyphRun& run : shaped.runs) p.drawGlyphRun(QPointF(x + 1, y + 1 + shaped.shift), run);
     p.setPen(toQColor(colour));
-    layout.draw(&p, QPointF(x, y + shift));
+    for (const QGlyphRun& run : shaped.runs) p.drawGlyphRun(QPointF(x, y + shaped.shift), run);
     p.end();
-    const QRect cell(x, y, static_cast<int>(std::ceil(line.naturalTextWidth())), fm.height());
+    const QRect cell(x, y, shaped.width, shaped.height);
     changed(cell.adjusted(-2, 0, 3, 1));
 }
 

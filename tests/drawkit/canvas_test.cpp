@@ -189,21 +189,26 @@ TEST(Canvas, ShadowedTextIsPixelForPixelTheTwoPlainTextsItReplaces) {
          {w("Zażółć gęślą jaźń"), std::string("    44100 Hz    stereo       3m05s"),
           std::string("TAKE1"), std::string(".WAV"), std::string("> ")}) {
         SCOPED_TRACE(text);
-        for (const bool bold : {true, false}) {
-            Canvas twice = makeCanvas(300, 30);
-            Canvas once = makeCanvas(300, 30);
-            for (Canvas* c : {&twice, &once}) {
-                c->brush.Style = BrushStyle::Clear;
-                c->font.Bold = bold;
+        // Each text in each font twice: the second time its kept shape is drawn.
+        for (const int size : {11, 16, 11}) {
+            for (const bool bold : {true, false, true}) {
+                Canvas twice = makeCanvas(300, 30);
+                Canvas once = makeCanvas(300, 30);
+                for (Canvas* c : {&twice, &once}) {
+                    c->brush.Style = BrushStyle::Clear;
+                    c->font.Bold = bold;
+                    c->font.Size = size;
+                }
+                twice.font.Color = clBlack;
+                twice.textOut(6, 4, text);
+                twice.font.Color = clYellow;
+                twice.textOut(5, 3, text);
+                once.shadowedTextOut(5, 3, text, clBlack, clYellow);
+                EXPECT_FALSE(pixelsOf(once, clYellow).empty());
+                EXPECT_TRUE(once.image() == twice.image())
+                    << (bold ? "bold " : "plain ") << size << " px";
+                EXPECT_EQ(once.font.Color, clYellow);
             }
-            twice.font.Color = clBlack;
-            twice.textOut(6, 4, text);
-            twice.font.Color = clYellow;
-            twice.textOut(5, 3, text);
-            once.shadowedTextOut(5, 3, text, clBlack, clYellow);
-            EXPECT_FALSE(pixelsOf(once, clYellow).empty());
-            EXPECT_TRUE(once.image() == twice.image()) << (bold ? "bold" : "plain");
-            EXPECT_EQ(once.font.Color, clYellow);
         }
     }
 }
