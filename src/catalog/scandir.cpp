@@ -2,9 +2,11 @@
 #include "catalog/scandir.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <numeric>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -46,13 +48,50 @@ void fillEntry(TInfoZb& e, const platform::SearchRec& found, bool isDirectory) {
 // remaining rank, and the entry it displaces from i moves to that position. Each rank keeps
 // a min-heap of the positions holding it; since every position below i is final, the entry
 // at i is the top of its rank's heap, so both heap updates are a pop and a push.
+// The first eight bytes of a text as a number that orders as the texts do (byte-wise, a
+// shorter text first): most comparisons of a sort end there, without touching the texts.
+uint64_t orderPrefix(const std::string& s) {
+    uint64_t v = 0;
+    const std::size_t n = std::min<std::size_t>(s.size(), 8);
+    for (std::size_t i = 0; i < n; ++i) v |= uint64_t{static_cast<unsigned char>(s[i])} << (56 - 8 * i);
+    return v;
+}
+
+// Indices 0..n-1 in the order of their texts (ties in index order when stable).
+std::vector<int> orderOfTexts(const std::vector<const std::string*>& texts) {
+    const int n = static_cast<int>(texts.size());
+    std::vector<uint64_t> prefix(n);
+    for (int i = 0; i < n; ++i) prefix[i] = orderPrefix(*texts[i]);
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        if (prefix[a] != prefix[b]) return prefix[a] < prefix[b];
+        const int c = texts[a]->compare(*texts[b]);
+        return c < 0 || (c == 0 && a < b);
+    });
+    return order;
+}
+
+std::vector<int> orderOfKeys(const std::vector<std::string>& keys) {
+    std::vector<const std::string*> texts;
+    texts.reserve(keys.size());
+    for (const std::string& k : keys) texts.push_back(&k);
+    return orderOfTexts(texts);
+}
+
+template <class Number>
+std::vector<int> orderOfKeys(const std::vector<Number>& keys) {
+    std::vector<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+    return order;
+}
+
 template <class Key>
 void selectionOrder(EntryTable& table, int first, int last, const std::vector<Key>& keys) {
     const int n = last - first + 1;
     if (n < 2) return;
-    std::vector<int> byKey(n);
-    std::iota(byKey.begin(), byKey.end(), 0);
-    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+    const std::vector<int> byKey = orderOfKeys(keys);
     std::vector<int> rank(n);
     int ranks = 0;
     for (int k = 0; k < n; ++k) {
@@ -60,24 +99,31 @@ void selectionOrder(EntryTable& table, int first, int last, const std::vector<Ke
         rank[byKey[k]] = ranks;
     }
     ++ranks;
-    std::vector<std::vector<int>> heaps(ranks);
-    for (int p = 0; p < n; ++p) heaps[rank[p]].push_back(p);  // ascending: already a heap
+    // The heaps side by side in one array: a rank's heap holds as many positions as entries
+    // have that rank, and only shrinks (its own steps) or trades one for one (displacements),
+    // so each keeps its place [start, start + size).
+    std::vector<int> start(ranks + 1, 0);
+    for (int p = 0; p < n; ++p) ++start[rank[p] + 1];
+    for (int r = 0; r < ranks; ++r) start[r + 1] += start[r];
+    std::vector<int> size(ranks, 0);
+    std::vector<int> heap(n);
+    for (int p = 0; p < n; ++p) heap[start[rank[p]] + size[rank[p]]++] = p;  // ascending: a heap
     const auto later = std::greater<int>();
-    auto popMin = [&](std::vector<int>& h) {
-        std::pop_heap(h.begin(), h.end(), later);
-        int top = h.back();
-        h.pop_back();
-        return top;
+    auto popMin = [&](int r) {
+        int* h = heap.data() + start[r];
+        std::pop_heap(h, h + size[r], later);
+        return h[--size[r]];
     };
     int i = 0;
     for (int r = 0; r < ranks; ++r) {
-        while (!heaps[r].empty()) {
-            const int m = popMin(heaps[r]);
+        while (size[r] > 0) {
+            const int m = size[r] == 1 ? heap[start[r] + --size[r]] : popMin(r);
             if (m != i) {
-                std::vector<int>& displaced = heaps[rank[i]];
-                popMin(displaced);  // that is i itself
-                displaced.push_back(m);
-                std::push_heap(displaced.begin(), displaced.end(), later);
+                const int d = rank[i];
+                popMin(d);  // that is i itself
+                int* h = heap.data() + start[d];
+                h[size[d]++] = m;
+                std::push_heap(h, h + size[d], later);
                 std::swap(table[first + i], table[first + m]);
                 std::swap(rank[i], rank[m]);
             }
@@ -183,11 +229,10 @@ void ScanDirectory(const std::string& pattern, const std::string& extensions) {
     platform::DirectoryListing listing;
     const bool readable = listing.read(platform::currentDirectory()) == platform::errNone;
     const std::vector<platform::ListedName>& names = listing.names();
-    std::vector<int> byName(names.size());
-    std::iota(byName.begin(), byName.end(), 0);
-    std::sort(byName.begin(), byName.end(), [&](int a, int b) {
-        return names[a].name < names[b].name || (names[a].name == names[b].name && a < b);
-    });
+    std::vector<const std::string*> nameTexts;
+    nameTexts.reserve(names.size());
+    for (const platform::ListedName& n : names) nameTexts.push_back(&n.name);
+    const std::vector<int> byName = orderOfTexts(nameTexts);
     // Only a directory, or a name whose type only a stat tells, can be listed as either
     // kind; a name starting with "." is hidden and never listed.
     auto mayBe = [&](int i, platform::EntryKind kind) {

@@ -89,6 +89,7 @@ int DirectoryListing::read(const std::string& winDir) {
     }
     std::unique_ptr<DIR, int (*)(DIR*)> d(raw, closedir);
     dirFd_ = fd;
+    names_.reserve(256);
     while (const dirent* e = readdir(d.get())) {
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
@@ -135,10 +136,20 @@ SearchRec DirectoryListing::dotDotEntry() const {
 }
 
 WildcardMask::WildcardMask(const std::string& winMask)
-    : folded_(foldNameCase(winMask)), valid_(!internal::hasForbiddenChar(winMask, true)) {}
+    : folded_(foldNameCase(winMask)), valid_(!internal::hasForbiddenChar(winMask, true)) {
+    // "*.WAV": a star and a plain ending (not one of the dot rules) is matched by any name
+    // that ends so.
+    suffixOnly_ = folded_.size() > 1 && folded_[0] == '*' &&
+                  folded_.find_first_of("*?", 1) == std::string::npos && folded_.back() != '.';
+}
 
 bool WildcardMask::matches(const ListedName& n) const {
-    return valid_ && internal::foldedWildMatch(folded_, n.folded);
+    if (!valid_) return false;
+    if (suffixOnly_) {
+        const std::size_t k = folded_.size() - 1;
+        return n.folded.size() >= k && n.folded.compare(n.folded.size() - k, k, folded_, 1, k) == 0;
+    }
+    return internal::foldedWildMatch(folded_, n.folded);
 }
 
 }  // namespace platform

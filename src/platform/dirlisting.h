@@ -75,6 +75,7 @@ public:
 private:
     std::string folded_;
     bool valid_;
+    bool suffixOnly_ = false;
 };
 
 // While one lives, the lookups of names in the listed directory made on its thread come from

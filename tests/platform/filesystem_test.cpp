@@ -6,6 +6,7 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <set>
@@ -399,6 +400,43 @@ TEST_F(FileSystem, RefusedReplacementsTouchNothing) {
     for (const auto& c : cases) EXPECT_EQ(platform::replaceFile(c.from, c.to), c.error) << c.to;
     EXPECT_EQ(listing(drive.hostPath("NAGR")), before);
     EXPECT_EQ(drive.readFile("NAGR/a.tmp"), "new");
+}
+
+TEST_F(FileSystem, ListedTimesAreTheLocalTimesAcrossSummerTimeChanges) {
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);  // the station's zone, without tzdata
+    tzset();
+    // Around both changes of 2021 (28 March and 31 October, 01:00 UTC), midnights, a second
+    // before the year's end, and the same files listed again.
+    const std::time_t instants[] = {1616893199, 1616893200, 1616889600, 1616896800, 1635641999,
+                                    1635642000, 1635638400, 1635645600, 1616889599, 1640991599,
+                                    1640995200, 1616893199};
+    int i = 0;
+    for (const std::time_t t : instants) {
+        const std::string name = "t" + std::to_string(i++) + ".wav";
+        const fs::path p = drive.writeFile(name, "x");
+        utimbuf times{t, t};
+        ASSERT_EQ(utime(p.c_str(), &times), 0);
+        std::vector<platform::SearchRec> found;
+        ASSERT_EQ(platform::findFiles("T:\\" + name, 0, found), 0);
+        ASSERT_EQ(found.size(), 1u);
+        std::tm tm{};
+        ASSERT_NE(localtime_r(&t, &tm), nullptr);
+        const uint32_t expected = (static_cast<uint32_t>(tm.tm_year - 80) << 25) |
+                                  (static_cast<uint32_t>(tm.tm_mon + 1) << 21) |
+                                  (static_cast<uint32_t>(tm.tm_mday) << 16) |
+                                  (static_cast<uint32_t>(tm.tm_hour) << 11) |
+                                  (static_cast<uint32_t>(tm.tm_min) << 5) |
+                                  static_cast<uint32_t>(tm.tm_sec / 2);
+        EXPECT_EQ(static_cast<uint32_t>(found[0].time), expected) << "at " << t;
+    }
+    if (old) {
+        setenv("TZ", saved.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
 
 TEST_F(FileSystem, ExactEntryLookUpsFindTheNameSpeltSoInAnyDirectorySpelling) {
