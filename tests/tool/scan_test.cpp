@@ -144,4 +144,37 @@ TEST_F(Scan, RecursiveLooksIntoSubDirectoriesAfterTheFilesOfEach) {
     EXPECT_EQ(run({"scan", host("nothing-here")}).rc, tool::kExitFileError);
 }
 
+// Sidecars and envelopes spelt in another letter case than their recording are the
+// recording's own, in each directory of a recursive scan; the sidecar found so is the one read.
+TEST_F(Scan, CompanionsInAnotherLetterCaseAreTheRecordingsOwn) {
+    const std::string wave = CanonicalWave(Audio(4 * 4410));
+    described("take.wav", wave);
+    drive.makeDir("lib/SUB");
+    const std::string sub = put("lib/SUB/Utwor.WAV", wave);
+    EXPECT_EQ(run({"set", sub, "Tyt=Dobry"}).rc, 0);
+    EXPECT_EQ(run({"envelope", "make", sub}).rc, 0);
+    for (const auto& [from, to] :
+         std::map<std::string, std::string>{{"lib/take.DAT", "lib/TAKE.dat"},
+                                            {"lib/take.OBW", "lib/Take.obw"},
+                                            {"lib/SUB/Utwor.DAT", "lib/SUB/utwor.dat"},
+                                            {"lib/SUB/Utwor.OBW", "lib/SUB/UTWOR.OBW"}}) {
+        ASSERT_TRUE(drive.exists(from)) << from;
+        fs::rename(drive.hostPath(from), drive.hostPath(to));
+    }
+    Result r = run({"scan", "--recursive", host("lib")});
+    EXPECT_EQ(r.rc, 0) << r.out;
+    EXPECT_EQ(r.out, "Nagrań: 2, uwag: 0\n");
+
+    std::string dat = drive.readFile("lib/SUB/utwor.dat");
+    dat.replace(dat.find("Tyt=Dobry"), 9, "Tyt=Inny");
+    put("lib/SUB/utwor.dat", dat);
+    r = run({"scan", "--recursive", host("lib")});
+    EXPECT_EQ(r.rc, tool::kExitFileError);
+    EXPECT_EQ(r.out.find(lib("SUB/Utwor.WAV") +
+                         ": opis w zbiorze i w .DAT różni się: Tyt \"Dobry\" w zbiorze, "
+                         "\"Inny\" w .DAT\n"),
+              0u)
+        << r.out;
+}
+
 }  // namespace
