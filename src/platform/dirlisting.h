@@ -84,8 +84,10 @@ private:
 // many files of one directory and looks up their sidecars and envelopes without regard to
 // case (the library scan) so reads the directory once instead of asking it again for every
 // name. The listing is a snapshot: a name made after it is not seen; a name removed since is
-// found missing when the file itself is asked for. For readers only: nothing that writes in
-// the directory may run under one. The listing must outlive the scope; scopes do not nest.
+// found missing when the file itself is asked for. It is meant for readers: the first
+// write-type operation on its thread (creating, writing, renaming or deleting a file, as the
+// finishing of an interrupted save does) ends its answers, and every lookup after that asks
+// the file system again. The listing must outlive the scope; scopes do not nest.
 class ListedDirectoryScope {
 public:
     explicit ListedDirectoryScope(const DirectoryListing& listing);

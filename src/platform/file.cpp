@@ -96,6 +96,8 @@ DosError internal::fillFileInfo(const struct stat& st, FileInfo& out) {
 }
 
 void internal::writePoint() {
+    // What a listing in scope knows may no longer hold once this thread writes.
+    internal::endListingAnswers();
     static const long killAt = [] {
         const char* v = std::getenv("SONVERA_TEST_KILL_AT_WRITE");
         return v != nullptr ? std::strtol(v, nullptr, 10) : 0L;

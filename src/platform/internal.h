@@ -62,6 +62,8 @@ bool foldedWildMatch(const std::string& foldedMask, const std::string& foldedNam
 // The directory a ListedDirectoryScope covers on this thread, if any (see dirlisting.h).
 struct ListedDirectory;
 const ListedDirectory* activeListing();
+// A write-type operation ran on this thread: the listing in scope, if any, answers no more.
+void endListingAnswers();
 // With path in the covered directory (or the directory itself), its resolution from the
 // listing: true when r was filled.
 bool resolveFromListing(const ListedDirectory& l, const ParsedPath& path, Resolved& r);

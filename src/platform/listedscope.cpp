@@ -48,6 +48,10 @@ const ListedDirectory* activeListing() {
     return active;
 }
 
+void endListingAnswers() {
+    active = nullptr;
+}
+
 bool resolveFromListing(const ListedDirectory& l, const ParsedPath& path, Resolved& r) {
     if (l.isDir(path)) {
         r = l.dir;

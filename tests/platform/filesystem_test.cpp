@@ -568,4 +568,21 @@ TEST_F(ListedDirectory, ScopeSeesTheDirectoryAsItWasListed) {
     EXPECT_EQ(platform::listedFileName(late), std::nullopt);
 }
 
+// A write on the scope's thread ends the listing's answers: what it wrote is seen at once.
+TEST_F(ListedDirectory, AWriteEndsTheListingsAnswers) {
+    drive.writeFile("nagr/a.wav", "a");
+    platform::DirectoryListing listing;
+    ASSERT_EQ(listing.read(drive.winPath("NAGR")), 0);
+    platform::ListedDirectoryScope scope(listing);
+    const std::string made = drive.winPath("NAGR\\NEW.DAT");
+    EXPECT_EQ(platform::listedFileName(made), "");
+    platform::File f;
+    ASSERT_EQ(f.create(made), 0);
+    ASSERT_EQ(f.close(), 0);
+    EXPECT_EQ(platform::listedFileName(made), std::nullopt);
+    EXPECT_TRUE(platform::resolvePath(made).exists);
+    platform::File g;
+    EXPECT_EQ(g.open(made, platform::FileAccess::ReadOnly), 0);
+}
+
 }  // namespace

@@ -190,6 +190,43 @@ INSTANTIATE_TEST_SUITE_P(
                                     .build()}),
     [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
 
+// The library scan loads every recording, so it too finishes or undoes a save a kill
+// interrupted, though it answers its lookups from a listing of the directory read before the
+// recovery changed anything.
+TEST_F(ToolProcesses, AScanFinishesOrUndoesAKilledSaveAsALoadDoes) {
+    const std::string wave = WaveBuilder()
+                                 .fmt(2, 44100, 16)
+                                 .info({{"ICMT", "Stary"}, {"ISFT", "Lavf59.27.100"}})
+                                 .data(kAudio)
+                                 .build();
+    bool finished = false;
+    int interrupted = 0;
+    for (int n = 1; n < 200 && !finished; ++n) {
+        for (const std::string& h : hidden()) fs::remove(drive.root() / h);
+        drive.writeFile("A.WAV", wave);
+        drive.writeFile("A.DAT", kOldSidecar);
+        const int rc = runTool({"set", host("A.WAV"), "Tyt=Nowy", "Wyk=Nowy wykonawca"}, n);
+        if (rc != -SIGKILL) {
+            ASSERT_EQ(rc, 0) << "write " << n;
+            finished = true;
+        }
+        interrupted += !hidden().empty();
+        std::ostringstream out, err;
+        tool::RunTool({"scan", drive.root().string()}, out, err);
+        EXPECT_TRUE(hidden().empty()) << "write " << n << ": " << hidden().front();
+        d::SygnalType s;
+        s.FileName = win("A.WAV");
+        d::LoadRecording(s, true);
+        ASSERT_EQ(d::LastIoError, 0) << "write " << n;
+        const std::string got = d::CurrentOpis.Tyt.str() + "|" + d::CurrentOpis.Wyk.str();
+        EXPECT_TRUE(got == "Stary|Stary wykonawca" || got == "Nowy|Nowy wykonawca")
+            << "write " << n << ": " << got;
+        EXPECT_EQ(audioOf("A.WAV"), kAudio) << "write " << n;
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(interrupted, 0);
+}
+
 TEST_F(ToolProcesses, TwoWritersOfDifferentFieldsBothLandEveryTime) {
     constexpr int kRounds = 200;
     drive.writeFile("A.WAV",
