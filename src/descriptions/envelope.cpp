@@ -53,7 +53,23 @@ bool ParseEnvelopeHeader(const std::string& bytes, EnvelopeHeader& out) {
     return true;
 }
 
-EnvelopeCheck CheckEnvelope(const std::string& recordingPath) {
+namespace {
+
+// The envelope's state from its header and the two files' stamps.
+EnvelopeState stateOf(const std::string& head, const platform::FileStamp& envelope,
+                      const platform::FileStamp& recording) {
+    EnvelopeHeader h;
+    if (head.size() < static_cast<std::size_t>(kEnvelopeHeaderSize)) return EnvelopeState::Stale;
+    if (!ParseEnvelopeHeader(head, h)) return EnvelopeState::Foreign;
+    if (h.Version != kEnvelopeVersion || h.Recording != recording ||
+        envelope.size != kEnvelopeHeaderSize + static_cast<int64_t>(h.PointCount))
+        return EnvelopeState::Stale;
+    return EnvelopeState::Fresh;
+}
+
+// Both files' stamps asked first, then the header read: what an envelope that cannot be
+// opened (a directory, no right to read it) is told by.
+EnvelopeCheck checkByStamps(const std::string& recordingPath) {
     EnvelopeCheck result;
     const std::string path = EnvelopePathOf(recordingPath);
     platform::FileStamp envelope;
@@ -78,17 +94,42 @@ EnvelopeCheck CheckEnvelope(const std::string& recordingPath) {
         result.State = EnvelopeState::Stale;
         return result;
     }
-    EnvelopeHeader h;
-    if (head.size() < static_cast<std::size_t>(kEnvelopeHeaderSize)) {
-        result.State = EnvelopeState::Stale;
-    } else if (!ParseEnvelopeHeader(head, h)) {
-        result.State = EnvelopeState::Foreign;
-    } else if (h.Version != kEnvelopeVersion || h.Recording != recording ||
-               envelope.size != kEnvelopeHeaderSize + static_cast<int64_t>(h.PointCount)) {
-        result.State = EnvelopeState::Stale;
-    } else {
-        result.State = EnvelopeState::Fresh;
+    result.State = stateOf(head, envelope, recording);
+    return result;
+}
+
+}  // namespace
+
+EnvelopeCheck CheckEnvelope(const std::string& recordingPath,
+                            const platform::FileStamp* recordingStamp) {
+    EnvelopeCheck result;
+    const std::string path = EnvelopePathOf(recordingPath);
+    // The usual case: one open says the envelope is there and what size it had.
+    platform::File f;
+    const int openErr = f.open(path, platform::FileAccess::ReadOnly);
+    if (openErr == platform::errFileNotFound || openErr == platform::errPathNotFound)
+        return result;  // Missing
+    if (openErr != 0) return checkByStamps(recordingPath);
+    platform::FileStamp envelope;
+    f.stampAtOpen(envelope.size, envelope.mtimeNs);
+    platform::FileStamp recording;
+    if (recordingStamp != nullptr) {
+        recording = *recordingStamp;
+    } else if (int e = platform::fileStamp(recordingPath, recording)) {
+        result.Error = e;
+        return result;
     }
+    std::string head(kEnvelopeHeaderSize, '\0');
+    std::size_t got = 0;
+    const int err = f.read(head.data(), head.size(), got);
+    head.resize(got);
+    (void)f.close();  // read only: nothing a failed close could lose
+    if (err != 0) {
+        result.Error = err;
+        result.State = EnvelopeState::Stale;
+        return result;
+    }
+    result.State = stateOf(head, envelope, recording);
     return result;
 }
 

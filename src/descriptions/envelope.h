@@ -84,8 +84,10 @@ struct EnvelopeCheck {
     int Error = 0;  // a DOS error number when the recording or the envelope could not be read
 };
 // Looks at the envelope beside recordingPath against the recording's size and time; reads
-// only the envelope's header and asks the size of both files.
-EnvelopeCheck CheckEnvelope(const std::string& recordingPath);
+// only the envelope's header and asks the size of both files. A caller that has just opened
+// the recording may give its stamp (File::stampAtOpen) instead of having it asked again.
+EnvelopeCheck CheckEnvelope(const std::string& recordingPath,
+                            const platform::FileStamp* recordingStamp = nullptr);
 
 // Writes the envelope file of recordingPath: header and points go to a temporary file beside
 // it, flushed, which then takes the envelope's name in one step, so a reader sees the old

@@ -1,6 +1,8 @@
 // Health checks of one recording.
 #include "descriptions/libraryhealth.h"
 
+#include <optional>
+
 #include "descriptions/envelope.h"
 #include "descriptions/infochunk.h"
 #include "descriptions/opis.h"
@@ -73,7 +75,8 @@ std::vector<HealthFinding> CheckRecordingHealth(const std::string& winPath) {
     // A WAVE file's description chunk comes from the same open as its format.
     OpisType chunk;
     int chunkError = 0;
-    LoadRecordingAndChunk(s, chunk, chunkError);
+    std::optional<platform::FileStamp> stamp;
+    LoadRecordingAndChunk(s, chunk, chunkError, stamp);
     const bool readable = LastIoError == 0;
     const bool haveChunk = readable && s.Kind == kindWav && chunkError == 0;
     if (!readable) {
@@ -142,7 +145,7 @@ std::vector<HealthFinding> CheckRecordingHealth(const std::string& winPath) {
     }
     if (haveTimes) checkTimes(sideTimes, s.TotMs, out);
 
-    const EnvelopeCheck env = CheckEnvelope(winPath);
+    const EnvelopeCheck env = CheckEnvelope(winPath, stamp ? &*stamp : nullptr);
     if (env.State == EnvelopeState::Missing)
         out.push_back(HealthFinding{HealthKind::EnvelopeMissing});
     if (env.State == EnvelopeState::Stale) out.push_back(HealthFinding{HealthKind::EnvelopeStale});

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "descriptions/infochunk.h"
 #include "descriptions/mpegheader.h"
@@ -101,6 +102,7 @@ namespace {
 struct ChunkOut {
     OpisType* Chunk;
     int* Error;
+    std::optional<platform::FileStamp>* Stamp;  // the recording's, as it was opened
 };
 
 void loadWave(SygnalType& s, bool withDescription, const ChunkOut* chunk);
@@ -170,7 +172,12 @@ void loadWave(SygnalType& s, bool withDescription, const ChunkOut* chunk) {
     s.DataEnd = s.DataStart + s.DataLength;
     s.Position = s.DataStart;
     s.BitRate = 1;
-    if (chunk != nullptr) *chunk->Error = ReadInfoChunkOf(file, L, *chunk->Chunk);
+    if (chunk != nullptr) {
+        *chunk->Error = ReadInfoChunkOf(file, L, *chunk->Chunk);
+        platform::FileStamp stamp;
+        file.stampAtOpen(stamp.size, stamp.mtimeNs);
+        *chunk->Stamp = stamp;
+    }
     if (withDescription) loadWaveDescription(s, file, L);
 }
 
@@ -241,9 +248,11 @@ void LoadRecording(SygnalType& s, bool withDescription) {
     loadRecording(s, withDescription, nullptr);
 }
 
-void LoadRecordingAndChunk(SygnalType& s, OpisType& chunk, int& chunkError) {
+void LoadRecordingAndChunk(SygnalType& s, OpisType& chunk, int& chunkError,
+                           std::optional<platform::FileStamp>& stamp) {
     chunkError = errBadFormat;  // until a WAVE file's layout was read
-    const ChunkOut out{&chunk, &chunkError};
+    stamp.reset();
+    const ChunkOut out{&chunk, &chunkError, &stamp};
     loadRecording(s, false, &out);
 }
 

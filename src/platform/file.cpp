@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,10 +37,12 @@ DosError writeError(int err) {
 // error. A named pipe opened for reading would wait for a writer forever, and a device is no
 // recording: the open itself does not wait (O_NONBLOCK), and what turns out not to be a
 // regular file, even if it was put there after the path was looked up, is refused.
-int openRegular(const std::string& host, int flags, int64_t* size = nullptr) {
+// With dirFd, host is a name inside that directory.
+int openRegular(const std::string& host, int flags, int64_t* size = nullptr,
+                int64_t* mtimeNs = nullptr, int dirFd = AT_FDCWD) {
     int fd;
     do {
-        fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+        fd = ::openat(dirFd, host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -dosErrorFromErrno(errno);
     struct stat st {};
@@ -49,6 +51,8 @@ int openRegular(const std::string& host, int flags, int64_t* size = nullptr) {
         return -errAccessDenied;
     }
     if (size) *size = st.st_size;
+    if (mtimeNs)
+        *mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     // O_NONBLOCK changes nothing for a regular file (open(2)); it is cleared all the same where
     // the file is written, and left where it is only read: two system calls fewer for every
     // file a scan of a library reads.
@@ -149,6 +153,7 @@ File::File(File&& other) noexcept
       writable_(other.writable_),
       exact_(other.exact_),
       openSize_(other.openSize_),
+      openMtimeNs_(other.openMtimeNs_),
       readAhead_(other.readAhead_),
       block_(std::move(other.block_)),
       blockPos_(other.blockPos_),
@@ -166,6 +171,7 @@ File& File::operator=(File&& other) noexcept {
         writable_ = other.writable_;
         exact_ = other.exact_;
         openSize_ = other.openSize_;
+        openMtimeNs_ = other.openMtimeNs_;
         readAhead_ = other.readAhead_;
         block_ = std::move(other.block_);
         blockPos_ = other.blockPos_;
@@ -200,7 +206,7 @@ DosError File::openExact(const std::string& winPath) {
     std::string host;
     if (!internal::exactHostPath(internal::parsePath(winPath), host)) return errFileNotFound;
     int64_t size = 0;
-    const int fd = openRegular(host, O_RDONLY, &size);
+    const int fd = openRegular(host, O_RDONLY, &size, &openMtimeNs_);
     if (fd < 0) return static_cast<DosError>(-fd);
     fd_ = fd;
     writable_ = false;
@@ -224,10 +230,11 @@ DosError File::open(const std::string& winPath, FileAccess mode) {
     // itself refuses what is no longer one, and says when it has gone.
     if (const internal::ListedDirectory* l = internal::activeListing();
         l != nullptr && mode == FileAccess::ReadOnly) {
-        std::string host;
-        if (internal::listedRegularFile(*l, p, host)) {
+        std::string name;
+        int dirFd = -1;
+        if (internal::listedRegularFile(*l, p, name, dirFd)) {
             int64_t size = 0;
-            const int fd = openRegular(host, O_RDONLY, &size);
+            const int fd = openRegular(name, O_RDONLY, &size, &openMtimeNs_, dirFd);
             if (fd < 0) return static_cast<DosError>(-fd);
             fd_ = fd;
             writable_ = false;
@@ -240,7 +247,7 @@ DosError File::open(const std::string& winPath, FileAccess mode) {
     // else goes the long way, which also says why it cannot be opened.
     if (std::string host; !rw && internal::exactHostPath(p, host)) {
         int64_t size = 0;
-        const int fd = openRegular(host, O_RDONLY, &size);
+        const int fd = openRegular(host, O_RDONLY, &size, &openMtimeNs_);
         if (fd >= 0) {
             fd_ = fd;
             writable_ = false;
@@ -259,7 +266,7 @@ DosError File::open(const std::string& winPath, FileAccess mode) {
     }
     if (!S_ISREG(r.st.st_mode) && !S_ISLNK(r.st.st_mode)) return errAccessDenied;
     int64_t size = 0;
-    const int fd = openRegular(r.host, rw ? O_RDWR : O_RDONLY, &size);
+    const int fd = openRegular(r.host, rw ? O_RDWR : O_RDONLY, &size, &openMtimeNs_);
     if (fd < 0) return static_cast<DosError>(-fd);
     fd_ = fd;
     writable_ = rw;
@@ -329,7 +336,7 @@ DosError File::openNoFollow(const std::string& winPath, FileAccess mode) {
         return errAccessDenied;
     }
     int64_t size = 0;
-    const int fd = openRegular(r.host, (rw ? O_RDWR : O_RDONLY) | O_NOFOLLOW, &size);
+    const int fd = openRegular(r.host, (rw ? O_RDWR : O_RDONLY) | O_NOFOLLOW, &size, &openMtimeNs_);
     if (fd < 0)
         return -fd == errPathNotFound ? errAccessDenied
                                       : static_cast<DosError>(-fd);  // ELOOP: a link
@@ -393,8 +400,8 @@ DosError File::readBlock(int64_t at) {
     blockPos_ = -1;
     std::size_t len = 0;
     while (len < kReadAheadBlock) {
-        const ssize_t k = ::pread(fd_, block_.get() + len, kReadAheadBlock - len,
-                                  at + static_cast<int64_t>(len));
+        const ssize_t k =
+            ::pread(fd_, block_.get() + len, kReadAheadBlock - len, at + static_cast<int64_t>(len));
         if (k < 0) {
             if (errno == EINTR) continue;
             return errno == EIO ? errDiskRead : dosErrorFromErrno(errno);
@@ -417,9 +424,9 @@ DosError File::read(void* buf, std::size_t n, std::size_t& got) {
         const bool inBlock = blockPos_ >= 0 && pos_ >= blockPos_ &&
                              pos_ <= blockPos_ + static_cast<int64_t>(blockLen_);
         // A short block ends at the end of the file: what lies behind it is not there.
-        const bool covered =
-            inBlock && (pos_ + static_cast<int64_t>(n) <= blockPos_ + static_cast<int64_t>(blockLen_) ||
-                        blockLen_ < kReadAheadBlock);
+        const bool covered = inBlock && (pos_ + static_cast<int64_t>(n) <=
+                                             blockPos_ + static_cast<int64_t>(blockLen_) ||
+                                         blockLen_ < kReadAheadBlock);
         if (!covered) {
             if (DosError err = readBlock(pos_)) return err;
         }

@@ -70,9 +70,11 @@ bool resolveFromListing(const ListedDirectory& l, const ParsedPath& path, Resolv
 // findHostName from the listing when hostDir is the covered directory: true when it answered.
 bool hostNameFromListing(const ListedDirectory& l, const std::string& hostDir,
                          const std::string& winName, std::string& out);
-// True, with its host path, when path names an entry of the covered directory that the
-// listing knows as a regular file (no link, no stat needed).
-bool listedRegularFile(const ListedDirectory& l, const ParsedPath& path, std::string& host);
+// True, with its name and a descriptor of the directory to open it in (openat), when path
+// names an entry of the covered directory that the listing knows as a regular file (no link,
+// no stat needed).
+bool listedRegularFile(const ListedDirectory& l, const ParsedPath& path, std::string& name,
+                       int& dirFd);
 // True when the covered directory holds path's parent and no entry of exactly its last name.
 bool listingLacksExactly(const ListedDirectory& l, const ParsedPath& path);
 

@@ -90,14 +90,16 @@ bool hostNameFromListing(const ListedDirectory& l, const std::string& hostDir,
     return true;
 }
 
-bool listedRegularFile(const ListedDirectory& l, const ParsedPath& path, std::string& host) {
+bool listedRegularFile(const ListedDirectory& l, const ParsedPath& path, std::string& name,
+                       int& dirFd) {
     if (path.error || !l.isParentOf(path)) return false;
     for (const std::string& part : path.parts)
         if (hasForbiddenChar(part, false)) return false;
     const long i = l.find(path.parts.back());
     if (i < 0 || (*l.names)[i].kind != EntryKind::File) return false;
-    host = joinHost(l.dir.host, (*l.names)[i].hostName);
-    return host.size() < PATH_MAX;
+    name = (*l.names)[i].hostName;
+    dirFd = l.fd;
+    return l.dir.host.size() + 1 + name.size() < PATH_MAX;
 }
 
 bool listingLacksExactly(const ListedDirectory& l, const ParsedPath& path) {
