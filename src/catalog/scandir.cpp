@@ -53,7 +53,8 @@ void fillEntry(TInfoZb& e, const platform::SearchRec& found, bool isDirectory) {
 uint64_t orderPrefix(const std::string& s) {
     uint64_t v = 0;
     const std::size_t n = std::min<std::size_t>(s.size(), 8);
-    for (std::size_t i = 0; i < n; ++i) v |= uint64_t{static_cast<unsigned char>(s[i])} << (56 - 8 * i);
+    for (std::size_t i = 0; i < n; ++i)
+        v |= uint64_t{static_cast<unsigned char>(s[i])} << (56 - 8 * i);
     return v;
 }
 
@@ -87,10 +88,12 @@ std::vector<int> orderOfKeys(const std::vector<Number>& keys) {
     return order;
 }
 
+// Returns true when no two keys are equal (the order is then the keys' order, whatever
+// order the entries came in).
 template <class Key>
-void selectionOrder(EntryTable& table, int first, int last, const std::vector<Key>& keys) {
+bool selectionOrder(EntryTable& table, int first, int last, const std::vector<Key>& keys) {
     const int n = last - first + 1;
-    if (n < 2) return;
+    if (n < 2) return true;
     const std::vector<int> byKey = orderOfKeys(keys);
     std::vector<int> rank(n);
     int ranks = 0;
@@ -130,26 +133,43 @@ void selectionOrder(EntryTable& table, int first, int last, const std::vector<Ke
             ++i;
         }
     }
+    return ranks == n;
 }
 
-void sortByText(EntryTable& table, int first, int last, bool extOnly) {
-    if (last - first < 1) return;
+bool sortByText(EntryTable& table, int first, int last, bool extOnly) {
+    if (last - first < 1) return true;
     std::vector<std::string> keys;
     keys.reserve(last - first + 1);
     for (int i = first; i <= last; ++i) {
         const TInfoZb& e = table[i];
         keys.push_back(services::UpperCasedAscii(extOnly ? e.Ext : e.Name + e.Ext));
     }
-    selectionOrder(table, first, last, keys);
+    return selectionOrder(table, first, last, keys);
 }
 
 template <class Number>
-void sortByNumber(EntryTable& table, int first, int last, Number TInfoZb::*field) {
-    if (last - first < 1) return;
+bool sortByNumber(EntryTable& table, int first, int last, Number TInfoZb::*field) {
+    if (last - first < 1) return true;
     std::vector<Number> keys;
     keys.reserve(last - first + 1);
     for (int i = first; i <= last; ++i) keys.push_back(table[i].*field);
-    selectionOrder(table, first, last, keys);
+    return selectionOrder(table, first, last, keys);
+}
+
+// SortEntries, telling whether the files' keys were all different.
+bool sortEntries(CatalogState& st, EntryTable& table) {
+    sortByText(table, st.DriveCount + 1, st.DirEnd, false);
+    const int first = st.DirEnd + 1;
+    switch (st.SortMode) {
+        case sortType:
+            return sortByText(table, first, st.Total, true);
+        case sortDate:
+            return sortByNumber(table, first, st.Total, &TInfoZb::Time);
+        case sortSize:
+            return sortByNumber(table, first, st.Total, &TInfoZb::Size);
+        default:
+            return sortByText(table, first, st.Total, false);
+    }
 }
 
 }  // namespace
@@ -181,22 +201,7 @@ int SplitExtensionList(const std::string& extensions, std::string items[MaxExten
 }
 
 void SortEntries(CatalogState& st, EntryTable& table) {
-    sortByText(table, st.DriveCount + 1, st.DirEnd, false);
-    const int first = st.DirEnd + 1;
-    switch (st.SortMode) {
-        case sortType:
-            sortByText(table, first, st.Total, true);
-            break;
-        case sortDate:
-            sortByNumber(table, first, st.Total, &TInfoZb::Time);
-            break;
-        case sortSize:
-            sortByNumber(table, first, st.Total, &TInfoZb::Size);
-            break;
-        default:
-            sortByText(table, first, st.Total, false);
-            break;
-    }
+    (void)sortEntries(st, table);  // whether keys repeat matters to the scan only
 }
 
 void SortEntries() {
@@ -229,10 +234,15 @@ void ScanDirectory(const std::string& pattern, const std::string& extensions) {
     platform::DirectoryListing listing;
     const bool readable = listing.read(platform::currentDirectory()) == platform::errNone;
     const std::vector<platform::ListedName>& names = listing.names();
-    std::vector<const std::string*> nameTexts;
-    nameTexts.reserve(names.size());
-    for (const platform::ListedName& n : names) nameTexts.push_back(&n.name);
-    const std::vector<int> byName = orderOfTexts(nameTexts);
+    // The given names in name order (ties by position), as the searches list them.
+    auto inNameOrder = [&](const std::vector<int>& subset) {
+        std::vector<const std::string*> texts;
+        texts.reserve(subset.size());
+        for (int i : subset) texts.push_back(&names[i].name);
+        std::vector<int> order = orderOfTexts(texts);
+        for (int& o : order) o = subset[o];
+        return order;
+    };
     // Only a directory, or a name whose type only a stat tells, can be listed as either
     // kind; a name starting with "." is hidden and never listed.
     auto mayBe = [&](int i, platform::EntryKind kind) {
@@ -244,8 +254,9 @@ void ScanDirectory(const std::string& pattern, const std::string& extensions) {
     if (readable && (set.CzyNadkatalog || set.CzyPodkatalogi)) {
         constexpr int kParent = -1;
         std::vector<int> dirs;
-        for (int i : byName)
+        for (int i = 0; i < static_cast<int>(names.size()); ++i)
             if (mayBe(i, platform::EntryKind::Directory)) dirs.push_back(i);
+        dirs = inNameOrder(dirs);
         if (listing.hasDotEntries()) {
             const auto at = std::lower_bound(dirs.begin(), dirs.end(), std::string(".."),
                                              [&](int i, const std::string& v) {
@@ -274,38 +285,65 @@ void ScanDirectory(const std::string& pattern, const std::string& extensions) {
 
     std::string items[MaxExtensionItems];
     const int itemCount = SplitExtensionList(extensions, items);
-    for (int k = 0; readable && k < itemCount && !overflow; ++k) {
-        auto add = [&](const platform::SearchRec& f) {
-            if (j >= EntryTable::Capacity) {
-                overflow = true;
-                return false;
-            }
-            fillEntry(table[++j], f, false);
-            return true;
-        };
-        const std::string mask = pattern + items[k];
-        if (mask.find_first_of("*?") == std::string::npos) {
-            // No wildcard: one name looked up as the search does it.
-            std::vector<platform::SearchRec> found;
-            // Nothing found (18) or an unreadable directory lists nothing.
-            (void)platform::findFiles(mask, platform::faReadOnly | platform::faArchive, found);
-            for (const platform::SearchRec& f : found) {
-                if (f.attr & kNotListedFile) continue;
-                if (!add(f)) break;
-            }
-            continue;
+    // The files of each item in name order; where the sort by name finds no two keys equal,
+    // the order they come in does not matter, so they are first taken as the directory gives
+    // them and put in name order only when keys repeat.
+    const bool dirOverflow = overflow;
+    const int filesFrom = j;
+    std::vector<int> byName;
+    auto fillFiles = [&](bool nameOrder) {
+        j = filesFrom;
+        overflow = dirOverflow;
+        if (nameOrder && byName.empty()) {
+            std::vector<int> all(names.size());
+            std::iota(all.begin(), all.end(), 0);
+            byName = inNameOrder(all);
         }
-        const platform::WildcardMask wild(mask);
-        for (int i : byName) {
-            if (!mayBe(i, platform::EntryKind::File) || !wild.matches(names[i])) continue;
-            const std::optional<platform::SearchRec> f = listing.describe(i);
-            if (!f || (f->attr & kNotListedFile)) continue;
-            if (!add(*f)) break;
+        for (int k = 0; readable && k < itemCount && !overflow; ++k) {
+            auto add = [&](const platform::SearchRec& f) {
+                if (j >= EntryTable::Capacity) {
+                    overflow = true;
+                    return false;
+                }
+                fillEntry(table[++j], f, false);
+                return true;
+            };
+            const std::string mask = pattern + items[k];
+            if (mask.find_first_of("*?") == std::string::npos) {
+                // No wildcard: one name looked up as the search does it.
+                std::vector<platform::SearchRec> found;
+                // Nothing found (18) or an unreadable directory lists nothing.
+                (void)platform::findFiles(mask, platform::faReadOnly | platform::faArchive, found);
+                for (const platform::SearchRec& f : found) {
+                    if (f.attr & kNotListedFile) continue;
+                    if (!add(f)) break;
+                }
+                continue;
+            }
+            const platform::WildcardMask wild(mask);
+            for (std::size_t x = 0; x < names.size(); ++x) {
+                const int i = nameOrder ? byName[x] : static_cast<int>(x);
+                if (!mayBe(i, platform::EntryKind::File) || !wild.matches(names[i])) continue;
+                const std::optional<platform::SearchRec> f = listing.describe(i);
+                if (!f || (f->attr & kNotListedFile)) continue;
+                if (!add(*f)) break;
+            }
         }
+        st.Total = j;
+    };
+    // Where the table may overflow (each item can list every name once), the order decides
+    // which files are listed: name order from the start then.
+    const bool directoryOrderFirst =
+        st.SortMode != sortType && st.SortMode != sortDate && st.SortMode != sortSize &&
+        static_cast<std::size_t>(filesFrom) +
+                (names.size() + 1) * static_cast<std::size_t>(itemCount) <=
+            static_cast<std::size_t>(EntryTable::Capacity);
+    fillFiles(!directoryOrderFirst);
+    const bool distinct = sortEntries(st, table);
+    if (directoryOrderFirst && !distinct) {
+        fillFiles(true);
+        SortEntries(st, table);
     }
-    st.Total = j;
-
-    SortEntries(st, table);
     // Whatever did not fit would otherwise go unnoticed: the operator is told once per scan.
     if (overflow) {
         services::ShowInfo(

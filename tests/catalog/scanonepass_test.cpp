@@ -178,8 +178,17 @@ protected:
 };
 
 TEST_F(OnePassScan, GivesTheSameTableAsASearchPerKind) {
+    // The archive of 8000 recordings fills the table (its order decides what is listed); a
+    // smaller one, a directory where no two keys are equal and one of case twins are listed
+    // in the directory's order first and put in name order where keys repeat.
     makeArchive(drive.hostPath("NAGR"));
-    enter("NAGR");
+    makeArchive(drive.hostPath("MALE"), 600);
+    std::filesystem::create_directory(drive.hostPath("ROZNE"));
+    for (int i = 0; i < 300; ++i) {
+        const std::string stem = (i % 2 ? "r" : "R") + std::to_string(1000 - 3 * i);
+        touch(drive.hostPath("ROZNE/" + stem + (i % 3 ? ".WAV" : ".mp2")), i % 7,
+              std::chrono::hours(i % 11));
+    }
     struct Case {
         const char* name;
         const char* extensions;
@@ -192,6 +201,7 @@ TEST_F(OnePassScan, GivesTheSameTableAsASearchPerKind) {
         {"recordings by date", ".WAV:.MP2:.MP3", catalog::sortDate, true, true, false},
         {"recordings by size", ".WAV:.MP2:.MP3", catalog::sortSize, true, true, false},
         {"no d_type", ".WAV:.MP2:.MP3", catalog::sortDate, true, true, true},
+        {"by name without d_type", ".WAV:.MP2:.MP3", catalog::sortName, true, true, true},
         {"parent only", ".WAV", catalog::sortName, true, false, false},
         {"subdirectories only", ".MP3", catalog::sortSize, false, true, true},
         {"no directories", ".MP2:.MP3", catalog::sortName, false, false, false},
@@ -201,19 +211,30 @@ TEST_F(OnePassScan, GivesTheSameTableAsASearchPerKind) {
         {"wildcards in items", ".W?V:.*:.", catalog::sortDate, true, true, false},
         {"seven items", ".TXT:.A:.B:.C:.D:.E:.WAV", catalog::sortName, true, true, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        State.SortMode = c.sortMode;
-        Settings.CzyNadkatalog = c.parent;
-        Settings.CzyPodkatalogi = c.subdirs;
-        const bool overflow = referenceScan("*", c.extensions);
-        const Snapshot before = snapshot();
-        const int boxes = overflowBoxes();
-        platform::setEntryTypesWithheld(c.withheldTypes);
-        catalog::ScanDirectory("*", c.extensions);
-        platform::setEntryTypesWithheld(false);
-        expectSameTable(before, snapshot());
-        EXPECT_EQ(overflowBoxes() - boxes, overflow ? 1 : 0);
+    // Case twins, whose keys tie: their order is the one thing the listing order can change.
+    std::filesystem::create_directory(drive.hostPath("BLIZNIAKI"));
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        for (const std::string& name :
+             {"TWIN" + n + ".WAV", "twin" + n + ".wav", "Twin" + n + ".Wav", "SOLO" + n + ".mp2"})
+            touch(drive.hostPath("BLIZNIAKI/" + name), i % 3, std::chrono::hours(i % 4));
+    }
+    for (const char* where : {"NAGR", "MALE", "ROZNE", "BLIZNIAKI"}) {
+        enter(where);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(where) + ": " + c.name);
+            State.SortMode = c.sortMode;
+            Settings.CzyNadkatalog = c.parent;
+            Settings.CzyPodkatalogi = c.subdirs;
+            const bool overflow = referenceScan("*", c.extensions);
+            const Snapshot before = snapshot();
+            const int boxes = overflowBoxes();
+            platform::setEntryTypesWithheld(c.withheldTypes);
+            catalog::ScanDirectory("*", c.extensions);
+            platform::setEntryTypesWithheld(false);
+            expectSameTable(before, snapshot());
+            EXPECT_EQ(overflowBoxes() - boxes, overflow ? 1 : 0);
+        }
     }
 }
 
