@@ -331,8 +331,7 @@ struct ShapedText {
 // transparent image with room around the cell for overhanging glyphs.
 void findSpans(ShapedText& shaped) {
     constexpr int kMargin = 8;
-    QImage probe(shaped.width + 2 * kMargin, shaped.height + 2 * kMargin,
-                 QImage::Format_ARGB32);
+    QImage probe(shaped.width + 2 * kMargin, shaped.height + 2 * kMargin, QImage::Format_ARGB32);
     probe.fill(Qt::transparent);
     {
         QPainter p(&probe);
@@ -420,8 +419,8 @@ void Canvas::shadowedTextOut(int x, int y, const std::string& text, TColor shado
         const int h = image_.height();
         uchar* bits = image_.bits();
         const qsizetype stride = image_.bytesPerLine();
-        for (const auto& [dx, dy, rgb] : {std::tuple{x + 1, y + 1, toRgb32(shadowColour)},
-                                          std::tuple{x, y, toRgb32(colour)}}) {
+        for (const auto& [dx, dy, rgb] :
+             {std::tuple{x + 1, y + 1, toRgb32(shadowColour)}, std::tuple{x, y, toRgb32(colour)}}) {
             for (const ShapedText::Span& s : shaped.spans) {
                 const int row = dy + s.dy;
                 if (row < 0 || row >= h) continue;
@@ -439,7 +438,8 @@ void Canvas::shadowedTextOut(int x, int y, const std::string& text, TColor shado
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, false);
     p.setPen(toQColor(shadowColour));
-    for (const QGlyphRun& run : shaped.runs) p.drawGlyphRun(QPointF(x + 1, y + 1 + shaped.shift), run);
+    for (const QGlyphRun& run : shaped.runs)
+        p.drawGlyphRun(QPointF(x + 1, y + 1 + shaped.shift), run);
     p.setPen(toQColor(colour));
     for (const QGlyphRun& run : shaped.runs) p.drawGlyphRun(QPointF(x, y + shaped.shift), run);
     p.end();

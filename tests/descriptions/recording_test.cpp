@@ -321,8 +321,10 @@ TEST_F(Recording, ARecordingLoadsTheSameWhateverCaseItIsSpeltIn) {
         const char* title;
         int32_t totMs;
     } cases[] = {
-        {"Take.wav", "Small", 100},         {"TAKE.WAV", "Capital", 300},
-        {"Audycja.wav", "Other case", 200}, {"AUDYCJA.WAV", "Other case", 200},
+        {"Take.wav", "Small", 100},
+        {"TAKE.WAV", "Capital", 300},
+        {"Audycja.wav", "Other case", 200},
+        {"AUDYCJA.WAV", "Other case", 200},
     };
     for (const auto& c : cases) {
         const SygnalType s = load(c.path);

@@ -374,8 +374,8 @@ TEST_F(FileIo, ReadAheadServesSmallReadsFromABlockWithTheFilesBytes) {
         std::size_t n;
     };
     // Chunk headers near the start, one across the block's end, one far on, the end.
-    const Piece pieces[] = {{0, 12}, {12, 8}, {20, 16}, {36, 8}, {4090, 12},
-                            {9000, 8}, {9995, 10}, {10000, 4}};
+    const Piece pieces[] = {{0, 12},    {12, 8},   {20, 16},   {36, 8},
+                            {4090, 12}, {9000, 8}, {9995, 10}, {10000, 4}};
     for (const Piece& p : pieces) {
         char buf[16] = {};
         std::size_t got = 99;
@@ -436,10 +436,8 @@ TEST_F(FileIo, AFileSpeltExactlyIsOpenedByThatNameAndOnlyThenCountsAsExact) {
         bool opens;  // what open() for reading manages
     };
     const Case cases[] = {
-        {"T:\\Kat\\Take1.wav", true, true},
-        {"T:\\Kat\\TAKE1.WAV", false, true},
-        {"T:\\KAT\\Take1.wav", false, true},
-        {"T:\\Kat\\Take2.wav", false, false},
+        {"T:\\Kat\\Take1.wav", true, true},  {"T:\\Kat\\TAKE1.WAV", false, true},
+        {"T:\\KAT\\Take1.wav", false, true}, {"T:\\Kat\\Take2.wav", false, false},
         {"T:\\Kat", false, false},  // a directory
     };
     for (const Case& c : cases) {

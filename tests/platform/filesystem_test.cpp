@@ -409,9 +409,9 @@ TEST_F(FileSystem, ListedTimesAreTheLocalTimesAcrossSummerTimeChanges) {
     tzset();
     // Around both changes of 2021 (28 March and 31 October, 01:00 UTC), midnights, a second
     // before the year's end, and the same files listed again.
-    const std::time_t instants[] = {1616893199, 1616893200, 1616889600, 1616896800, 1635641999,
-                                    1635642000, 1635638400, 1635645600, 1616889599, 1640991599,
-                                    1640995200, 1616893199};
+    const std::time_t instants[] = {1616893199, 1616893200, 1616889600, 1616896800,
+                                    1635641999, 1635642000, 1635638400, 1635645600,
+                                    1616889599, 1640991599, 1640995200, 1616893199};
     int i = 0;
     for (const std::time_t t : instants) {
         const std::string name = "t" + std::to_string(i++) + ".wav";
@@ -423,12 +423,11 @@ TEST_F(FileSystem, ListedTimesAreTheLocalTimesAcrossSummerTimeChanges) {
         ASSERT_EQ(found.size(), 1u);
         std::tm tm{};
         ASSERT_NE(localtime_r(&t, &tm), nullptr);
-        const uint32_t expected = (static_cast<uint32_t>(tm.tm_year - 80) << 25) |
-                                  (static_cast<uint32_t>(tm.tm_mon + 1) << 21) |
-                                  (static_cast<uint32_t>(tm.tm_mday) << 16) |
-                                  (static_cast<uint32_t>(tm.tm_hour) << 11) |
-                                  (static_cast<uint32_t>(tm.tm_min) << 5) |
-                                  static_cast<uint32_t>(tm.tm_sec / 2);
+        const uint32_t expected =
+            (static_cast<uint32_t>(tm.tm_year - 80) << 25) |
+            (static_cast<uint32_t>(tm.tm_mon + 1) << 21) |
+            (static_cast<uint32_t>(tm.tm_mday) << 16) | (static_cast<uint32_t>(tm.tm_hour) << 11) |
+            (static_cast<uint32_t>(tm.tm_min) << 5) | static_cast<uint32_t>(tm.tm_sec / 2);
         EXPECT_EQ(static_cast<uint32_t>(found[0].time), expected) << "at " << t;
     }
     if (old) {
