@@ -132,11 +132,19 @@ void walk(const fs::path& dir, bool recursive, std::vector<Entry>& out, std::ost
     struct Listed {
         std::string name;
         fs::directory_entry entry;
+        std::string stemUpper, extUpper;  // as std::filesystem splits the name
     };
     std::error_code ec;
     std::vector<Listed> entries;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        entries.push_back({it->path().filename().string(), *it});
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        Listed l{it->path().filename().string(), *it, {}, {}};
+        // The extension starts at the last dot, unless that dot begins the name.
+        const std::size_t dot = l.name.rfind('.');
+        const bool hasExt = dot != std::string::npos && dot != 0;
+        l.stemUpper = upperAscii(hasExt ? l.name.substr(0, dot) : l.name);
+        l.extUpper = hasExt ? upperAscii(l.name.substr(dot)) : std::string();
+        entries.push_back(std::move(l));
+    }
     if (ec) {
         err << "sonvera-tool: " << dir.string() << ": katalogu nie można odczytać (" << ec.message()
             << ")\n";
@@ -161,19 +169,19 @@ void walk(const fs::path& dir, bool recursive, std::vector<Entry>& out, std::ost
     for (const Listed& l : entries) {
         std::error_code typeEc;
         if (l.entry.is_regular_file(typeEc) && isRecordingExtension(l.name))
-            recordingBases.insert(upperAscii(l.entry.path().stem().string()));
+            recordingBases.insert(l.stemUpper);
     }
     std::vector<fs::path> subdirs;
     for (const Listed& l : entries) {
         const fs::directory_entry& e = l.entry;
         std::error_code typeEc;
-        const std::string path = e.path().string();
-        const std::string ext = upperAscii(e.path().extension().string());
+        const std::string& ext = l.extUpper;
         const bool isDir = e.is_directory(typeEc) && !e.is_symlink(typeEc);
         const bool isFile = e.is_regular_file(typeEc);
         const bool recording = isFile && isRecordingExtension(l.name);
         const bool interesting = isDir || recording || (isFile && isCompanion(ext));
         if (!interesting) continue;
+        const std::string path = e.path().string();
         std::string winPath = winPathOf(l, isDir);
         if (winPath.empty()) {
             out.push_back({path,
@@ -188,7 +196,7 @@ void walk(const fs::path& dir, bool recursive, std::vector<Entry>& out, std::ost
             if (recursive) subdirs.push_back(e.path());
         } else if (recording) {
             out.push_back({path, true, std::nullopt, std::move(winPath)});
-        } else if (recordingBases.count(upperAscii(e.path().stem().string())) == 0) {
+        } else if (recordingBases.count(l.stemUpper) == 0) {
             out.push_back({path,
                            false,
                            Finding{path, Kind::Orphan,
