@@ -8,7 +8,10 @@
 // stereo), 8 MP3 files of 20 s (lame, 128 kbit/s), and the library: 8000 WAVE files of 0.1 s
 // with a description chunk, a sidecar and a current envelope each (written directly).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "../common/ratioreport.h"
 #include "audio/envelopemaker.h"
 #include "descriptions/envelope.h"
 #include "platform/filesystem.h"
@@ -210,6 +214,39 @@ void BM_BareHeadersAndSidecars(benchmark::State& state) {
         benchmark::Counter::kIsRate);
 }
 
+// The floor of what the health check itself must read, done bare: the directory listed, each
+// recording's first and last 4 KiB (the description chunk follows the audio) and its size and
+// time, its sidecar, and its envelope's header (the stale check).
+void BM_BareEverythingTheCheckReads(benchmark::State& state) {
+    std::size_t bytes = 0;
+    char block[4096];
+    for (auto _ : state) {
+        for (const auto& e : fs::directory_iterator(libraryDir())) {
+            if (e.path().extension() != ".WAV") continue;
+            const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            struct stat st {};
+            if (::fstat(fd, &st) == 0) {
+                const ssize_t head = ::pread(fd, block, sizeof block, 0);
+                if (head > 0) bytes += static_cast<std::size_t>(head);
+                if (st.st_size > static_cast<off_t>(sizeof block)) {
+                    const ssize_t tail = ::pread(fd, block, sizeof block,
+                                                 st.st_size - static_cast<off_t>(sizeof block));
+                    if (tail > 0) bytes += static_cast<std::size_t>(tail);
+                }
+            }
+            ::close(fd);
+            fs::path companion = e.path();
+            bytes += readSome(companion.replace_extension(".DAT"), 64 * 1024).size();
+            bytes += readSome(companion.replace_extension(".OBW"), 128).size();
+        }
+    }
+    benchmark::DoNotOptimize(bytes);
+    state.counters["recordings_per_s"] = benchmark::Counter(
+        static_cast<double>(kLibrarySize) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+
 void BM_Scan(benchmark::State& state) {
     const std::vector<std::string> args = {"scan", libraryDir().string()};
     for (auto _ : state) {
@@ -235,6 +272,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BareHeadersAndSidecars/8000", BM_BareHeadersAndSidecars)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    benchmark::RegisterBenchmark("BareEverythingTheCheckReads/8000",
+                                 BM_BareEverythingTheCheckReads)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("Scan/8000", BM_Scan)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
@@ -252,8 +293,17 @@ int main(int argc, char** argv) {
         for (int w = 1; w <= cores; w *= 2) batch->Arg(w);
         if ((cores & (cores - 1)) != 0) batch->Arg(cores);
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The maker's goal is a throughput of at least 0.9 of the bare decode: a time of at most
+    // 1/0.9 of it, on one core.
+    const int rc = benchratio::runWithRatios(
+        argc, argv,
+        {{"scan, 8000 recordings / headers + sidecars", "Scan/8000", "BareHeadersAndSidecars/8000",
+          1.5},
+         {"scan, 8000 recordings / all the check reads", "Scan/8000",
+          "BareEverythingTheCheckReads/8000", 1.5},
+         {"envelope points, WAVE / bare decode", "MakerPoints/wav", "BareDecode/wav", 1.0 / 0.9,
+          true},
+         {"envelope points, MP3 / bare decode", "MakerPoints/mp3", "BareDecode/mp3", 1.0 / 0.9,
+          true}});
+    return rc;
 }
