@@ -1,6 +1,9 @@
 // Writer and reader of the ".DAT" sidecar, and the cue times <-> cue texts conversions.
 #include "descriptions/sidecar.h"
 
+#include <array>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "descriptions/savetransaction.h"
@@ -50,19 +53,38 @@ const std::string& readKeyOf(OpisMember member) {
 }
 
 OpisMember fieldOfKey(const std::string& key) {
-    for (OpisMember m : kReadFields) {
-        if (readKeyOf(m) == key) return m;
-    }
-    return nullptr;
+    // Every line of every sidecar asks: the keys are looked up in a table made once.
+    static const std::unordered_map<std::string, OpisMember> byKey = [] {
+        std::unordered_map<std::string, OpisMember> m;
+        for (OpisMember f : kReadFields) m.try_emplace(readKeyOf(f), f);  // the first wins
+        return m;
+    }();
+    const auto it = byKey.find(key);
+    return it == byKey.end() ? nullptr : it->second;
 }
 
 // Whether a byte is a Polish letter in Windows-1250 or in Mazovia, by the one letter table.
 // Four bytes (0x8F, 0x9C, 0xA3, 0xA5) are a letter in both and tell nothing.
+// Both are asked for every byte of every value, so they are answered from tables made once.
+struct LetterTables {
+    std::array<bool, 256> win1250{}, mazovia{};
+    LetterTables() {
+        for (int b = 0; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            win1250[b] = services::Win1250ToMazovia(std::string_view(&c, 1))[0] != c;
+            mazovia[b] = services::MazoviaToWin1250(std::string_view(&c, 1))[0] != c;
+        }
+    }
+};
+const LetterTables& letterTables() {
+    static const LetterTables tables;
+    return tables;
+}
 bool isWin1250Letter(char c) {
-    return services::Win1250ToMazovia(std::string_view(&c, 1))[0] != c;
+    return letterTables().win1250[static_cast<unsigned char>(c)];
 }
 bool isMazoviaLetter(char c) {
-    return services::MazoviaToWin1250(std::string_view(&c, 1))[0] != c;
+    return letterTables().mazovia[static_cast<unsigned char>(c)];
 }
 
 bool hasEndingLetter(const std::string& mix) {
