@@ -54,8 +54,10 @@ const std::array<InfoItemInfo, kInfoItemCount> kInfoItems = {{
 namespace {
 
 const InfoItemInfo* itemOf(std::string_view id) {
+    // Every id is four characters: compared as such, without measuring the table's texts.
+    if (id.size() != 4) return nullptr;
     for (const InfoItemInfo& item : kInfoItems) {
-        if (id == item.Id) return &item;
+        if (std::memcmp(id.data(), item.Id, 4) == 0) return &item;
     }
     return nullptr;
 }
