@@ -231,7 +231,12 @@ void ScanDirectory(const std::string& pattern, const std::string& extensions) {
     // One pass over the directory: names and types from readdir, one fstatat for each entry
     // that is listed, and the same entries in the same order as a search per kind would give
     // (each search sorted by name, a file matching two items listed twice).
-    platform::DirectoryListing listing;
+    // Kept from scan to scan (a large directory's names and records fill some megabytes,
+    // which then need no fresh memory each time); its directory is let go after the scan.
+    static platform::DirectoryListing listing;
+    struct LetGo {
+        ~LetGo() { listing.closeDirectory(); }
+    } letGo;
     const bool readable = listing.read(platform::currentDirectory()) == platform::errNone;
     const std::vector<platform::ListedName>& names = listing.names();
     // The given names in name order (ties by position), as the searches list them.

@@ -89,7 +89,6 @@ int DirectoryListing::read(const std::string& winDir) {
     }
     std::unique_ptr<DIR, int (*)(DIR*)> d(raw, closedir);
     dirFd_ = fd;
-    names_.reserve(256);
     while (const dirent* e = readdir(d.get())) {
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
@@ -125,6 +124,11 @@ std::optional<SearchRec> DirectoryListing::describe(std::size_t index) {
     }
     described_[index] = recordOf(n.name, st, attr);
     return described_[index];
+}
+
+void DirectoryListing::closeDirectory() {
+    if (dirFd_ >= 0) close(dirFd_);
+    dirFd_ = -1;
 }
 
 SearchRec DirectoryListing::dotDotEntry() const {

@@ -50,6 +50,9 @@ public:
     std::optional<SearchRec> describe(std::size_t index);
     // ".." as findFiles gives it below a drive root (with the parent's time).
     SearchRec dotDotEntry() const;
+    // Lets the directory go (describe() then finds nothing more that it has not found
+    // already); what was read stays until the next read(), which reuses its memory.
+    void closeDirectory();
     // The directory as read: its Windows path as given to read().
     const std::string& winDir() const { return winDir_; }
 
