@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "descriptions/savetransaction.h"
 #include "platform/doserror.h"
 #include "platform/file.h"
 #include "services/paths.h"
@@ -136,13 +137,18 @@ EnvelopeCheck CheckEnvelope(const std::string& recordingPath,
 int WriteEnvelope(const std::string& recordingPath, const EnvelopeHeader& header,
                   const std::vector<uint8_t>& points) {
     const std::string target = EnvelopePathOf(recordingPath);
-    const std::string temp = services::SiblingFileName(recordingPath, ".OB$");
+    // A new hidden file of a random name, created exclusively: a file or a link that someone
+    // placed under a name we would use is never written through.
+    const std::size_t slash = target.find_last_of('\\');
+    const std::string dir =
+        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string temp = dir + UniqueTempName(target.substr(dir.size()));
     EnvelopeHeader h = header;
     h.PointCount = static_cast<uint32_t>(points.size());
     const std::string head = EnvelopeHeaderBytes(h);
 
     platform::File f;
-    int err = f.create(temp);
+    int err = f.createExclusive(temp);
     if (err != 0) return err;
     err = f.write(head.data(), head.size());
     if (err == 0 && !points.empty()) err = f.write(points.data(), points.size());
@@ -152,6 +158,33 @@ int WriteEnvelope(const std::string& recordingPath, const EnvelopeHeader& header
     if (err == 0) err = platform::replaceFile(temp, target);
     if (err != 0) (void)platform::deleteFile(temp);  // err is the one to report
     return err;
+}
+
+int RestampEnvelope(const std::string& recordingPath) {
+    const std::string path = EnvelopePathOf(recordingPath);
+    platform::File f;
+    if (int e = f.open(path, platform::FileAccess::ReadOnly)) return e;
+    int64_t size = 0;
+    int err = f.size(size);
+    if (err == 0 && (size < kEnvelopeHeaderSize ||
+                     size - kEnvelopeHeaderSize > static_cast<int64_t>(kMaxRestampPoints))) {
+        err = platform::errDiskRead;
+    }
+    std::string bytes;
+    if (err == 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        err = f.readExact(bytes.data(), bytes.size());
+    }
+    (void)f.close();  // read only: nothing a failed close could lose
+    if (err != 0) return err;
+    EnvelopeHeader h;
+    if (!ParseEnvelopeHeader(bytes.substr(0, kEnvelopeHeaderSize), h) ||
+        h.PointCount != bytes.size() - kEnvelopeHeaderSize) {
+        return platform::errDiskRead;
+    }
+    if (int e = platform::fileStamp(recordingPath, h.Recording)) return e;
+    const std::vector<uint8_t> points(bytes.begin() + kEnvelopeHeaderSize, bytes.end());
+    return WriteEnvelope(recordingPath, h, points);
 }
 
 std::string EnvelopePathOf(const std::string& recordingPath) {

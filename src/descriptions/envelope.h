@@ -96,4 +96,12 @@ EnvelopeCheck CheckEnvelope(const std::string& recordingPath,
 int WriteEnvelope(const std::string& recordingPath, const EnvelopeHeader& header,
                   const std::vector<uint8_t>& points);
 
+// Gives the envelope of recordingPath the recording's present size and time, its points
+// unchanged (written again as WriteEnvelope writes them): for a recording whose audio did not
+// change, as after a description save. Only an envelope of ours whose points are whole and at
+// most kMaxRestampPoints; 0, or the DOS error number (100 for a file that is not such an
+// envelope; the old envelope then stays as it was).
+constexpr std::size_t kMaxRestampPoints = std::size_t{24} * 3600 * 100;  // a day of audio
+int RestampEnvelope(const std::string& recordingPath);
+
 }  // namespace descriptions

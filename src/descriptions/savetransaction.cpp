@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "descriptions/envelope.h"
 #include "descriptions/recordinglock.h"
 #include "descriptions/riffchunks.h"
 #include "descriptions/sidecar.h"
@@ -70,7 +71,9 @@ SaveNames namesOf(const std::string& recordingPath) {
     return n;
 }
 
-std::string uniqueTempName(const std::string& sidecarName) {
+}  // namespace
+
+std::string UniqueTempName(const std::string& sidecarName) {
     static const char* const kHex = "0123456789abcdef";
     std::random_device rd;
     std::string suffix;
@@ -80,6 +83,8 @@ std::string uniqueTempName(const std::string& sidecarName) {
     }
     return "." + sidecarName + "." + suffix + ".tmp";
 }
+
+namespace {
 
 // ---- The journal ---------------------------------------------------------------------------
 
@@ -336,6 +341,10 @@ int SaveDescriptionFiles(const DescriptionFiles& in) {
     if (lockErr != 0 && (in.IsWave || lockErr != platform::errFileNotFound)) return lockErr;
     if (int e = RecoverInterruptedSave(in.RecordingPath)) return e;
     const SaveNames n = namesOf(in.RecordingPath);
+    // The description changes the WAVE file's size and time but not its audio: an envelope
+    // made from this audio stays fresh (its stamp follows the file), a stale one stays stale.
+    const bool envelopeWasFresh =
+        in.IsWave && CheckEnvelope(in.RecordingPath).State == EnvelopeState::Fresh;
 
     // Everything that can refuse the save does so before the first write.
     platform::File wave;
@@ -362,7 +371,7 @@ int SaveDescriptionFiles(const DescriptionFiles& in) {
     }
 
     Journal j;
-    j.TempName = inPlace ? std::string() : uniqueTempName(n.SidecarName);
+    j.TempName = inPlace ? std::string() : UniqueTempName(n.SidecarName);
     j.SidecarText = in.SidecarText;
     j.IsWave = in.IsWave;
     j.OldLength = plan.OldLength;
@@ -423,6 +432,8 @@ int SaveDescriptionFiles(const DescriptionFiles& in) {
         if (platform::removeEntry(n.Journal) == 0) (void)platform::syncDirectoryOf(n.Journal);
     }
     if (in.IsWave) (void)wave.close();  // synced already: nothing a close could lose
+    // The save is done; an envelope whose stamp could not follow is only made again later.
+    if (envelopeWasFresh) (void)RestampEnvelope(in.RecordingPath);
     return 0;
 }
 

@@ -106,6 +106,14 @@ protected:
         return WriteEnvelope(win("A.WAV"), h, points);
     }
     std::vector<uint8_t> points = {0, 1, 66, 131, 7};
+    // A temporary file of the writer left in the directory (".A.OBW.<random>.tmp").
+    bool temporaryLeft() {
+        const auto dir = drive.hostPath("A.WAV").parent_path();
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            if (e.path().filename().string().rfind(".A.OBW.", 0) == 0) return true;
+        }
+        return false;
+    }
 };
 
 TEST_F(EnvelopeWriter, TheReaderGetsBackExactlyThePointsBehindOurHeader) {
@@ -125,7 +133,7 @@ TEST_F(EnvelopeWriter, TheReaderGetsBackExactlyThePointsBehindOurHeader) {
     ReadEnvelope(win("A.WAV"), *env);
     ASSERT_EQ(env->pointCount(), static_cast<int32_t>(points.size()));
     EXPECT_EQ(std::vector<uint8_t>(env->Envelope.begin(), env->Envelope.begin() + 5), points);
-    EXPECT_FALSE(drive.exists("A.OB$"));
+    EXPECT_FALSE(temporaryLeft());
 }
 
 TEST_F(EnvelopeWriter, StatesFollowTheRecordingAndTheFile) {
@@ -161,7 +169,7 @@ TEST_F(EnvelopeWriter, AFailedWriteLeavesTheOldEnvelopeAndNoTemporaryFile) {
         EXPECT_EQ(make(points), 101) << "operation " << n;
         platform::failNthFileOperation(0);
         EXPECT_EQ(get("A.OBW"), envelopeFile(300)) << "operation " << n;
-        EXPECT_FALSE(drive.exists("A.OB$")) << "operation " << n;
+        EXPECT_FALSE(temporaryLeft()) << "operation " << n;
     }
 }
 

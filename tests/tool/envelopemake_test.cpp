@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "audio/envelopemaker.h"
 #include "descriptions/envelope.h"
@@ -106,6 +108,50 @@ TEST_F(EnvelopeMake, AFreshEnvelopeIsKeptAStaleOneRemadeAndForceRemakesAny) {
 
     r = run({"envelope", "make", "--force", file});
     EXPECT_EQ(r.out, file + ": obwiednia odnowiona, 20 punktów\n");
+}
+
+TEST_F(EnvelopeMake, AFileOrLinkUnderANameOfTheOldTemporaryKindIsNeverWrittenThrough) {
+    const std::string file = put("a.wav", CanonicalWave(Audio(4 * 4410)));
+    put("OTHER.TXT", "precious");
+    std::filesystem::create_symlink("OTHER.TXT", drive.hostPath("a.OB$"));
+    ASSERT_EQ(run({"envelope", "make", file}).rc, 0);
+    EXPECT_EQ(drive.readFile("OTHER.TXT"), "precious");
+    EXPECT_TRUE(std::filesystem::is_symlink(drive.hostPath("a.OB$")));
+    EXPECT_FALSE(std::filesystem::is_symlink(drive.hostPath("a.OBW")));
+    EXPECT_EQ(readBack("a.wav"), audio::MakeEnvelope(drive.winPath("a.wav")).Points);
+    // Nothing but the recording, its envelope and what was there before.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(drive.hostPath("a.wav").parent_path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"OTHER.TXT", "a.OB$", "a.OBW", "a.wav"}));
+}
+
+// A description save changes the WAVE file's size and time, not its audio.
+TEST_F(EnvelopeMake, ADescriptionSaveKeepsAFreshEnvelopeFreshAndLeavesOthersAsTheyWere) {
+    const std::string file = put("a.wav", CanonicalWave(Audio(4 * 4410)));
+    ASSERT_EQ(run({"envelope", "make", file}).rc, 0);
+    const std::vector<uint8_t> points = readBack("a.wav");
+    ASSERT_EQ(run({"set", file, "Tyt=Nowy tytu\u0142 nagrania"}).rc, 0);
+    EXPECT_EQ(descriptions::CheckEnvelope(drive.winPath("a.wav")).State,
+              descriptions::EnvelopeState::Fresh);
+    EXPECT_EQ(readBack("a.wav"), points);
+    Result r = run({"scan", host("")});
+    EXPECT_EQ(r.rc, 0) << r.out;
+    r = run({"envelope", "make", file});
+    EXPECT_EQ(r.out, file + ": obwiednia aktualna\n");
+
+    // A stale envelope stays stale, another program's stays byte for byte.
+    put("a.wav", CanonicalWave(Audio(4 * 8820, 2)));
+    const std::string stale = drive.readFile("a.OBW");
+    ASSERT_EQ(run({"set", file, "Tyt=Jeszcze inny"}).rc, 0);
+    EXPECT_EQ(descriptions::CheckEnvelope(drive.winPath("a.wav")).State,
+              descriptions::EnvelopeState::Stale);
+    EXPECT_EQ(drive.readFile("a.OBW"), stale);
+    const std::string foreign = std::string(128, 'X') + "\x05\x06";
+    put("a.OBW", foreign);
+    ASSERT_EQ(run({"set", file, "Tyt=Trzeci"}).rc, 0);
+    EXPECT_EQ(drive.readFile("a.OBW"), foreign);
 }
 
 TEST_F(EnvelopeMake, AnotherProgramsEnvelopeIsKeptUnlessForced) {

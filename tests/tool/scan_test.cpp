@@ -2,6 +2,7 @@
 // text and in JSON; a clean library gives none and exit 0; nothing is changed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 
@@ -53,7 +54,10 @@ protected:
         put("lib/CUES.DAT", "Tyt=Czasy\r\nInt=00:05.000\r\nNwP=00:00.800\r\nNwK=00:00.300\r\n");
         EXPECT_EQ(run({"envelope", "make", lib("CUES.WAV")}).rc, 0);
         described("STALE.WAV", wave);
-        EXPECT_EQ(run({"set", lib("STALE.WAV"), "Wyk=Zmieniony"}).rc, 0);  // after the envelope
+        // The recording touched after its envelope was made (a description save is no such
+        // change: the envelope's stamp follows it).
+        const fs::path stale = drive.hostPath("lib/STALE.WAV");
+        fs::last_write_time(stale, fs::last_write_time(stale) + std::chrono::seconds(5));
         described("NOENV.WAV", wave);
         fs::remove(drive.hostPath("lib/NOENV.OBW"));
         put("lib/LOST.DAT", "Tyt=Sierota\r\n");
