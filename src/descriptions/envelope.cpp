@@ -68,6 +68,25 @@ EnvelopeState stateOf(const std::string& head, const platform::FileStamp& envelo
     return EnvelopeState::Fresh;
 }
 
+// The state of an envelope opened for reading, from its header and the two files' stamps;
+// the file is closed.
+EnvelopeCheck checkOpened(platform::File& f, const platform::FileStamp& envelope,
+                          const platform::FileStamp& recording) {
+    EnvelopeCheck result;
+    std::string head(kEnvelopeHeaderSize, '\0');
+    std::size_t got = 0;
+    const int err = f.read(head.data(), head.size(), got);
+    head.resize(got);
+    (void)f.close();  // read only: nothing a failed close could lose
+    if (err != 0) {
+        result.Error = err;
+        result.State = EnvelopeState::Stale;
+        return result;
+    }
+    result.State = stateOf(head, envelope, recording);
+    return result;
+}
+
 // Both files' stamps asked first, then the header read: what an envelope that cannot be
 // opened (a directory, no right to read it) is told by.
 EnvelopeCheck checkByStamps(const std::string& recordingPath) {
@@ -83,20 +102,13 @@ EnvelopeCheck checkByStamps(const std::string& recordingPath) {
         result.Error = e;
         return result;
     }
-    std::string head(kEnvelopeHeaderSize, '\0');
     platform::File f;
-    int err = f.open(path, platform::FileAccess::ReadOnly);
-    std::size_t got = 0;
-    if (err == 0) err = f.read(head.data(), head.size(), got);
-    head.resize(got);
-    (void)f.close();  // read only: nothing a failed close could lose
-    if (err != 0) {
-        result.Error = err;
+    if (int e = f.open(path, platform::FileAccess::ReadOnly)) {
+        result.Error = e;
         result.State = EnvelopeState::Stale;
         return result;
     }
-    result.State = stateOf(head, envelope, recording);
-    return result;
+    return checkOpened(f, envelope, recording);
 }
 
 }  // namespace
@@ -120,18 +132,7 @@ EnvelopeCheck CheckEnvelope(const std::string& recordingPath,
         result.Error = e;
         return result;
     }
-    std::string head(kEnvelopeHeaderSize, '\0');
-    std::size_t got = 0;
-    const int err = f.read(head.data(), head.size(), got);
-    head.resize(got);
-    (void)f.close();  // read only: nothing a failed close could lose
-    if (err != 0) {
-        result.Error = err;
-        result.State = EnvelopeState::Stale;
-        return result;
-    }
-    result.State = stateOf(head, envelope, recording);
-    return result;
+    return checkOpened(f, envelope, recording);
 }
 
 int WriteEnvelope(const std::string& recordingPath, const EnvelopeHeader& header,
@@ -139,10 +140,7 @@ int WriteEnvelope(const std::string& recordingPath, const EnvelopeHeader& header
     const std::string target = EnvelopePathOf(recordingPath);
     // A new hidden file of a random name, created exclusively: a file or a link that someone
     // placed under a name we would use is never written through.
-    const std::size_t slash = target.find_last_of('\\');
-    const std::string dir =
-        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string temp = dir + UniqueTempName(target.substr(dir.size()));
+    const std::string temp = UniqueTempPathFor(target);
     EnvelopeHeader h = header;
     h.PointCount = static_cast<uint32_t>(points.size());
     const std::string head = EnvelopeHeaderBytes(h);

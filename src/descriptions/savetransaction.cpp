@@ -71,9 +71,7 @@ SaveNames namesOf(const std::string& recordingPath) {
     return n;
 }
 
-}  // namespace
-
-std::string UniqueTempName(const std::string& sidecarName) {
+std::string uniqueTempName(const std::string& sidecarName) {
     static const char* const kHex = "0123456789abcdef";
     std::random_device rd;
     std::string suffix;
@@ -83,8 +81,6 @@ std::string UniqueTempName(const std::string& sidecarName) {
     }
     return "." + sidecarName + "." + suffix + ".tmp";
 }
-
-namespace {
 
 // ---- The journal ---------------------------------------------------------------------------
 
@@ -267,6 +263,11 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
+std::string UniqueTempPathFor(const std::string& winPath) {
+    const std::string dir = dirOf(winPath);
+    return dir + uniqueTempName(winPath.substr(dir.size()));
+}
+
 std::string SaveJournalPathOf(const std::string& recordingPath) {
     return journalPathOf(recordingPath);
 }
@@ -371,7 +372,7 @@ int SaveDescriptionFiles(const DescriptionFiles& in) {
     }
 
     Journal j;
-    j.TempName = inPlace ? std::string() : UniqueTempName(n.SidecarName);
+    j.TempName = inPlace ? std::string() : uniqueTempName(n.SidecarName);
     j.SidecarText = in.SidecarText;
     j.IsWave = in.IsWave;
     j.OldLength = plan.OldLength;

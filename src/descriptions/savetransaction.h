@@ -51,8 +51,9 @@ int RecoverInterruptedSave(const std::string& recordingPath);
 // The journal of a recording's save (a Windows path; hidden name beside the recording).
 std::string SaveJournalPathOf(const std::string& recordingPath);
 
-// A hidden name for a new file that will take the name fileName: ".NAME.xxxxxxxxxxxxxxxx.tmp",
-// random, so that it is created exclusively and never meets a file or link placed there.
-std::string UniqueTempName(const std::string& fileName);
+// A hidden path beside winPath for a new file that will take its name
+// ("DIR\.NAME.xxxxxxxxxxxxxxxx.tmp"), random, so that it is created exclusively and never
+// meets a file or link placed there.
+std::string UniqueTempPathFor(const std::string& winPath);
 
 }  // namespace descriptions

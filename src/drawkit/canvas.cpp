@@ -22,6 +22,31 @@ namespace drawkit {
 
 namespace {
 
+// Visits the points of the line from (x1, y1) to (x2, y2) without its end point, as the
+// platform draws a line (Bresenham).
+template <typename Visit>
+void forEachLinePoint(int x1, int y1, int x2, int y2, Visit visit) {
+    const int dx = std::abs(x2 - x1);
+    const int dy = -std::abs(y2 - y1);
+    const int sx = x1 < x2 ? 1 : -1;
+    const int sy = y1 < y2 ? 1 : -1;
+    int err = dx + dy;
+    int x = x1;
+    int y = y1;
+    while (x != x2 || y != y2) {
+        visit(x, y);
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
 uint32_t toRgb32(TColor color) {
     const TColor c = resolveColor(color);
     return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
@@ -104,27 +129,7 @@ void Canvas::lineTo(int x2, int y2) {
 
     // Bresenham over the points of the line without its end point.
     std::vector<QPoint> points;
-    {
-        const int dx = std::abs(x2 - x1);
-        const int dy = -std::abs(y2 - y1);
-        const int sx = x1 < x2 ? 1 : -1;
-        const int sy = y1 < y2 ? 1 : -1;
-        int err = dx + dy;
-        int x = x1;
-        int y = y1;
-        while (x != x2 || y != y2) {
-            points.emplace_back(x, y);
-            const int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y += sy;
-            }
-        }
-    }
+    forEachLinePoint(x1, y1, x2, y2, [&](int x, int y) { points.emplace_back(x, y); });
     if (points.empty() && pen.Width <= 1) return;
 
     const uint32_t penRgb = toRgb32(pen.Color);
@@ -189,25 +194,7 @@ void Canvas::solidLine(int x1, int y1, int x2, int y2) {
             }
         }
     } else {
-        const int dx = std::abs(x2 - x1);
-        const int dy = -std::abs(y2 - y1);
-        const int sx = x1 < x2 ? 1 : -1;
-        const int sy = y1 < y2 ? 1 : -1;
-        int err = dx + dy;
-        int x = x1;
-        int y = y1;
-        while (x != x2 || y != y2) {
-            plot(x, y, rgb, pen.Mode);
-            const int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y += sy;
-            }
-        }
+        forEachLinePoint(x1, y1, x2, y2, [&](int x, int y) { plot(x, y, rgb, pen.Mode); });
     }
     changed(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
                   QPoint(std::max(x1, x2), std::max(y1, y2))));
