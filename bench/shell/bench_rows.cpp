@@ -1,5 +1,6 @@
 // One page of the catalog (ten rows) in view mode 4 (rate, channels, duration) and view mode 3
-// (titles): loading the rows' texts through the recording hooks, and the page drawn with
+// (titles): loading the rows' texts through the recording hooks as the catalog asks for them
+// (after its scan of the directory), and the page drawn with
 // them, beside the least the machine must do for the same page: each recording's header
 // read bare (mode 4), and header, description chunk and sidecar read bare (mode 3).
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@
 #include "catalog/catalogstate.h"
 #include "catalog/dkatalog.h"
 #include "catalog/rowtexts.h"
+#include "catalog/scandir.h"
 #include "descriptions/infochunk.h"
 #include "descriptions/opis.h"
 #include "platform/filesystem.h"
@@ -99,26 +101,45 @@ Page& page() {
     return p;
 }
 
-void BM_RowsLoad_Mode4(benchmark::State& state) {
+// The catalog opened on the page's directory in a view mode with the real hooks.
+void openCatalog(catalog::TKatalog& form, uint8_t viewMode) {
+    page();
+    catalog::KatStan config;
+    config.Title = "Nagrania";
+    config.Directory = std::string{kDrive, ':', '\\'};
+    config.Extensions = ".WAV";
+    config.ViewMode = viewMode;
+    config.Hook4.Label = "Tytuly";
+    config.Hook4.Handler = shell::TitleHook;
+    config.Hook5.Label = "Dane";
+    config.Hook5.Handler = shell::TechInfoHook;
+    catalog::ResetCatalogSettings();
+    form.Open(config);
+    catalog::State.ViewMode = viewMode;
+}
+
+// The rows' texts as the catalog asks its hooks for them: after a scan of the directory,
+// with the scan's names in force.
+void rowsLoad(benchmark::State& state, uint8_t viewMode, const catalog::TextHandler& hook) {
+    catalog::TKatalog form;
+    openCatalog(form, viewMode);
     const Page& p = page();
     for (auto _ : state) {
         for (const std::string& path : p.paths()) {
             std::string text;
-            shell::TechInfoHook(path, text);
+            const catalog::ScannedNamesScope scanned;
+            hook(path, text);
             benchmark::DoNotOptimize(text.data());
         }
     }
 }
 
+void BM_RowsLoad_Mode4(benchmark::State& state) {
+    rowsLoad(state, catalog::vmTechInfo, shell::TechInfoHook);
+}
+
 void BM_RowsLoad_Mode3(benchmark::State& state) {
-    const Page& p = page();
-    for (auto _ : state) {
-        for (const std::string& path : p.paths()) {
-            std::string text;
-            shell::TitleHook(path, text);
-            benchmark::DoNotOptimize(text.data());
-        }
-    }
+    rowsLoad(state, catalog::vmTitles, shell::TitleHook);
 }
 
 uint32_t le32(const uint8_t* b) {
@@ -170,20 +191,8 @@ void BM_BareHeadersInfoSidecars(benchmark::State& state) {
 // The page drawn by the catalog in a view mode with the real hooks; cold: every row asked
 // afresh (a new listing), warm: the rows' texts kept from the last drawing.
 void pageDraw(benchmark::State& state, uint8_t viewMode, bool cold) {
-    page();
     catalog::TKatalog form;
-    catalog::KatStan config;
-    config.Title = "Nagrania";
-    config.Directory = std::string{kDrive, ':', '\\'};
-    config.Extensions = ".WAV";
-    config.ViewMode = viewMode;
-    config.Hook4.Label = "Tytuly";
-    config.Hook4.Handler = shell::TitleHook;
-    config.Hook5.Label = "Dane";
-    config.Hook5.Handler = shell::TechInfoHook;
-    catalog::ResetCatalogSettings();
-    form.Open(config);
-    catalog::State.ViewMode = viewMode;
+    openCatalog(form, viewMode);
     for (auto _ : state) {
         if (cold) catalog::DropRowTexts();
         form.DrawList(true);

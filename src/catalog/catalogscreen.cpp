@@ -26,7 +26,10 @@ std::string hookText(int viewMode, const TextHandler& hook, const std::string& p
     if (!hook) return {};
     if (const std::string* kept = RowTexts.find(viewMode, path)) return *kept;
     std::string text;
-    hook(path, text);
+    {
+        const ScannedNamesScope scanned;
+        hook(path, text);
+    }
     RowTexts.store(viewMode, path, text);
     return text;
 }

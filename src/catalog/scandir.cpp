@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -29,6 +30,14 @@ using platform::pl;
 // Attributes that keep a file out of the list: only ordinary files are listed.
 constexpr uint32_t kNotListedFile =
     platform::faDirectory | platform::faHidden | platform::faSysFile | platform::faVolumeID;
+
+// The scan's listing of the current directory, kept from scan to scan (a large directory's
+// names and records fill some megabytes, which then need no fresh memory each time); its
+// directory is let go after each scan.
+platform::DirectoryListing scanListing;
+bool scanListingRead = false;
+// Lookups from that listing, prepared at the first page of rows after a scan.
+std::unique_ptr<platform::ListedDirectoryIndex> scanIndex;
 
 void fillEntry(TInfoZb& e, const platform::SearchRec& found, bool isDirectory) {
     SplitEntryName(found.name, isDirectory, e.Name, e.Ext);
@@ -231,13 +240,13 @@ void ScanDirectory(const std::string& pattern, const std::string& extensions) {
     // One pass over the directory: names and types from readdir, one fstatat for each entry
     // that is listed, and the same entries in the same order as a search per kind would give
     // (each search sorted by name, a file matching two items listed twice).
-    // Kept from scan to scan (a large directory's names and records fill some megabytes,
-    // which then need no fresh memory each time); its directory is let go after the scan.
-    static platform::DirectoryListing listing;
+    platform::DirectoryListing& listing = scanListing;
     struct LetGo {
-        ~LetGo() { listing.closeDirectory(); }
+        ~LetGo() { scanListing.closeDirectory(); }
     } letGo;
+    scanIndex.reset();  // it points into the listing about to be read again
     const bool readable = listing.read(platform::currentDirectory()) == platform::errNone;
+    scanListingRead = readable;
     const std::vector<platform::ListedName>& names = listing.names();
     // The given names in name order (ties by position), as the searches list them.
     auto inNameOrder = [&](const std::vector<int>& subset) {
@@ -357,6 +366,14 @@ void ScanDirectory(const std::string& pattern, const std::string& extensions) {
     }
     CheckDirectoryLimits();
 }
+
+ScannedNamesScope::ScannedNamesScope() {
+    if (!scanListingRead) return;
+    if (!scanIndex) scanIndex = std::make_unique<platform::ListedDirectoryIndex>(scanListing);
+    scope_.emplace(*scanIndex);
+}
+
+ScannedNamesScope::~ScannedNamesScope() = default;
 
 void CheckDirectoryLimits() {
     const CatalogState& st = State;

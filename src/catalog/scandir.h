@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "platform/dirlisting.h"
 
 #include "catalog/catalogstate.h"
 
@@ -16,6 +19,23 @@ constexpr int MaxExtensionItems = 6;
 // extension list (".WAV:.MP2:.MP3"), sorts it, warns about too many files or too little free
 // space on a local drive, and sets DriveCount, DirEnd and Total. The cursor is not moved.
 void ScanDirectory(const std::string& pattern, const std::string& extensions);
+
+// While one lives, the names of the last scanned directory are looked up in the scan's own
+// listing instead of the file system, on this thread: the rows' hooks find a recording, its
+// sidecar and the absence of a save journal without asking the disk (on a share, each
+// question is a round trip). The files themselves are still opened and read. What the scan
+// saw holds until the next scan, or until this process writes anything (a deletion, a
+// rename, a saved description), after which every lookup asks the file system again.
+class ScannedNamesScope {
+public:
+    ScannedNamesScope();
+    ~ScannedNamesScope();
+    ScannedNamesScope(const ScannedNamesScope&) = delete;
+    ScannedNamesScope& operator=(const ScannedNamesScope&) = delete;
+
+private:
+    std::optional<platform::ListedDirectoryScope> scope_;
+};
 
 // Sorts the directory range by name and the file range by State.SortMode. Equal keys end in
 // the order a selection sort (first minimum, exchanged into place) leaves them.

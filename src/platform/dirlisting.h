@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,15 +92,45 @@ private:
 // write-type operation on its thread (creating, writing, renaming or deleting a file, as the
 // finishing of an interrupted save does) ends its answers, and every lookup after that asks
 // the file system again. The listing must outlive the scope; scopes do not nest.
+class ListedDirectoryIndex;
+
 class ListedDirectoryScope {
 public:
     explicit ListedDirectoryScope(const DirectoryListing& listing);
+    // The same with the lookups prepared beforehand (see ListedDirectoryIndex); no scope when
+    // the index no longer holds.
+    explicit ListedDirectoryScope(const ListedDirectoryIndex& index);
     ~ListedDirectoryScope();
     ListedDirectoryScope(const ListedDirectoryScope&) = delete;
     ListedDirectoryScope& operator=(const ListedDirectoryScope&) = delete;
 
 private:
-    internal::ListedDirectory* own_ = nullptr;  // null when another scope was active
+    void activate(const ListedDirectoryIndex& index);
+    std::unique_ptr<ListedDirectoryIndex> owned_;
+    const internal::ListedDirectory* active_ = nullptr;  // null when another scope was active
+};
+
+// What a ListedDirectoryScope answers from, prepared once for a listing that is kept (the
+// catalog's), so that a scope can be put in force for every page of rows without going over
+// all the names again. It holds only while the process writes nothing: the first write-type
+// operation of any thread after it was made (a file the catalog deletes or renames, a
+// description saved) retires it, since the listing may no longer say what the directory
+// holds; scopes made from it then answer nothing and every lookup asks the file system. The
+// listing must outlive it.
+class ListedDirectoryIndex {
+public:
+    explicit ListedDirectoryIndex(const DirectoryListing& listing);
+    ~ListedDirectoryIndex();
+    ListedDirectoryIndex(const ListedDirectoryIndex&) = delete;
+    ListedDirectoryIndex& operator=(const ListedDirectoryIndex&) = delete;
+    // False once a write-type operation ran since it was made, or when the directory could
+    // not be opened.
+    bool current() const;
+
+private:
+    friend class ListedDirectoryScope;
+    internal::ListedDirectory* dir_ = nullptr;
+    uint64_t writes_ = 0;
 };
 
 // The name a search for winPath's last component alone finds among regular files, when a

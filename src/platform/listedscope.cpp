@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <unordered_map>
 
@@ -42,7 +43,9 @@ struct ListedDirectory {
     }
 };
 
-thread_local ListedDirectory* active = nullptr;
+thread_local const ListedDirectory* active = nullptr;
+// Write-type operations of the whole process so far: a kept index holds while it is unchanged.
+std::atomic<uint64_t> writesSoFar{0};
 
 const ListedDirectory* activeListing() {
     return active;
@@ -50,6 +53,7 @@ const ListedDirectory* activeListing() {
 
 void endListingAnswers() {
     active = nullptr;
+    writesSoFar.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool resolveFromListing(const ListedDirectory& l, const ParsedPath& path, Resolved& r) {
@@ -108,8 +112,8 @@ bool listingLacksExactly(const ListedDirectory& l, const ParsedPath& path) {
 
 }  // namespace internal
 
-ListedDirectoryScope::ListedDirectoryScope(const DirectoryListing& listing) {
-    if (internal::active != nullptr) return;  // scopes do not nest: the outer one stays
+ListedDirectoryIndex::ListedDirectoryIndex(const DirectoryListing& listing)
+    : writes_(internal::writesSoFar.load(std::memory_order_relaxed)) {
     auto l = std::make_unique<internal::ListedDirectory>();
     l->path = internal::parsePath(listing.winDir());
     if (l->path.error) return;
@@ -127,15 +131,40 @@ ListedDirectoryScope::ListedDirectoryScope(const DirectoryListing& listing) {
         auto [it, added] = l->folded.try_emplace(foldNameCase(w), i);
         if (!added && n.hostName < listing.names()[it->second].hostName) it->second = i;
     }
-    own_ = l.release();
-    internal::active = own_;
+    dir_ = l.release();
+}
+
+ListedDirectoryIndex::~ListedDirectoryIndex() {
+    if (dir_ == nullptr) return;
+    if (internal::active == dir_) internal::active = nullptr;
+    close(dir_->fd);
+    delete dir_;
+}
+
+bool ListedDirectoryIndex::current() const {
+    return dir_ != nullptr && internal::writesSoFar.load(std::memory_order_relaxed) == writes_;
+}
+
+ListedDirectoryScope::ListedDirectoryScope(const DirectoryListing& listing) {
+    if (internal::active != nullptr) return;  // scopes do not nest: the outer one stays
+    owned_ = std::make_unique<ListedDirectoryIndex>(listing);
+    activate(*owned_);
+}
+
+ListedDirectoryScope::ListedDirectoryScope(const ListedDirectoryIndex& index) {
+    if (internal::active != nullptr) return;
+    activate(index);
+}
+
+void ListedDirectoryScope::activate(const ListedDirectoryIndex& index) {
+    if (!index.current()) return;
+    active_ = index.dir_;
+    internal::active = active_;
 }
 
 ListedDirectoryScope::~ListedDirectoryScope() {
-    if (own_ == nullptr) return;
-    if (internal::active == own_) internal::active = nullptr;
-    close(own_->fd);
-    delete own_;
+    if (active_ != nullptr && internal::active == active_) internal::active = nullptr;
+    owned_.reset();
 }
 
 std::optional<std::string> listedFileName(const std::string& winPath) {

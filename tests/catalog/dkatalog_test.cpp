@@ -745,6 +745,34 @@ TEST_F(CatalogFormTest, RowTextsAreAskedOncePerListingAndAnEditedTitleShowsAtOnc
     EXPECT_EQ(rowImage(1), edited);
 }
 
+// The rows' hooks look names up in the scan's listing; a sidecar the description dialog
+// writes after the scan is still found when the row is asked again.
+TEST_F(CatalogFormTest, ASidecarWrittenAfterTheScanIsFoundByTheRowsHook) {
+    file("NAGR/A.WAV");
+    std::map<std::string, std::string> shown;
+    config.Hook4.Label = "Jest";
+    config.Hook4.Handler = [&](const std::string& path, std::string& text) {
+        const std::string sidecar = path.substr(0, path.size() - 4) + ".dat";
+        text = platform::resolvePath(sidecar).exists ? "z opisem" : "bez opisu";
+        shown[path] = text;
+    };
+    config.Hook1.Label = "~Info";
+    config.Hook1.Handler = [&](const std::string&, const std::string& path, bool& changed) {
+        platform::File f;
+        ASSERT_EQ(f.create(path.substr(0, path.size() - 4) + ".DAT"), 0);
+        ASSERT_EQ(f.write("Tyt=Nowy\r\n", 10), 0);
+        ASSERT_EQ(f.close(), 0);
+        changed = true;
+    };
+    config.SelName = "A.WAV";
+    Settings.CzyNadkatalog = false;
+    open();
+    ASSERT_EQ(State.ViewMode, catalog::vmTitles);
+    EXPECT_EQ(shown["T:\\NAGR\\A.WAV"], "bez opisu");
+    key(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(shown["T:\\NAGR\\A.WAV"], "z opisem");
+}
+
 TEST_F(CatalogFormTest, MarksAreDrawnBlueAndCountedInRed) {
     dir("NAGR/SUB");
     file("NAGR/A.WAV", std::string(1000, 'a'));

@@ -584,4 +584,33 @@ TEST_F(ListedDirectory, AWriteEndsTheListingsAnswers) {
     EXPECT_EQ(g.open(made, platform::FileAccess::ReadOnly), 0);
 }
 
+// An index prepared once answers every scope made from it as the listing saw the directory,
+// until the process writes anything: from then on its scopes answer nothing.
+TEST_F(ListedDirectory, AKeptIndexHoldsUntilTheProcessWrites) {
+    drive.writeFile("nagr/a.wav", "a");
+    platform::DirectoryListing listing;
+    ASSERT_EQ(listing.read(drive.winPath("NAGR")), 0);
+    const platform::ListedDirectoryIndex index(listing);
+    EXPECT_TRUE(index.current());
+    const std::string late = drive.winPath("NAGR\\LATE.DAT");
+    drive.writeFile("nagr/late.dat", "made by another program after the listing");
+    for (int page = 0; page < 2; ++page) {
+        const platform::ListedDirectoryScope scope(index);
+        EXPECT_EQ(platform::listedFileName(late), "") << "page " << page;
+        EXPECT_EQ(platform::listedFileName(drive.winPath("NAGR\\A.WAV")), "a.wav")
+            << "page " << page;
+    }
+    EXPECT_EQ(platform::listedFileName(late), std::nullopt);  // no scope in force between pages
+
+    // A write of this process, in another directory and outside any scope.
+    drive.makeDir("other");
+    platform::File f;
+    ASSERT_EQ(f.create(drive.winPath("OTHER\\X.DAT")), 0);
+    ASSERT_EQ(f.close(), 0);
+    EXPECT_FALSE(index.current());
+    const platform::ListedDirectoryScope scope(index);
+    EXPECT_EQ(platform::listedFileName(late), std::nullopt);
+    EXPECT_TRUE(platform::resolvePath(late).exists);
+}
+
 }  // namespace

@@ -8,7 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "descriptions/infochunk.h"
 #include "descriptions/mpegheader.h"
@@ -16,6 +20,7 @@
 #include "descriptions/recording.h"
 #include "descriptions/riffchunks.h"
 #include "descriptions/sidecar.h"
+#include "platform/dirlisting.h"
 #include "platform/file.h"
 #include "services/paths.h"
 #include "services/texthelpers.h"
@@ -204,16 +209,30 @@ TEST_F(Hooks, RowTextsAreTheSameAsWhenEverythingWasReadTwice) {
     drive.writeFile("TONE.DAT", "Tyt=Ton\r\n");
     std::filesystem::copy_file(fixtures / "tone1s.mp2", drive.hostPath("TONE2.MP2"));
 
-    for (const char* name : {"INFO.WAV", "SIDE.WAV", "BOTH.WAV", "NONE.WAV", "lower.wav",
-                             "DIRSIDE.WAV", "BROKEN.WAV", "GARBAGE.MP3", "TONE.MP3",
-                             "TONE2.MP2"}) {
-        SCOPED_TRACE(name);
+    const std::vector<std::string> names = {"INFO.WAV",    "SIDE.WAV",   "BOTH.WAV",
+                                            "NONE.WAV",    "lower.wav",  "DIRSIDE.WAV",
+                                            "BROKEN.WAV",  "GARBAGE.MP3", "TONE.MP3",
+                                            "TONE2.MP2"};
+    std::map<std::string, std::pair<std::string, std::string>> before;
+    for (const std::string& name : names) {
         const std::string path = drive.winPath(name);
-        std::string title, tech;
-        shell::TitleHook(path, title);
-        shell::TechInfoHook(path, tech);
-        EXPECT_EQ(title, titleAsBefore(path));
-        EXPECT_EQ(tech, techAsBefore(path));
+        before[name] = {titleAsBefore(path), techAsBefore(path)};
+    }
+    // Asked alone, and as the catalog asks them: with its listing of the directory in force.
+    for (const bool listed : {false, true}) {
+        platform::DirectoryListing listing;
+        ASSERT_EQ(listing.read(drive.winPath()), 0);
+        std::optional<platform::ListedDirectoryScope> scope;
+        if (listed) scope.emplace(listing);
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name + (listed ? " with the listing" : " alone"));
+            const std::string path = drive.winPath(name);
+            std::string title, tech;
+            shell::TitleHook(path, title);
+            shell::TechInfoHook(path, tech);
+            EXPECT_EQ(title, before[name].first);
+            EXPECT_EQ(tech, before[name].second);
+        }
     }
     // The cases say something: the titles come from where they should.
     std::string t;
