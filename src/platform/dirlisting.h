@@ -49,6 +49,12 @@ public:
     // mode bits alone (no write bit for anyone); the access() check findFiles adds for files
     // of other owners and read-only mounts is left to those who use the bit.
     std::optional<SearchRec> describe(std::size_t index);
+    // The record describe() already gave for names()[index], or nullptr; asks nothing.
+    const SearchRec* described(std::size_t index) const {
+        return index < looked_.size() && looked_[index] && described_[index]
+                   ? &*described_[index]
+                   : nullptr;
+    }
     // ".." as findFiles gives it below a drive root (with the parent's time).
     SearchRec dotDotEntry() const;
     // Lets the directory go (describe() then finds nothing more that it has not found

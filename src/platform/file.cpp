@@ -154,6 +154,7 @@ File::File(File&& other) noexcept
       exact_(other.exact_),
       openSize_(other.openSize_),
       openMtimeNs_(other.openMtimeNs_),
+      stampKnown_(other.stampKnown_),
       readAhead_(other.readAhead_),
       block_(std::move(other.block_)),
       blockPos_(other.blockPos_),
@@ -172,6 +173,7 @@ File& File::operator=(File&& other) noexcept {
         exact_ = other.exact_;
         openSize_ = other.openSize_;
         openMtimeNs_ = other.openMtimeNs_;
+        stampKnown_ = other.stampKnown_;
         readAhead_ = other.readAhead_;
         block_ = std::move(other.block_);
         blockPos_ = other.blockPos_;
@@ -185,6 +187,7 @@ File& File::operator=(File&& other) noexcept {
 
 void File::resetOpenState() {
     exact_ = false;
+    stampKnown_ = true;
     readAhead_ = false;
     block_.reset();
     blockPos_ = -1;
@@ -232,7 +235,24 @@ DosError File::open(const std::string& winPath, FileAccess mode) {
         l != nullptr && mode == FileAccess::ReadOnly) {
         std::string name;
         int dirFd = -1;
-        if (internal::listedRegularFile(*l, p, name, dirFd)) {
+        int64_t listedSize = -1;
+        if (internal::listedRegularFile(*l, p, name, dirFd, listedSize)) {
+            if (listedSize >= 0) {
+                // Described by the listing a moment ago (the catalog's scan): its size is
+                // taken from there, like everything else the listing answers, and the open
+                // needs no stat of its own. Should the name now be something else, reading it
+                // fails; the stamp is asked for only when wanted.
+                int fd;
+                do {
+                    fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+                } while (fd < 0 && errno == EINTR);
+                if (fd < 0) return dosErrorFromErrno(errno);
+                fd_ = fd;
+                writable_ = false;
+                openSize_ = listedSize;
+                stampKnown_ = false;
+                return errNone;
+            }
             int64_t size = 0;
             const int fd = openRegular(name, O_RDONLY, &size, &openMtimeNs_, dirFd);
             if (fd < 0) return static_cast<DosError>(-fd);
@@ -488,6 +508,16 @@ DosError File::seek(int64_t pos) {
     if (pos < 0) return errSeek;
     pos_ = pos;
     return errNone;
+}
+
+void File::stampAtOpen(int64_t& size, int64_t& mtimeNs) const {
+    size = openSize_;
+    mtimeNs = openMtimeNs_;
+    if (stampKnown_ || fd_ < 0) return;
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return;
+    size = st.st_size;
+    mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
 DosError File::size(int64_t& out) {

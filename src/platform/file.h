@@ -75,10 +75,7 @@ public:
     [[nodiscard]] DosError info(FileInfo& out);
     // Size and modification time (nanoseconds since 1970) the file had when it was opened, as
     // fileStamp() gives them for a path: no further system call.
-    void stampAtOpen(int64_t& size, int64_t& mtimeNs) const {
-        size = openSize_;
-        mtimeNs = openMtimeNs_;
-    }
+    void stampAtOpen(int64_t& size, int64_t& mtimeNs) const;
     // Gives the open file this owner, group and permission bits; 5 when the host refuses.
     [[nodiscard]] DosError setOwnerAndMode(uint32_t owner, uint32_t group, uint32_t mode);
 
@@ -108,6 +105,7 @@ private:
     bool exact_ = false;
     int64_t openSize_ = 0;     // from the open's own fstat
     int64_t openMtimeNs_ = 0;  // likewise
+    bool stampKnown_ = true;   // false where a listing gave the size and no stat was made
     bool readAhead_ = false;
     std::unique_ptr<char[]> block_;
     int64_t blockPos_ = -1;

@@ -72,9 +72,10 @@ bool hostNameFromListing(const ListedDirectory& l, const std::string& hostDir,
                          const std::string& winName, std::string& out);
 // True, with its name and a descriptor of the directory to open it in (openat), when path
 // names an entry of the covered directory that the listing knows as a regular file (no link,
-// no stat needed).
+// no stat needed); listedSize is its size as the listing described it, or -1 when it was not
+// described.
 bool listedRegularFile(const ListedDirectory& l, const ParsedPath& path, std::string& name,
-                       int& dirFd);
+                       int& dirFd, int64_t& listedSize);
 // True when the covered directory holds path's parent and no entry of exactly its last name.
 bool listingLacksExactly(const ListedDirectory& l, const ParsedPath& path);
 

@@ -26,6 +26,7 @@ struct ListedDirectory {
     std::unordered_map<std::string, std::size_t> exact;
     std::unordered_map<std::string, std::size_t> folded;
     const std::vector<ListedName>* names = nullptr;
+    const DirectoryListing* listing = nullptr;
 
     // Index into names of the entry a Windows name finds, or -1.
     long find(const std::string& winName) const {
@@ -95,7 +96,7 @@ bool hostNameFromListing(const ListedDirectory& l, const std::string& hostDir,
 }
 
 bool listedRegularFile(const ListedDirectory& l, const ParsedPath& path, std::string& name,
-                       int& dirFd) {
+                       int& dirFd, int64_t& listedSize) {
     if (path.error || !l.isParentOf(path)) return false;
     for (const std::string& part : path.parts)
         if (hasForbiddenChar(part, false)) return false;
@@ -103,6 +104,8 @@ bool listedRegularFile(const ListedDirectory& l, const ParsedPath& path, std::st
     if (i < 0 || (*l.names)[i].kind != EntryKind::File) return false;
     name = (*l.names)[i].hostName;
     dirFd = l.fd;
+    const SearchRec* rec = l.listing->described(static_cast<std::size_t>(i));
+    listedSize = rec != nullptr && (rec->attr & (faDirectory | faSysFile)) == 0 ? rec->size : -1;
     return l.dir.host.size() + 1 + name.size() < PATH_MAX;
 }
 
@@ -122,6 +125,7 @@ ListedDirectoryIndex::ListedDirectoryIndex(const DirectoryListing& listing)
     l->fd = open(l->dir.host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (l->fd < 0) return;
     l->names = &listing.names();
+    l->listing = &listing;
     for (std::size_t i = 0; i < listing.names().size(); ++i) {
         const ListedName& n = listing.names()[i];
         bool ok = true;

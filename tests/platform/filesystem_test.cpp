@@ -613,4 +613,28 @@ TEST_F(ListedDirectory, AKeptIndexHoldsUntilTheProcessWrites) {
     EXPECT_TRUE(platform::resolvePath(late).exists);
 }
 
+// A file the listing has described opens without a stat of its own: its size is the one the
+// listing saw, and its stamp, asked for, is the file's own.
+TEST_F(ListedDirectory, AListedFileTakesItsSizeFromTheListingAndItsStampFromTheFile) {
+    drive.writeFile("nagr/a.wav", "12345");
+    platform::DirectoryListing listing;
+    ASSERT_EQ(listing.read(drive.winPath("NAGR")), 0);
+    ASSERT_TRUE(listing.describe(0).has_value());
+    drive.writeFile("nagr/a.wav", "1234567890");  // grown since the listing
+    const std::string path = drive.winPath("NAGR\\A.WAV");
+    platform::FileStamp stamp;
+    ASSERT_EQ(platform::fileStamp(path, stamp), 0);
+    const platform::ListedDirectoryScope scope(listing);
+    platform::File f;
+    ASSERT_EQ(f.open(path, platform::FileAccess::ReadOnly), 0);
+    f.setReadAhead(true);
+    int64_t size = 0;
+    ASSERT_EQ(f.size(size), 0);
+    EXPECT_EQ(size, 5);
+    int64_t stampSize = 0, mtimeNs = 0;
+    f.stampAtOpen(stampSize, mtimeNs);
+    EXPECT_EQ(stampSize, stamp.size);
+    EXPECT_EQ(mtimeNs, stamp.mtimeNs);
+}
+
 }  // namespace
