@@ -320,16 +320,16 @@ private:
 
     struct Window {
         bool loaded = false;
-        std::string bytes;
+        char bytes[kWindow];  // no allocation: a catalog row walks one file after another
     };
 
     int fromWindow(Window& w, int64_t start, int64_t pos, void* buf, std::size_t n) {
         if (!w.loaded) {
-            w.bytes.assign(static_cast<std::size_t>(std::min(kWindow, len_ - start)), '\0');
-            if (int e = readAt(f_, start, w.bytes.data(), w.bytes.size())) return e;
+            const auto size = static_cast<std::size_t>(std::min(kWindow, len_ - start));
+            if (int e = readAt(f_, start, w.bytes, size)) return e;
             w.loaded = true;
         }
-        std::memcpy(buf, w.bytes.data() + (pos - start), n);
+        std::memcpy(buf, w.bytes + (pos - start), n);
         return 0;
     }
 
@@ -380,6 +380,7 @@ RiffLayout ScanRiffLayout(platform::File& f, bool formatAndDataOnly) {
         }
     };
 
+    L.Chunks.reserve(8);  // fmt, data, a description and a few more in one allocation
     int64_t pos = 12;
     while (true) {
         if (pos == len) break;

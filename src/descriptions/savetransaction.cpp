@@ -273,6 +273,9 @@ std::string SaveJournalPathOf(const std::string& recordingPath) {
 }
 
 int RecoverInterruptedSave(const std::string& recordingPath) {
+    // Where a listing of the directory is in force (the catalog's rows, the library scan),
+    // a directory without any journal answers at once.
+    if (platform::listedHiddenNameEndingWith(recordingPath, kJournalSuffix) == false) return 0;
     // Every load asks: one lookup of a name that normally is not there. Where the recording
     // is found, its journal is the entry beside it under its host name (what journalPathOf
     // spells when that name has a Windows form): asked for there, the directory needs no

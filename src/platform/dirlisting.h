@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/filesystem.h"
@@ -146,6 +147,12 @@ private:
 // directory or only a stat could tell (a link, an entry without a type), so that the caller
 // asks the file system as usual.
 std::optional<std::string> listedFileName(const std::string& winPath);
+
+// Whether the listing in force over winPath's directory holds a hidden name (one starting
+// with ".") that ends with suffix, such as a save journal: a question answered without a
+// look-up of winPath's own name. Nothing when no ListedDirectoryScope covers the directory.
+std::optional<bool> listedHiddenNameEndingWith(const std::string& winPath,
+                                               std::string_view suffix);
 
 // For tests: read directories as on a file system whose entries carry no type (DT_UNKNOWN),
 // so that every type comes from a stat.

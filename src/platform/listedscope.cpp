@@ -27,6 +27,7 @@ struct ListedDirectory {
     std::unordered_map<std::string, std::size_t> folded;
     const std::vector<ListedName>* names = nullptr;
     const DirectoryListing* listing = nullptr;
+    std::vector<std::size_t> hidden;  // names starting with "."
 
     // Index into names of the entry a Windows name finds, or -1.
     long find(const std::string& winName) const {
@@ -128,6 +129,7 @@ ListedDirectoryIndex::ListedDirectoryIndex(const DirectoryListing& listing)
     l->listing = &listing;
     for (std::size_t i = 0; i < listing.names().size(); ++i) {
         const ListedName& n = listing.names()[i];
+        if (n.hostName[0] == '.') l->hidden.push_back(i);
         bool ok = true;
         const std::string w = utf8ToWin1250(n.hostName, &ok);
         if (!ok) continue;  // a name with no Windows-1250 form is never found by name
@@ -169,6 +171,21 @@ void ListedDirectoryScope::activate(const ListedDirectoryIndex& index) {
 ListedDirectoryScope::~ListedDirectoryScope() {
     if (active_ != nullptr && internal::active == active_) internal::active = nullptr;
     owned_.reset();
+}
+
+std::optional<bool> listedHiddenNameEndingWith(const std::string& winPath,
+                                               std::string_view suffix) {
+    const internal::ListedDirectory* l = internal::active;
+    if (l == nullptr) return std::nullopt;
+    const internal::ParsedPath p = internal::parsePath(winPath);
+    if (p.error || !l->isParentOf(p)) return std::nullopt;
+    for (const std::size_t i : l->hidden) {
+        const std::string& name = (*l->names)[i].hostName;
+        if (name.size() >= suffix.size() &&
+            std::string_view(name).substr(name.size() - suffix.size()) == suffix)
+            return true;
+    }
+    return false;
 }
 
 std::optional<std::string> listedFileName(const std::string& winPath) {
