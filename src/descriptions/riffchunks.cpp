@@ -308,6 +308,8 @@ public:
     LayoutReader(platform::File& f, int64_t len) : f_(f), len_(len) {}
 
     int read(int64_t pos, void* buf, std::size_t n) {
+        // A file that reads ahead keeps its own block: a window here would copy it again.
+        if (f_.readsAhead()) return readAt(f_, pos, buf, n);
         const int64_t end = pos + static_cast<int64_t>(n);
         if (end <= std::min(len_, kWindow)) return fromWindow(head_, 0, pos, buf, n);
         if (pos >= len_ - kWindow && end <= len_)

@@ -93,6 +93,7 @@ public:
     // meanwhile is then not seen through this File; it lasts until the file is closed or
     // opened again.
     void setReadAhead(bool on);
+    bool readsAhead() const { return readAhead_ && !writable_; }
 
 private:
     static constexpr std::size_t kReadAheadBlock = 4096;

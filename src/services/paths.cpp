@@ -69,8 +69,17 @@ std::string SiblingFileName(const std::string& path, const std::string& suffix) 
 }
 
 bool IsRecordingName(const std::string& path) {
-    const std::string ext = FileExtUpper(path);
-    return ext == ".WAV" || ext == ".MP2" || ext == ".MP3";
+    // FileExtUpper's extension compared in place: asked for every row the catalog draws.
+    const std::size_t cut = path.find_last_of("\\:");
+    const std::size_t start = cut == std::string::npos ? 0 : cut + 1;
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < start || path.size() - dot != 4) return false;
+    auto up = [&](std::size_t i) {
+        const char c = path[dot + i];
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    };
+    return (up(1) == 'W' && up(2) == 'A' && up(3) == 'V') ||
+           (up(1) == 'M' && up(2) == 'P' && (up(3) == '2' || up(3) == '3'));
 }
 
 bool IsNetworkDrive(char letter, char lastLocalDrive) {

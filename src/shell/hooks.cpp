@@ -85,16 +85,23 @@ void TechInfoHook(const std::string& path, std::string& text) {
     // cost two more opens per row.
     loadQuietly(s, false);
 
-    char rate[16];
     // The file's own rate: a 96 kHz recording is no 44100 Hz one, whatever its family.
     const unsigned hz = s.FileSampleRate > 0 ? s.FileSampleRate : s.SampleRate;
-    std::snprintf(rate, sizeof rate, "%5u", hz);
     const char* channels = s.Channels == 1 ? "  mono" : s.Channels == 2 ? "stereo" : "?";
     std::string minutes, seconds, millis;
     services::SplitDuration(descriptions::RecordingDuration(s), minutes, seconds, millis);
-    if (minutes.size() == 2) minutes.insert(0, " ");
-    text =
-        "    " + std::string(rate) + " Hz    " + channels + "     " + minutes + "m" + seconds + "s";
+    // "    %5u Hz    <channels>     <minutes, three wide>m<seconds>s", put together in place.
+    const std::string rate = std::to_string(hz);
+    text.assign(4 + (rate.size() < 5 ? 5 - rate.size() : 0), ' ');
+    text += rate;
+    text += " Hz    ";
+    text += channels;
+    text += "     ";
+    if (minutes.size() == 2) text += ' ';
+    text += minutes;
+    text += 'm';
+    text += seconds;
+    text += 's';
 }
 
 }  // namespace shell

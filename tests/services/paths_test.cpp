@@ -87,6 +87,17 @@ TEST(RecordingPath, ExtensionsOfRecordingsInAnyCase) {
     EXPECT_FALSE(IsRecordingName("C:\\A.WAV\\X"));
 }
 
+// The test agrees with the extension FileExtUpper gives, on names made to trip it.
+TEST(RecordingPath, AgreesWithTheExtensionOfTheName) {
+    for (const char* path : {"X.WAV", ".wav", "C:.Mp2", "C:\\A.B\\X.mp3", "X.WA", "X.WAVE",
+                             "X.WAV.", "X.WA\xA5", "X.M P3", "C:\\A.WAV\\", "X", "", ".",
+                             "D:X.MP4", "X.mp1", "A:B.wAv", "X.\xB9AV"}) {
+        const std::string ext = FileExtUpper(path);
+        EXPECT_EQ(IsRecordingName(path), ext == ".WAV" || ext == ".MP2" || ext == ".MP3")
+            << "\"" << path << "\"";
+    }
+}
+
 TEST_F(Files, FileSizeOfGivesTheSizeAndThrowsWithTheErrorNumber) {
     drive.writeFile("NAGR/a.wav", std::string(1234, 'x'));
     drive.writeFile("NAGR/empty.wav", "");

@@ -105,6 +105,8 @@ TEST_F(Hooks, TitleComesFromTheSidecarOrTheDefault) {
 }
 
 TEST_F(Hooks, UnreadableRecordingGivesDefaultsWithoutThrowing) {
+    writeWave(drive.hostPath("NARROW.WAV"), 8000, 1, 8000 * 2 * 7);
+    writeWave(drive.hostPath("WIDE.WAV"), 192000, 2, 192000 * 4 * 2);
     drive.writeFile("BROKEN.WAV", "RIFF\x04\x00\x00\x00WAVE");
     std::string title, tech;
     EXPECT_NO_THROW(shell::TitleHook(drive.winPath("BROKEN.WAV"), title));
@@ -201,6 +203,8 @@ TEST_F(Hooks, RowTextsAreTheSameAsWhenEverythingWasReadTwice) {
     writeWave(drive.hostPath("DIRSIDE.WAV"), 44100, 2, 44100 * 4);
     withTitle("DIRSIDE.WAV", "Obok katalog");
     drive.makeDir("DIRSIDE.DAT");
+    writeWave(drive.hostPath("NARROW.WAV"), 8000, 1, 8000 * 2 * 7);
+    writeWave(drive.hostPath("WIDE.WAV"), 192000, 2, 192000 * 4 * 2);
     drive.writeFile("BROKEN.WAV", "RIFF\x04\x00\x00\x00WAVE");
     drive.writeFile("GARBAGE.MP3", std::string(3000, 'x'));
     drive.writeFile("GARBAGE.DAT", "Tyt=bez dzwieku\r\n");
@@ -212,7 +216,7 @@ TEST_F(Hooks, RowTextsAreTheSameAsWhenEverythingWasReadTwice) {
     const std::vector<std::string> names = {"INFO.WAV",    "SIDE.WAV",   "BOTH.WAV",
                                             "NONE.WAV",    "lower.wav",  "DIRSIDE.WAV",
                                             "BROKEN.WAV",  "GARBAGE.MP3", "TONE.MP3",
-                                            "TONE2.MP2"};
+                                            "TONE2.MP2",   "NARROW.WAV", "WIDE.WAV"};
     std::map<std::string, std::pair<std::string, std::string>> before;
     for (const std::string& name : names) {
         const std::string path = drive.winPath(name);
