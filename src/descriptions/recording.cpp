@@ -265,7 +265,7 @@ void loadRecording(SygnalType& s, bool withDescription, const ChunkOut* chunk) {
     RecoverInterruptedSave(s.FileName);
     {
         ReadOnlyWhileLoading readOnly;
-        const std::string ext = services::FileExtUpper(s.FileName);
+        const services::RecordingExt ext = services::RecordingExtOf(s.FileName);
         const std::string name = s.Name;
         const std::string fileName = s.FileName;
         MakePlaceholder(s, 2);
@@ -273,11 +273,11 @@ void loadRecording(SygnalType& s, bool withDescription, const ChunkOut* chunk) {
         s.FileName = fileName;
         ClearOpis(CurrentOpis);
         LastIoError = 0;
-        if (ext == ".WAV") {
+        if (ext == services::RecordingExt::Wav) {
             loadWave(s, withDescription, chunk);
-        } else if (ext == ".MP2") {
+        } else if (ext == services::RecordingExt::Mp2) {
             LoadMpeg(s, kindMp2, withDescription);
-        } else if (ext == ".MP3") {
+        } else if (ext == services::RecordingExt::Mp3) {
             LoadMpeg(s, kindMp3, withDescription);
         }
         s.TotMs = RecordingDuration(s);

@@ -218,6 +218,32 @@ DosError File::openExact(const std::string& winPath) {
     return errNone;
 }
 
+DosError File::openListed(const std::string& name, int dirFd, int64_t listedSize) {
+    if (listedSize >= 0) {
+        // Described by the listing a moment ago (the catalog's scan): its size is taken from
+        // there, like everything else the listing answers, and the open needs no stat of its
+        // own. Should the name now be something else, reading it fails; the stamp is asked
+        // for only when wanted.
+        int fd;
+        do {
+            fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) return dosErrorFromErrno(errno);
+        fd_ = fd;
+        writable_ = false;
+        openSize_ = listedSize;
+        stampKnown_ = false;
+        return errNone;
+    }
+    int64_t size = 0;
+    const int fd = openRegular(name, O_RDONLY, &size, &openMtimeNs_, dirFd);
+    if (fd < 0) return static_cast<DosError>(-fd);
+    fd_ = fd;
+    writable_ = false;
+    openSize_ = size;
+    return errNone;
+}
+
 DosError File::open(const std::string& winPath) {
     return open(winPath, fileAccessMode());
 }
@@ -227,41 +253,18 @@ DosError File::open(const std::string& winPath, FileAccess mode) {
     if (fd_ >= 0) ::close(fd_), fd_ = -1;
     pos_ = 0;
     resetOpenState();
-    const internal::ParsedPath p = internal::parsePath(winPath);
     const bool rw = mode == FileAccess::ReadWrite;
     // A file a listing in scope knows as a regular file is opened straight away: the open
     // itself refuses what is no longer one, and says when it has gone.
-    if (const internal::ListedDirectory* l = internal::activeListing();
-        l != nullptr && mode == FileAccess::ReadOnly) {
-        std::string name;
-        int dirFd = -1;
-        int64_t listedSize = -1;
-        if (internal::listedRegularFile(*l, p, name, dirFd, listedSize)) {
-            if (listedSize >= 0) {
-                // Described by the listing a moment ago (the catalog's scan): its size is
-                // taken from there, like everything else the listing answers, and the open
-                // needs no stat of its own. Should the name now be something else, reading it
-                // fails; the stamp is asked for only when wanted.
-                int fd;
-                do {
-                    fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-                } while (fd < 0 && errno == EINTR);
-                if (fd < 0) return dosErrorFromErrno(errno);
-                fd_ = fd;
-                writable_ = false;
-                openSize_ = listedSize;
-                stampKnown_ = false;
-                return errNone;
-            }
-            int64_t size = 0;
-            const int fd = openRegular(name, O_RDONLY, &size, &openMtimeNs_, dirFd);
-            if (fd < 0) return static_cast<DosError>(-fd);
-            fd_ = fd;
-            writable_ = false;
-            openSize_ = size;
-            return errNone;
-        }
-    }
+    const internal::ListedDirectory* l = rw ? nullptr : internal::activeListing();
+    std::string name;
+    int dirFd = -1;
+    int64_t listedSize = -1;
+    if (l != nullptr && internal::listedRegularFile(*l, winPath, name, dirFd, listedSize))
+        return openListed(name, dirFd, listedSize);
+    const internal::ParsedPath p = internal::parsePath(winPath);
+    if (l != nullptr && internal::listedRegularFile(*l, p, name, dirFd, listedSize))
+        return openListed(name, dirFd, listedSize);
     // A file spelt exactly as it is on disk (as the catalog's listing gives them) opens
     // without looking its path up first: the look-up would find that very file. Anything
     // else goes the long way, which also says why it cannot be opened.

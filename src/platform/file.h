@@ -98,6 +98,8 @@ public:
 private:
     static constexpr std::size_t kReadAheadBlock = 4096;
     void resetOpenState();  // what one open knew: read-ahead block, exactness
+    // Opens an entry a listing in scope knows as a regular file, in its directory.
+    DosError openListed(const std::string& name, int dirFd, int64_t listedSize);
     DosError readBlock(int64_t at);
 
     int fd_ = -1;

@@ -76,6 +76,10 @@ bool hostNameFromListing(const ListedDirectory& l, const std::string& hostDir,
 // described.
 bool listedRegularFile(const ListedDirectory& l, const ParsedPath& path, std::string& name,
                        int& dirFd, int64_t& listedSize);
+// The same for a path spelt as the listed directory and one plain name, without parsing it;
+// false when it is spelt otherwise (parse it and ask again).
+bool listedRegularFile(const ListedDirectory& l, const std::string& winPath, std::string& name,
+                       int& dirFd, int64_t& listedSize);
 // True when the covered directory holds path's parent and no entry of exactly its last name.
 bool listingLacksExactly(const ListedDirectory& l, const ParsedPath& path);
 

@@ -28,6 +28,22 @@ struct ListedDirectory {
     const std::vector<ListedName>* names = nullptr;
     const DirectoryListing* listing = nullptr;
     std::vector<std::size_t> hidden;  // names starting with "."
+    // The directory spelt as listed, with its closing backslash, where it is an absolute path
+    // of plain names: a path that is this followed by one plain name needs no parsing.
+    std::string prefix;
+
+    // The last component of winPath when winPath is prefix and one plain name (no backslash,
+    // not "." or ".."): what parsing it would give as the entry of this directory. Empty
+    // otherwise, and the caller parses.
+    std::string_view plainNameIn(const std::string& winPath) const {
+        if (prefix.empty() || winPath.size() <= prefix.size() ||
+            winPath.compare(0, prefix.size(), prefix) != 0)
+            return {};
+        std::string_view name(winPath);
+        name.remove_prefix(prefix.size());
+        if (name == "." || name == ".." || name.find('\\') != std::string_view::npos) return {};
+        return name;
+    }
 
     // Index into names of the entry a Windows name finds, or -1.
     long find(const std::string& winName) const {
@@ -96,18 +112,34 @@ bool hostNameFromListing(const ListedDirectory& l, const std::string& hostDir,
     return true;
 }
 
-bool listedRegularFile(const ListedDirectory& l, const ParsedPath& path, std::string& name,
-                       int& dirFd, int64_t& listedSize) {
-    if (path.error || !l.isParentOf(path)) return false;
-    for (const std::string& part : path.parts)
-        if (hasForbiddenChar(part, false)) return false;
-    const long i = l.find(path.parts.back());
+namespace {
+
+bool listedRegularEntry(const ListedDirectory& l, const std::string& winName, std::string& name,
+                        int& dirFd, int64_t& listedSize) {
+    const long i = l.find(winName);
     if (i < 0 || (*l.names)[i].kind != EntryKind::File) return false;
     name = (*l.names)[i].hostName;
     dirFd = l.fd;
     const SearchRec* rec = l.listing->described(static_cast<std::size_t>(i));
     listedSize = rec != nullptr && (rec->attr & (faDirectory | faSysFile)) == 0 ? rec->size : -1;
     return l.dir.host.size() + 1 + name.size() < PATH_MAX;
+}
+
+}  // namespace
+
+bool listedRegularFile(const ListedDirectory& l, const ParsedPath& path, std::string& name,
+                       int& dirFd, int64_t& listedSize) {
+    if (path.error || !l.isParentOf(path)) return false;
+    for (const std::string& part : path.parts)
+        if (hasForbiddenChar(part, false)) return false;
+    return listedRegularEntry(l, path.parts.back(), name, dirFd, listedSize);
+}
+
+bool listedRegularFile(const ListedDirectory& l, const std::string& winPath, std::string& name,
+                       int& dirFd, int64_t& listedSize) {
+    const std::string_view plain = l.plainNameIn(winPath);
+    if (plain.empty() || hasForbiddenChar(plain, false)) return false;
+    return listedRegularEntry(l, std::string(plain), name, dirFd, listedSize);
 }
 
 bool listingLacksExactly(const ListedDirectory& l, const ParsedPath& path) {
@@ -127,6 +159,11 @@ ListedDirectoryIndex::ListedDirectoryIndex(const DirectoryListing& listing)
     if (l->fd < 0) return;
     l->names = &listing.names();
     l->listing = &listing;
+    const std::string& w = listing.winDir();
+    bool plainDir = w.size() >= 3 && w[1] == ':' && w[2] == '\\';
+    for (const std::string& part : l->path.parts)
+        if (part.empty() || internal::hasForbiddenChar(part, false)) plainDir = false;
+    if (plainDir) l->prefix = w.back() == '\\' ? w : w + '\\';
     for (std::size_t i = 0; i < listing.names().size(); ++i) {
         const ListedName& n = listing.names()[i];
         if (n.hostName[0] == '.') l->hidden.push_back(i);
@@ -177,8 +214,10 @@ std::optional<bool> listedHiddenNameEndingWith(const std::string& winPath,
                                                std::string_view suffix) {
     const internal::ListedDirectory* l = internal::active;
     if (l == nullptr) return std::nullopt;
-    const internal::ParsedPath p = internal::parsePath(winPath);
-    if (p.error || !l->isParentOf(p)) return std::nullopt;
+    if (l->plainNameIn(winPath).empty()) {
+        const internal::ParsedPath p = internal::parsePath(winPath);
+        if (p.error || !l->isParentOf(p)) return std::nullopt;
+    }
     for (const std::size_t i : l->hidden) {
         const std::string& name = (*l->names)[i].hostName;
         if (name.size() >= suffix.size() &&

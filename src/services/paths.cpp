@@ -68,18 +68,23 @@ std::string SiblingFileName(const std::string& path, const std::string& suffix) 
     return dir + (separator ? "\\" : "") + name + suffix;
 }
 
-bool IsRecordingName(const std::string& path) {
-    // FileExtUpper's extension compared in place: asked for every row the catalog draws.
+RecordingExt RecordingExtOf(const std::string& path) {
     const std::size_t cut = path.find_last_of("\\:");
     const std::size_t start = cut == std::string::npos ? 0 : cut + 1;
     const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot < start || path.size() - dot != 4) return false;
+    if (dot == std::string::npos || dot < start || path.size() - dot != 4) return RecordingExt::None;
     auto up = [&](std::size_t i) {
         const char c = path[dot + i];
         return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     };
-    return (up(1) == 'W' && up(2) == 'A' && up(3) == 'V') ||
-           (up(1) == 'M' && up(2) == 'P' && (up(3) == '2' || up(3) == '3'));
+    if (up(1) == 'W' && up(2) == 'A' && up(3) == 'V') return RecordingExt::Wav;
+    if (up(1) == 'M' && up(2) == 'P' && up(3) == '2') return RecordingExt::Mp2;
+    if (up(1) == 'M' && up(2) == 'P' && up(3) == '3') return RecordingExt::Mp3;
+    return RecordingExt::None;
+}
+
+bool IsRecordingName(const std::string& path) {
+    return RecordingExtOf(path) != RecordingExt::None;
 }
 
 bool IsNetworkDrive(char letter, char lastLocalDrive) {

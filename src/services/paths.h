@@ -39,6 +39,9 @@ std::string CompanionPathOf(const std::string& recordingPath, const std::string&
 std::string ExactCompanionPathOf(const std::string& recordingPath, const std::string& ext);
 // True for the extensions of recordings: .WAV, .MP2, .MP3 in any case.
 bool IsRecordingName(const std::string& path);
+// Which recording FileExtUpper's extension names, compared in place (asked for every row).
+enum class RecordingExt { None, Wav, Mp2, Mp3 };
+RecordingExt RecordingExtOf(const std::string& path);
 // "C" for an empty path, else the first character of the directory part, upper-cased; a
 // name without a directory part gives the current drive.
 std::string DriveLetterOf(const std::string& path);

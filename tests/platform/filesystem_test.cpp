@@ -507,7 +507,17 @@ protected:
         platform::FileInfo info;
         out += "; exact " + std::to_string(platform::entryInfoExact(win, info));
         platform::File f;
-        out += "; open " + std::to_string(f.open(win, platform::FileAccess::ReadOnly));
+        const int openErr = f.open(win, platform::FileAccess::ReadOnly);
+        out += "; open " + std::to_string(openErr);
+        if (openErr == 0) {
+            f.setReadAhead(true);
+            int64_t size = -1;
+            char bytes[16];
+            std::size_t got = 0;
+            out += " size " + std::to_string(f.size(size)) + "/" + std::to_string(size);
+            out += " read " + std::to_string(f.read(bytes, sizeof bytes, got)) + " " +
+                   std::string(bytes, got);
+        }
         return out;
     }
 };
@@ -524,17 +534,28 @@ TEST_F(ListedDirectory, ScopeAnswersEveryLookupAsTheDirectoryDoes) {
     const std::vector<std::string> names = {
         "Take.wav", "TAKE.WAV", "take.WAV", "TAKE.DAT",   "take.dat", "ŁÓDŹ.WAV",
         "łódź.wav", "SUB",      "sub",      "SUB\\X.WAV", "NONE.WAV", "",
+        ".",        "..",       "..\\NAGR\\TAKE.DAT",       "T?KE.WAV", "TAKE.WAV\\",
+        "SUB\\..\\take.dat",
     };
     std::vector<std::string> plain;
     for (const std::string& n : names)
         plain.push_back(lookups(drive.winPath("NAGR\\" + utf8ToWin1250(n))));
 
+    // As read, and with every entry described (as a scan of the catalog leaves it).
+    for (const bool described : {false, true}) {
+        platform::DirectoryListing listing;
+        ASSERT_EQ(listing.read(drive.winPath("NAGR")), 0);
+        if (described)
+            for (std::size_t i = 0; i < listing.names().size(); ++i) (void)listing.describe(i);
+        platform::ListedDirectoryScope scope(listing);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(lookups(drive.winPath("NAGR\\" + utf8ToWin1250(names[i]))), plain[i])
+                << names[i] << (described ? " (described)" : "");
+        }
+    }
     platform::DirectoryListing listing;
     ASSERT_EQ(listing.read(drive.winPath("NAGR")), 0);
     platform::ListedDirectoryScope scope(listing);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(lookups(drive.winPath("NAGR\\" + utf8ToWin1250(names[i]))), plain[i]) << names[i];
-    }
     EXPECT_EQ(platform::listedFileName(drive.winPath("NAGR\\take.WAV")), "TAKE.WAV");
     EXPECT_EQ(platform::listedFileName(drive.winPath("NAGR\\Take.wav")), "Take.wav");
     EXPECT_EQ(platform::listedFileName(drive.winPath("NAGR\\TAKE.DAT")), "take.dat");

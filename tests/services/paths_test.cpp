@@ -95,6 +95,11 @@ TEST(RecordingPath, AgreesWithTheExtensionOfTheName) {
         const std::string ext = FileExtUpper(path);
         EXPECT_EQ(IsRecordingName(path), ext == ".WAV" || ext == ".MP2" || ext == ".MP3")
             << "\"" << path << "\"";
+        const RecordingExt kind = ext == ".WAV"   ? RecordingExt::Wav
+                                  : ext == ".MP2" ? RecordingExt::Mp2
+                                  : ext == ".MP3" ? RecordingExt::Mp3
+                                                  : RecordingExt::None;
+        EXPECT_EQ(RecordingExtOf(path), kind) << "\"" << path << "\"";
     }
 }
 
