@@ -69,10 +69,12 @@ std::string SiblingFileName(const std::string& path, const std::string& suffix) 
 }
 
 RecordingExt RecordingExtOf(const std::string& path) {
-    const std::size_t cut = path.find_last_of("\\:");
-    const std::size_t start = cut == std::string::npos ? 0 : cut + 1;
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot < start || path.size() - dot != 4) return RecordingExt::None;
+    // The extension is the last four characters or none: only they are looked at.
+    if (path.size() < 4) return RecordingExt::None;
+    const std::size_t dot = path.size() - 4;
+    if (path[dot] != '.') return RecordingExt::None;
+    for (std::size_t i = dot + 1; i < path.size(); ++i)
+        if (path[i] == '.' || path[i] == '\\' || path[i] == ':') return RecordingExt::None;
     auto up = [&](std::size_t i) {
         const char c = path[dot + i];
         return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
