@@ -70,8 +70,10 @@ void PlayHook(const std::string& /*base*/, const std::string& path) {
 }
 
 void TitleHook(const std::string& path, std::string& text) {
-    descriptions::SygnalType s = freshRecord(path);
     if (!services::IsRecordingName(path)) return;
+    // The loader puts its own placeholder in the record before it reads anything.
+    descriptions::SygnalType s;
+    s.FileName = path;
     loadQuietly(s);
     // Descriptions are kept in the Mazovia code page; the screen draws Windows-1250, so the
     // title is converted for its Polish letters to read right.
@@ -79,8 +81,9 @@ void TitleHook(const std::string& path, std::string& text) {
 }
 
 void TechInfoHook(const std::string& path, std::string& text) {
-    descriptions::SygnalType s = freshRecord(path);
     if (!services::IsRecordingName(path)) return;
+    descriptions::SygnalType s;
+    s.FileName = path;
     // Rate, channels and duration come from the header alone; the description would only
     // cost two more opens per row.
     loadQuietly(s, false);
