@@ -312,6 +312,8 @@ struct ShapedText {
     };
     std::vector<Span> spans;
     bool bySpans = false;
+    // The box the spans cover, relative to the origin: [left, right) x [top, bottom).
+    int left = 0, right = 0, top = 0, bottom = 0;
 };
 
 // The pixels of the glyph runs drawn at (0, shift), found by drawing them once onto a
@@ -346,6 +348,12 @@ void findSpans(ShapedText& shaped) {
         }
     }
     shaped.bySpans = true;
+    for (const ShapedText::Span& s : shaped.spans) {
+        shaped.left = std::min(shaped.left, s.dx);
+        shaped.right = std::max(shaped.right, s.dx + s.length);
+        shaped.top = std::min(shaped.top, s.dy);
+        shaped.bottom = std::max(shaped.bottom, s.dy + 1);
+    }
 }
 
 const ShapedText& shapedText(const Font& font, const QFont& (*qfontOf)(const Font&),
@@ -406,8 +414,20 @@ void Canvas::shadowedTextOut(int x, int y, const std::string& text, TColor shado
         const int h = image_.height();
         uchar* bits = image_.bits();
         const qsizetype stride = image_.bytesPerLine();
+        const auto* base = reinterpret_cast<uint32_t*>(bits);
+        const qsizetype words = stride / static_cast<qsizetype>(sizeof(uint32_t));
         for (const auto& [dx, dy, rgb] :
              {std::tuple{x + 1, y + 1, toRgb32(shadowColour)}, std::tuple{x, y, toRgb32(colour)}}) {
+            if (dx + shaped.left >= 0 && dx + shaped.right <= w && dy + shaped.top >= 0 &&
+                dy + shaped.bottom <= h) {
+                // Wholly inside the image, as a row of the list always is: nothing to clip.
+                uint32_t* origin = const_cast<uint32_t*>(base) + dy * words + dx;
+                for (const ShapedText::Span& s : shaped.spans) {
+                    uint32_t* p = origin + s.dy * words + s.dx;
+                    for (int k = 0; k < s.length; ++k) p[k] = rgb;
+                }
+                continue;
+            }
             for (const ShapedText::Span& s : shaped.spans) {
                 const int row = dy + s.dy;
                 if (row < 0 || row >= h) continue;

@@ -210,6 +210,19 @@ TEST(Canvas, ShadowedTextIsPixelForPixelTheTwoPlainTextsItReplaces) {
                 EXPECT_EQ(once.font.Color, clYellow);
             }
         }
+        // Cut by every edge of the image in turn, and the shadow alone inside it.
+        for (const auto& [x, y] : {std::pair{-6, 3}, std::pair{5, -5}, std::pair{250, 3},
+                                   std::pair{5, 20}, std::pair{-1, -1}, std::pair{299, 29}}) {
+            Canvas twice = makeCanvas(300, 30);
+            Canvas once = makeCanvas(300, 30);
+            for (Canvas* c : {&twice, &once}) c->brush.Style = BrushStyle::Clear;
+            twice.font.Color = clBlack;
+            twice.textOut(x + 1, y + 1, text);
+            twice.font.Color = clYellow;
+            twice.textOut(x, y, text);
+            once.shadowedTextOut(x, y, text, clBlack, clYellow);
+            EXPECT_TRUE(once.image() == twice.image()) << "at " << x << "," << y;
+        }
     }
 }
 
