@@ -414,14 +414,14 @@ void Canvas::shadowedTextOut(int x, int y, const std::string& text, TColor shado
         const int h = image_.height();
         uchar* bits = image_.bits();
         const qsizetype stride = image_.bytesPerLine();
-        const auto* base = reinterpret_cast<uint32_t*>(bits);
+        auto* base = reinterpret_cast<uint32_t*>(bits);
         const qsizetype words = stride / static_cast<qsizetype>(sizeof(uint32_t));
         for (const auto& [dx, dy, rgb] :
              {std::tuple{x + 1, y + 1, toRgb32(shadowColour)}, std::tuple{x, y, toRgb32(colour)}}) {
             if (dx + shaped.left >= 0 && dx + shaped.right <= w && dy + shaped.top >= 0 &&
                 dy + shaped.bottom <= h) {
                 // Wholly inside the image, as a row of the list always is: nothing to clip.
-                uint32_t* origin = const_cast<uint32_t*>(base) + dy * words + dx;
+                uint32_t* origin = base + dy * words + dx;
                 for (const ShapedText::Span& s : shaped.spans) {
                     uint32_t* p = origin + s.dy * words + s.dx;
                     for (int k = 0; k < s.length; ++k) p[k] = rgb;
