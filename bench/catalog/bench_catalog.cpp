@@ -1,5 +1,5 @@
 // How long the catalog takes to list a directory of 8000 recordings: the whole scan (search,
-// table, sort) in each sort mode, the sort alone, the plain selection sort it replaces, and the
+// table, sort) in each sort mode, the scan with the rows' lookups prepared, the sort alone, the plain selection sort it replaces, and the
 // limit: the same directory read bare (readdir, a stat per entry, the names sorted).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -81,6 +81,19 @@ void BM_ScanAndSort(benchmark::State& state) {
     state.counters["entries"] = catalog::State.Total;
 }
 BENCHMARK(BM_ScanAndSort)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+
+// What the first page after a scan adds once: the lookups of the rows' hooks prepared from
+// the scan's listing (every name by its Windows form, exactly and folded).
+void BM_ScanAndRowLookups(benchmark::State& state) {
+    archive();
+    catalog::State.SortMode = catalog::sortName;
+    for (auto _ : state) {
+        catalog::ScanDirectory("*", ".WAV:.MP2:.MP3");
+        const catalog::ScannedNamesScope scanned;
+        benchmark::DoNotOptimize(catalog::State.Total);
+    }
+}
+BENCHMARK(BM_ScanAndRowLookups)->Unit(benchmark::kMillisecond);
 
 void BM_SortOnly(benchmark::State& state) {
     archive();
