@@ -52,7 +52,9 @@ const OpisFieldInfo* FindOpisField(std::string_view name) {
 }
 
 void ClearOpis(OpisType& rec) {
-    for (const OpisFieldInfo& f : kOpisFields) (rec.*f.Member).clear();
+    // Most fields are empty already (every catalog row clears the current description).
+    for (const OpisFieldInfo& f : kOpisFields)
+        if ((rec.*f.Member).size() != 0) (rec.*f.Member).clear();
     rec.Origin = InfoChunkOrigin{};
 }
 

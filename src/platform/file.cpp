@@ -142,9 +142,43 @@ FileAccess fileAccessMode() {
 
 // ---- File -------------------------------------------------------------------------------
 
+namespace {
+
+// One read-ahead block kept per thread between files: a catalog page or a library scan opens
+// one file after another, and a fresh 4 KiB allocation for each is measurable. The pointer is
+// plain, so that a File destroyed late in a thread's exit still finds it; the release object
+// frees the block when the thread ends, after which blocks are freed at once.
+thread_local char* spareBlock = nullptr;
+thread_local bool spareReleased = false;
+struct SpareRelease {
+    ~SpareRelease() {
+        delete[] spareBlock;
+        spareBlock = nullptr;
+        spareReleased = true;
+    }
+};
+thread_local SpareRelease spareRelease;
+
+void giveBackBlock(std::unique_ptr<char[]>& block) {
+    if (block && spareBlock == nullptr && !spareReleased) {
+        (void)&spareRelease;  // brings the release into being on this thread
+        spareBlock = block.release();
+    }
+    block.reset();
+}
+
+std::unique_ptr<char[]> takeBlock(std::size_t size) {
+    char* p = spareBlock;
+    spareBlock = nullptr;
+    return std::unique_ptr<char[]>(p != nullptr ? p : new char[size]);
+}
+
+}  // namespace
+
 File::~File() {
     // Not counted by the fault injector: only what the program asks for explicitly is.
     if (fd_ >= 0) ::close(fd_);
+    giveBackBlock(block_);
 }
 
 File::File(File&& other) noexcept
@@ -167,6 +201,7 @@ File::File(File&& other) noexcept
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
+        giveBackBlock(block_);
         fd_ = other.fd_;
         pos_ = other.pos_;
         writable_ = other.writable_;
@@ -189,13 +224,13 @@ void File::resetOpenState() {
     exact_ = false;
     stampKnown_ = true;
     readAhead_ = false;
-    block_.reset();
+    giveBackBlock(block_);
     blockPos_ = -1;
     blockLen_ = 0;
 }
 
 void File::setReadAhead(bool on) {
-    block_.reset();
+    giveBackBlock(block_);
     blockPos_ = -1;
     blockLen_ = 0;
     readAhead_ = on;
@@ -419,7 +454,7 @@ DosError File::close() {
 }
 
 DosError File::readBlock(int64_t at) {
-    if (!block_) block_.reset(new char[kReadAheadBlock]);  // no need to clear it first
+    if (!block_) block_ = takeBlock(kReadAheadBlock);  // no need to clear it first
     blockPos_ = -1;
     std::size_t len = 0;
     while (len < kReadAheadBlock) {

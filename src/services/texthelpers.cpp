@@ -1,6 +1,7 @@
 // Log line, ASCII case, digit grouping, Mazovia letters, durations and cue times.
 #include "services/texthelpers.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -119,21 +120,29 @@ std::string translate(std::string_view text, const ByteTable& table) {
 }
 
 // Decimal digits of |value|, at least minDigits of them, after a "-" for negative values.
+// (Built in place: the catalog asks for a duration on every row it draws.)
 std::string zeroPadded(int64_t value, int minDigits) {
-    std::string digits = std::to_string(value < 0 ? -value : value);
-    if (static_cast<int>(digits.size()) < minDigits) {
-        digits.insert(0, static_cast<std::size_t>(minDigits) - digits.size(), '0');
-    }
-    return value < 0 ? "-" + digits : digits;
+    const uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    char digits[24];
+    const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr -
+                                   digits);
+    std::string out;
+    if (value < 0) out += '-';
+    if (n < minDigits) out.append(static_cast<std::size_t>(minDigits - n), '0');
+    out.append(digits, static_cast<std::size_t>(n));
+    return out;
 }
 
 // value right-aligned in width characters (spaces on the left), never cut.
 std::string rightAligned(int64_t value, int width) {
-    std::string text = std::to_string(value);
-    if (static_cast<int>(text.size()) < width) {
-        text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
-    }
-    return text;
+    char digits[24];
+    const int n =
+        static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    std::string out;
+    if (n < width) out.append(static_cast<std::size_t>(width - n), ' ');
+    out.append(digits, static_cast<std::size_t>(n));
+    return out;
 }
 
 // The 1-based substring of Pascal's Copy: whatever of [index, index+count) exists.
