@@ -184,13 +184,17 @@ void Canvas::solidLine(int x1, int y1, int x2, int y2) {
         const int hi = from < to ? to - 1 : from;
         const int limit = across ? image_.width() : image_.height();
         const int fixedLimit = across ? image_.height() : image_.width();
-        if (fixed >= 0 && fixed < fixedLimit) {
-            for (int i = std::max(lo, 0); i <= std::min(hi, limit - 1); ++i) {
-                if (across) {
-                    plot(i, fixed, rgb, pen.Mode);
-                } else {
-                    plot(fixed, i, rgb, pen.Mode);
-                }
+        const int first = std::max(lo, 0);
+        const int last = std::min(hi, limit - 1);
+        if (fixed >= 0 && fixed < fixedLimit && first <= last) {
+            // The pixels written straight into the lines of the image, as plot() would.
+            uchar* bits = image_.bits();
+            const qsizetype stride = image_.bytesPerLine();
+            const bool xorMode = pen.Mode == PenMode::Xor;
+            for (int i = first; i <= last; ++i) {
+                uint32_t& px = across ? reinterpret_cast<uint32_t*>(bits + fixed * stride)[i]
+                                      : reinterpret_cast<uint32_t*>(bits + i * stride)[fixed];
+                px = xorMode ? 0xFF000000u | ((px ^ rgb) & 0x00FFFFFFu) : rgb;
             }
         }
     } else {
