@@ -91,7 +91,7 @@ TEST(RecordingPath, ExtensionsOfRecordingsInAnyCase) {
 TEST(RecordingPath, AgreesWithTheExtensionOfTheName) {
     for (const char* path : {"X.WAV", ".wav", "C:.Mp2", "C:\\A.B\\X.mp3", "X.WA", "X.WAVE",
                              "X.WAV.", "X.WA\xA5", "X.M P3", "C:\\A.WAV\\", "X", "", ".",
-                             "D:X.MP4", "X.mp1", "A:B.wAv", "X.\xB9AV"}) {
+                             "D:X.MP4", "X.mp1", "A:B.wAv", "X.\xB9" "AV"}) {
         const std::string ext = FileExtUpper(path);
         EXPECT_EQ(IsRecordingName(path), ext == ".WAV" || ext == ".MP2" || ext == ".MP3")
             << "\"" << path << "\"";
