@@ -6,9 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/dirlisting.h"
-
 #include "catalog/catalogstate.h"
+#include "platform/dirlisting.h"
 
 namespace catalog {
 

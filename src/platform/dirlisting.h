@@ -89,6 +89,8 @@ private:
     bool suffixOnly_ = false;
 };
 
+class ListedDirectoryIndex;
+
 // While one lives, the lookups of names in the listed directory made on its thread come from
 // the listing instead of the file system: resolving a path of that directory, the name a
 // search for one name finds, the test for a name the program made itself. A batch that reads
@@ -99,8 +101,6 @@ private:
 // write-type operation on its thread (creating, writing, renaming or deleting a file, as the
 // finishing of an interrupted save does) ends its answers, and every lookup after that asks
 // the file system again. The listing must outlive the scope; scopes do not nest.
-class ListedDirectoryIndex;
-
 class ListedDirectoryScope {
 public:
     explicit ListedDirectoryScope(const DirectoryListing& listing);

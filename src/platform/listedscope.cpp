@@ -159,11 +159,11 @@ ListedDirectoryIndex::ListedDirectoryIndex(const DirectoryListing& listing)
     if (l->fd < 0) return;
     l->names = &listing.names();
     l->listing = &listing;
-    const std::string& w = listing.winDir();
-    bool plainDir = w.size() >= 3 && w[1] == ':' && w[2] == '\\';
+    const std::string& winDir = listing.winDir();
+    bool plainDir = winDir.size() >= 3 && winDir[1] == ':' && winDir[2] == '\\';
     for (const std::string& part : l->path.parts)
         if (part.empty() || internal::hasForbiddenChar(part, false)) plainDir = false;
-    if (plainDir) l->prefix = w.back() == '\\' ? w : w + '\\';
+    if (plainDir) l->prefix = winDir.back() == '\\' ? winDir : winDir + '\\';
     for (std::size_t i = 0; i < listing.names().size(); ++i) {
         const ListedName& n = listing.names()[i];
         if (n.hostName[0] == '.') l->hidden.push_back(i);
