@@ -52,8 +52,7 @@ namespace {
 
 // Reads exactly n bytes at pos.
 int readAt(platform::File& f, int64_t pos, void* buf, std::size_t n) {
-    if (int e = f.seek(pos)) return e;
-    return f.readExact(buf, n);
+    return f.readExactAt(pos, buf, n);
 }
 
 // Appends bytes at the end of an open file.

@@ -476,6 +476,21 @@ DosError File::readBlock(int64_t at) {
 DosError File::read(void* buf, std::size_t n, std::size_t& got) {
     got = 0;
     if (DosError injected = internal::countFileOperation()) return injected;
+    return readUncounted(buf, n, got);
+}
+
+DosError File::readExactAt(int64_t pos, void* buf, std::size_t n) {
+    if (DosError injected = internal::countFileOperation()) return injected;
+    if (fd_ < 0) return errFileNotOpen;
+    if (pos < 0) return errSeek;
+    pos_ = pos;
+    std::size_t got = 0;
+    if (DosError err = readUncounted(buf, n, got)) return err;
+    return got == n ? errNone : errDiskRead;
+}
+
+DosError File::readUncounted(void* buf, std::size_t n, std::size_t& got) {
+    got = 0;
     if (fd_ < 0) return errFileNotOpen;
     auto* p = static_cast<char*>(buf);
     if (readAhead_ && !writable_ && n > 0 && n <= kReadAheadBlock) {

@@ -66,6 +66,8 @@ public:
     [[nodiscard]] DosError read(void* buf, std::size_t n, std::size_t& got);
     // Reads exactly n bytes or fails with errDiskRead (100).
     [[nodiscard]] DosError readExact(void* buf, std::size_t n);
+    // seek(pos) and readExact(buf, n) as one operation (a chunk walk makes many of them).
+    [[nodiscard]] DosError readExactAt(int64_t pos, void* buf, std::size_t n);
     [[nodiscard]] DosError write(const void* buf, std::size_t n);
     [[nodiscard]] DosError seek(int64_t pos);
     int64_t position() const { return pos_; }
@@ -101,6 +103,7 @@ private:
     // Opens an entry a listing in scope knows as a regular file, in its directory.
     DosError openListed(const std::string& name, int dirFd, int64_t listedSize);
     DosError readBlock(int64_t at);
+    DosError readUncounted(void* buf, std::size_t n, std::size_t& got);
 
     int fd_ = -1;
     int64_t pos_ = 0;

@@ -459,6 +459,30 @@ TEST_F(FileIo, AFileSpeltExactlyIsOpenedByThatNameAndOnlyThenCountsAsExact) {
     }
 }
 
+// A read at a position is a seek and an exact read in one operation, with or without the
+// read-ahead block: the bytes, a short read at the end, a position before the start.
+TEST_F(FileIo, ReadExactAtReadsThereOrSaysWhyNot) {
+    drive.writeFile("a.wav", "0123456789");
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "plain");
+        platform::File f;
+        ASSERT_EQ(f.open("T:\\A.WAV"), 0);
+        f.setReadAhead(ahead);
+        char buf[4] = {};
+        const int before = platform::fileOperationCount();
+        ASSERT_EQ(f.readExactAt(6, buf, 4), 0);
+        EXPECT_EQ(std::string(buf, 4), "6789");
+        EXPECT_EQ(platform::fileOperationCount(), before + 1);
+        ASSERT_EQ(f.readExactAt(2, buf, 3), 0);
+        EXPECT_EQ(std::string(buf, 3), "234");
+        EXPECT_EQ(f.position(), 5);
+        EXPECT_EQ(f.readExactAt(8, buf, 4), platform::errDiskRead);
+        EXPECT_EQ(f.readExactAt(-1, buf, 1), platform::errSeek);
+        platform::failNthFileOperation(1, platform::errDriveNotReady);
+        EXPECT_EQ(f.readExactAt(0, buf, 1), platform::errDriveNotReady);
+    }
+}
+
 TEST_F(FileIo, FaultInjectorCountsFromNowAndCanBeSwitchedOff) {
     drive.writeFile("a.wav", "abc");
     platform::File f;
