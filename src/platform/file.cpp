@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/codepage.h"
 #include "platform/doserror.h"
@@ -38,13 +39,18 @@ DosError writeError(int err) {
 // recording: the open itself does not wait (O_NONBLOCK), and what turns out not to be a
 // regular file, even if it was put there after the path was looked up, is refused.
 // With dirFd, host is a name inside that directory.
-int openRegular(const std::string& host, int flags, int64_t* size = nullptr,
-                int64_t* mtimeNs = nullptr, int dirFd = AT_FDCWD) {
+int openNonBlocking(const std::string& host, int flags, int dirFd = AT_FDCWD) {
     int fd;
     do {
         fd = ::openat(dirFd, host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -dosErrorFromErrno(errno);
+    return fd < 0 ? -dosErrorFromErrno(errno) : fd;
+}
+
+int openRegular(const std::string& host, int flags, int64_t* size = nullptr,
+                int64_t* mtimeNs = nullptr, int dirFd = AT_FDCWD) {
+    const int fd = openNonBlocking(host, flags, dirFd);
+    if (fd < 0) return fd;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -243,39 +249,29 @@ DosError File::openExact(const std::string& winPath) {
     resetOpenState();
     std::string host;
     if (!internal::exactHostPath(internal::parsePath(winPath), host)) return errFileNotFound;
-    int64_t size = 0;
-    const int fd = openRegular(host, O_RDONLY, &size, &openMtimeNs_);
+    const int fd = openRegular(host, O_RDONLY, &openSize_, &openMtimeNs_);
     if (fd < 0) return static_cast<DosError>(-fd);
     fd_ = fd;
     writable_ = false;
     exact_ = true;
-    openSize_ = size;
     return errNone;
 }
 
 DosError File::openListed(const std::string& name, int dirFd, int64_t listedSize) {
-    if (listedSize >= 0) {
-        // Described by the listing a moment ago (the catalog's scan): its size is taken from
-        // there, like everything else the listing answers, and the open needs no stat of its
-        // own. Should the name now be something else, reading it fails; the stamp is asked
-        // for only when wanted.
-        int fd;
-        do {
-            fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0) return dosErrorFromErrno(errno);
-        fd_ = fd;
-        writable_ = false;
-        openSize_ = listedSize;
-        stampKnown_ = false;
-        return errNone;
-    }
-    int64_t size = 0;
-    const int fd = openRegular(name, O_RDONLY, &size, &openMtimeNs_, dirFd);
+    // Described by the listing a moment ago (the catalog's scan), its size is taken from
+    // there, like everything else the listing answers, and the open needs no stat of its own.
+    // Should the name now be something else, reading it fails; the stamp is asked for only
+    // when wanted.
+    const bool described = listedSize >= 0;
+    const int fd = described ? openNonBlocking(name, O_RDONLY, dirFd)
+                             : openRegular(name, O_RDONLY, &openSize_, &openMtimeNs_, dirFd);
     if (fd < 0) return static_cast<DosError>(-fd);
     fd_ = fd;
     writable_ = false;
-    openSize_ = size;
+    if (described) {
+        openSize_ = listedSize;
+        stampKnown_ = false;
+    }
     return errNone;
 }
 
@@ -295,22 +291,25 @@ DosError File::open(const std::string& winPath, FileAccess mode) {
     std::string name;
     int dirFd = -1;
     int64_t listedSize = -1;
-    if (l != nullptr && internal::listedRegularFile(*l, winPath, name, dirFd, listedSize))
-        return openListed(name, dirFd, listedSize);
+    // Spelt as the listed directory and one name, the path is answered without parsing it;
+    // otherwise it is parsed and asked again.
+    const std::optional<bool> plain =
+        l != nullptr ? internal::listedRegularFile(*l, winPath, name, dirFd, listedSize)
+                     : std::nullopt;
+    if (plain == true) return openListed(name, dirFd, listedSize);
     const internal::ParsedPath p = internal::parsePath(winPath);
-    if (l != nullptr && internal::listedRegularFile(*l, p, name, dirFd, listedSize))
+    if (l != nullptr && !plain.has_value() &&
+        internal::listedRegularFile(*l, p, name, dirFd, listedSize))
         return openListed(name, dirFd, listedSize);
     // A file spelt exactly as it is on disk (as the catalog's listing gives them) opens
     // without looking its path up first: the look-up would find that very file. Anything
     // else goes the long way, which also says why it cannot be opened.
     if (std::string host; !rw && internal::exactHostPath(p, host)) {
-        int64_t size = 0;
-        const int fd = openRegular(host, O_RDONLY, &size, &openMtimeNs_);
+        const int fd = openRegular(host, O_RDONLY, &openSize_, &openMtimeNs_);
         if (fd >= 0) {
             fd_ = fd;
             writable_ = false;
             exact_ = true;
-            openSize_ = size;
             return errNone;
         }
     }
@@ -323,12 +322,10 @@ DosError File::open(const std::string& winPath, FileAccess mode) {
         return errAccessDenied;
     }
     if (!S_ISREG(r.st.st_mode) && !S_ISLNK(r.st.st_mode)) return errAccessDenied;
-    int64_t size = 0;
-    const int fd = openRegular(r.host, rw ? O_RDWR : O_RDONLY, &size, &openMtimeNs_);
+    const int fd = openRegular(r.host, rw ? O_RDWR : O_RDONLY, &openSize_, &openMtimeNs_);
     if (fd < 0) return static_cast<DosError>(-fd);
     fd_ = fd;
     writable_ = rw;
-    openSize_ = size;
     return errNone;
 }
 
@@ -393,14 +390,13 @@ DosError File::openNoFollow(const std::string& winPath, FileAccess mode) {
     if (rw && S_ISREG(r.st.st_mode) && internal::hostReadOnly(r.host, r.st)) {
         return errAccessDenied;
     }
-    int64_t size = 0;
-    const int fd = openRegular(r.host, (rw ? O_RDWR : O_RDONLY) | O_NOFOLLOW, &size, &openMtimeNs_);
+    const int fd =
+        openRegular(r.host, (rw ? O_RDWR : O_RDONLY) | O_NOFOLLOW, &openSize_, &openMtimeNs_);
     if (fd < 0)
         return -fd == errPathNotFound ? errAccessDenied
                                       : static_cast<DosError>(-fd);  // ELOOP: a link
     fd_ = fd;
     writable_ = rw;
-    openSize_ = size;
     return errNone;
 }
 

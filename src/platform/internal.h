@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,9 +78,9 @@ bool hostNameFromListing(const ListedDirectory& l, const std::string& hostDir,
 bool listedRegularFile(const ListedDirectory& l, const ParsedPath& path, std::string& name,
                        int& dirFd, int64_t& listedSize);
 // The same for a path spelt as the listed directory and one plain name, without parsing it;
-// false when it is spelt otherwise (parse it and ask again).
-bool listedRegularFile(const ListedDirectory& l, const std::string& winPath, std::string& name,
-                       int& dirFd, int64_t& listedSize);
+// nothing when it is spelt otherwise (parse it and ask again).
+std::optional<bool> listedRegularFile(const ListedDirectory& l, const std::string& winPath,
+                                      std::string& name, int& dirFd, int64_t& listedSize);
 // True when the covered directory holds path's parent and no entry of exactly its last name.
 bool listingLacksExactly(const ListedDirectory& l, const ParsedPath& path);
 

@@ -135,10 +135,12 @@ bool listedRegularFile(const ListedDirectory& l, const ParsedPath& path, std::st
     return listedRegularEntry(l, path.parts.back(), name, dirFd, listedSize);
 }
 
-bool listedRegularFile(const ListedDirectory& l, const std::string& winPath, std::string& name,
-                       int& dirFd, int64_t& listedSize) {
+std::optional<bool> listedRegularFile(const ListedDirectory& l, const std::string& winPath,
+                                      std::string& name, int& dirFd, int64_t& listedSize) {
     const std::string_view plain = l.plainNameIn(winPath);
-    if (plain.empty() || hasForbiddenChar(plain, false)) return false;
+    if (plain.empty()) return std::nullopt;
+    // A forbidden character: parsed, the path would not be answered from the listing either.
+    if (hasForbiddenChar(plain, false)) return false;
     return listedRegularEntry(l, std::string(plain), name, dirFd, listedSize);
 }
 
