@@ -91,7 +91,8 @@ EnvelopeCheck checkOpened(platform::File& f, const platform::FileStamp& envelope
 // opened (a directory, no right to read it) is told by.
 EnvelopeCheck checkByStamps(const std::string& recordingPath) {
     EnvelopeCheck result;
-    const std::string path = EnvelopePathOf(recordingPath);
+    const std::string path = services::OwnCompanionPath(recordingPath, ".OBW");
+    if (path.empty()) return result;  // Missing
     platform::FileStamp envelope;
     if (int e = platform::fileStamp(path, envelope)) {
         if (e != platform::errFileNotFound && e != platform::errPathNotFound) result.Error = e;
@@ -116,7 +117,9 @@ EnvelopeCheck checkByStamps(const std::string& recordingPath) {
 EnvelopeCheck CheckEnvelope(const std::string& recordingPath,
                             const platform::FileStamp* recordingStamp) {
     EnvelopeCheck result;
-    const std::string path = EnvelopePathOf(recordingPath);
+    // The recording's own envelope only, never a case twin's.
+    const std::string path = services::OwnCompanionPath(recordingPath, ".OBW");
+    if (path.empty()) return result;  // Missing
     // The usual case: one open says the envelope is there and what size it had.
     platform::File f;
     const int openErr = f.open(path, platform::FileAccess::ReadOnly);
@@ -153,13 +156,15 @@ int WriteEnvelope(const std::string& recordingPath, const EnvelopeHeader& header
     if (err == 0) err = f.flush();
     const int closeErr = f.close();
     if (err == 0) err = closeErr;
-    if (err == 0) err = platform::replaceFile(temp, target);
+    // By its exact name: a case twin's envelope is never the one replaced.
+    if (err == 0) err = platform::replaceFile(temp, target, true);
     if (err != 0) (void)platform::deleteFile(temp);  // err is the one to report
     return err;
 }
 
 int RestampEnvelope(const std::string& recordingPath) {
-    const std::string path = EnvelopePathOf(recordingPath);
+    const std::string path = services::OwnCompanionPath(recordingPath, ".OBW");
+    if (path.empty()) return platform::errFileNotFound;
     platform::File f;
     if (int e = f.open(path, platform::FileAccess::ReadOnly)) return e;
     int64_t size = 0;
@@ -190,8 +195,8 @@ std::string EnvelopePathOf(const std::string& recordingPath) {
 }
 
 void ReadEnvelope(const std::string& recordingPath, EnvelopeData& env) {
-    const std::string path = EnvelopePathOf(recordingPath);
-    if (!services::FileExistsAny(path)) return;
+    const std::string path = services::OwnCompanionPath(recordingPath, ".OBW");
+    if (path.empty() || !services::FileExistsAny(path)) return;
     env.Envelope.fill(0);
     env.EnvelopePresent = true;
     const int64_t fileSize = services::FileSizeOf(path);

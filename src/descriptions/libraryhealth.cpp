@@ -94,8 +94,7 @@ std::vector<HealthFinding> CheckRecordingHealth(const std::string& winPath) {
     bool haveTimes = false;
     // The sidecar found without regard to case exists; only when none is found is the name a
     // new one would get asked for (it may be something other than a file).
-    const bool hasSidecar = !services::FindCompanion(winPath, ".DAT").empty() ||
-                            services::FileExistsAny(SidecarPathOf(winPath));
+    const bool hasSidecar = !services::OwnCompanionPath(winPath, ".DAT").empty();
     if (!hasSidecar) {
         out.push_back(HealthFinding{HealthKind::NoSidecar});
     } else {

@@ -56,6 +56,14 @@ void ClearOpis(OpisType& rec) {
     for (const OpisFieldInfo& f : kOpisFields)
         if ((rec.*f.Member).size() != 0) (rec.*f.Member).clear();
     rec.Origin = InfoChunkOrigin{};
+    rec.PlaceholderTitle = false;
+}
+
+OpisType StoredOpis(const OpisType& opis) {
+    OpisType stored = opis;
+    if (stored.PlaceholderTitle && stored.Tyt.str() == kNoDescriptionTitle) stored.Tyt.clear();
+    stored.PlaceholderTitle = false;
+    return stored;
 }
 
 }  // namespace descriptions

@@ -128,7 +128,15 @@ struct OpisType {
     ShortText A1z{9}, A2z{9}, A3z{9}, A4z{9}, A5z{9}, A6z{9};
     ShortText A1t{8}, A2t{8}, A3t{8}, A4t{8}, A5t{8}, A6t{8};
     InfoChunkOrigin Origin;
+    // Tyt holds the placeholder a recording without any description is shown with (our
+    // addition): a display state, never stored as the title.
+    bool PlaceholderTitle = false;
 };
+
+// The title shown for a recording with neither a sidecar nor a title item.
+constexpr const char* kNoDescriptionTitle = "Nie ma opisu";
+// What a save stores of opis: the placeholder title, left as it was shown, becomes empty.
+OpisType StoredOpis(const OpisType& opis);
 
 using OpisMember = ShortText OpisType::*;
 

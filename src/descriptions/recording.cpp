@@ -282,6 +282,12 @@ void loadRecording(SygnalType& s, bool withDescription, const ChunkOut* chunk) {
         }
         s.TotMs = RecordingDuration(s);
     }
+    SettleCueTimes(s);
+}
+
+}  // namespace
+
+void SettleCueTimes(SygnalType& s) {
     // An outro stored as a distance from the end becomes a position; then every time is
     // brought inside the recording and into order.
     if (s.OutMs < s.TotMs / 2) {
@@ -295,8 +301,6 @@ void loadRecording(SygnalType& s, bool withDescription, const ChunkOut* chunk) {
     if (s.FOuMs < s.FInMs || s.FOuMs > s.NwKMs) s.FOuMs = s.NwKMs;
     if (s.OutMs <= 0 || s.OutMs > s.TotMs) s.OutMs = s.TotMs;
 }
-
-}  // namespace
 
 int32_t RecordingDurationOf(const std::string& path) {
     if (!services::FileExistsAny(path)) return 0;
@@ -322,7 +326,8 @@ void SaveWave(const SygnalType& s) {
     DescriptionFiles files;
     files.RecordingPath = s.FileName;
     files.IsWave = true;
-    files.InfoChunk = BuildInfoChunk(CurrentOpis);
+    const OpisType stored = StoredOpis(CurrentOpis);
+    files.InfoChunk = BuildInfoChunk(stored);
     files.FormatFields = [wav](const RiffLayout& L, std::array<uint8_t, 16>& out) -> int {
         // The header always says 16 bits; a file of another width would be misdescribed.
         if (L.Format.BitsPerSample != 16) return errBadFormat;
@@ -334,7 +339,7 @@ void SaveWave(const SygnalType& s) {
         }
         return 0;
     };
-    files.SidecarText = SidecarText(s, CurrentOpis);
+    files.SidecarText = SidecarText(s, stored);
     saveFiles(files);
 }
 
@@ -344,16 +349,36 @@ void SaveRecording(const SygnalType& s) {
     } else if (s.Kind == kindMp2 || s.Kind == kindMp3) {
         DescriptionFiles files;
         files.RecordingPath = s.FileName;
-        files.SidecarText = SidecarText(s, CurrentOpis);
+        files.SidecarText = SidecarText(s, StoredOpis(CurrentOpis));
         saveFiles(files);
     }
 }
+
+namespace {
+// The sample rates a recording can have (telephone quality to the fastest converters).
+constexpr uint32_t kMinUsableRate = 1000;
+constexpr uint32_t kMaxUsableRate = 768000;
+}  // namespace
 
 std::vector<DescriptionRefusal> DescriptionRefusals(const SygnalType& s) {
     if (s.Channels == 8)
         return {
             {false, platform::utf8ToWin1250("Zbiór 8-śladowy"), "(odtwarzany tylko z katalogu)"}};
     std::vector<DescriptionRefusal> out;
+    // A format no recording has: its duration and cue times could not be told.
+    if (s.Channels == 0 || s.Channels > 8) {
+        out.push_back({true,
+                       platform::utf8ToWin1250("Nieprawidłowa liczba kanałów: " +
+                                               std::to_string(s.Channels)),
+                       {}});
+    }
+    if (s.FileSampleRate != 0 &&
+        (s.FileSampleRate < kMinUsableRate || s.FileSampleRate > kMaxUsableRate)) {
+        out.push_back({true,
+                       platform::utf8ToWin1250("Nieprawidłowa częstotliwość próbkowania: " +
+                                               std::to_string(s.FileSampleRate) + " Hz"),
+                       {}});
+    }
     if (services::FileExtUpper(s.FileName) == ".WAV") {
         if (s.FormatTag != 1)
             out.push_back({true,

@@ -45,6 +45,10 @@ void LoadMpeg(SygnalType& sygnal, uint8_t kind, bool withDescription);
 
 // Duration in ms from the filled fields.
 int32_t RecordingDuration(const SygnalType& sygnal);
+// What a load does to the cue times read (TotMs known): an outro under half the duration is a
+// distance from the end and becomes a position; then every time is brought inside the
+// recording and into order. A time that changes here does not read back as it was stored.
+void SettleCueTimes(SygnalType& sygnal);
 // 0 when no file of that name exists, else the duration of the file loaded with its
 // description (which refills CurrentOpis).
 int32_t RecordingDurationOf(const std::string& path);

@@ -21,7 +21,7 @@ namespace {
 // A journal never holds more than the undo of one description chunk and one trailer (each
 // at most 1 MB) and a sidecar; anything larger is not one of ours.
 constexpr int64_t kMaxJournal = 8 * 1024 * 1024;
-constexpr char kJournalMagic[4] = {'S', 'V', 'J', '1'};
+constexpr char kJournalMagic[4] = {'S', 'V', 'J', '2'};
 constexpr int64_t kStateOffset = 4;
 constexpr char kPrepared = 'P';
 constexpr char kCommitted = 'C';
@@ -84,8 +84,20 @@ std::string uniqueTempName(const std::string& sidecarName) {
 
 // ---- The journal ---------------------------------------------------------------------------
 
+// What a file was when the save began: a journal names the recording and the sidecar it
+// belongs to by these, so it is never applied to other files.
+struct Identity {
+    bool Present = false;
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    int64_t Size = 0;
+};
+
 struct Journal {
     bool Committed = false;
+    std::string RecordingName;  // the recording's name in its directory (as the host spells it)
+    Identity Recording;
+    Identity Sidecar;
     std::string TempName;  // the new sidecar's name in the directory; empty: rewritten in place
     std::string SidecarText;
     bool IsWave = false;
@@ -110,8 +122,18 @@ uint32_t checksum(std::string_view s) {
     return h;
 }
 
+void putIdentity(std::string& out, const Identity& id) {
+    out.push_back(id.Present ? 1 : 0);
+    putU64(out, id.Device);
+    putU64(out, id.Inode);
+    putU64(out, static_cast<uint64_t>(id.Size));
+}
+
 std::string encode(const Journal& j) {
     std::string payload;
+    putText(payload, j.RecordingName);
+    putIdentity(payload, j.Recording);
+    putIdentity(payload, j.Sidecar);
     putText(payload, j.TempName);
     putText(payload, j.SidecarText);
     payload.push_back(j.IsWave ? 1 : 0);
@@ -175,11 +197,23 @@ bool decode(const std::string& bytes, Journal& j) {
     const std::string_view payload(bytes.data() + 16, size);
     if (GetU32(p + 12) != checksum(payload)) return false;
     Reader r(payload);
+    auto identity = [&r](Identity& id) {
+        uint8_t present = 0;
+        uint64_t size = 0;
+        if (!r.u8(present) || present > 1 || !r.u64(id.Device) || !r.u64(id.Inode) ||
+            !r.u64(size) || size > static_cast<uint64_t>(INT64_MAX)) {
+            return false;
+        }
+        id.Present = present != 0;
+        id.Size = static_cast<int64_t>(size);
+        return true;
+    };
     uint8_t isWave = 0;
     uint64_t oldLength = 0;
     uint32_t count = 0;
-    if (!r.text(j.TempName) || !r.text(j.SidecarText) || !r.u8(isWave) || !r.u64(oldLength) ||
-        !r.u32(count)) {
+    if (!r.text(j.RecordingName) || !identity(j.Recording) || !identity(j.Sidecar) ||
+        !r.text(j.TempName) || !r.text(j.SidecarText) || !r.u8(isWave) || isWave > 1 ||
+        !r.u64(oldLength) || oldLength > static_cast<uint64_t>(INT64_MAX) || !r.u32(count)) {
         return false;
     }
     j.IsWave = isWave != 0;
@@ -188,26 +222,37 @@ bool decode(const std::string& bytes, Journal& j) {
         uint64_t offset = 0;
         FileRegion region;
         if (!r.u64(offset) || !r.text(region.Bytes)) return false;
+        if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
         region.Offset = static_cast<int64_t>(offset);
         j.Undo.push_back(std::move(region));
     }
-    // A temporary name is one of ours: a plain name in the recording's directory.
-    if (j.TempName.find_first_of("\\/:") != std::string::npos) return false;
-    return r.atEnd() && j.OldLength >= 0;
+    return r.atEnd();
 }
 
-// Creates the journal (never over anything) and syncs it and its directory entry. On
-// failure the journal is gone again.
+// Creates the journal and syncs it and its directory entry. It appears whole or not at all
+// where the file system has files without a name (written first, named last), so a journal
+// cut short is never one of ours; elsewhere it is created by its name, never over anything.
+// On failure the journal is gone again.
 int writeJournal(const std::string& path, const Journal& j) {
     const std::string bytes = encode(j);
     platform::File f;
-    if (int e = f.createExclusive(path)) return e;
+    bool unsupported = false;
+    const int unnamed = f.createUnnamedBeside(path, &unsupported);
+    const bool named = unnamed != 0;
+    if (named) {
+        if (!unsupported) return unnamed;
+        if (int e = f.createExclusive(path)) return e;
+    }
     int err = f.write(bytes.data(), bytes.size());
     if (err == 0) err = f.flush();
+    if (err == 0 && !named) err = f.giveName(path);
+    // Only a name this save made is ever removed again: one that was there is somebody else's.
+    const bool nameIsOurs = named || err == 0;
     const int closeErr = f.close();
     if (err == 0) err = closeErr;
     if (err == 0) err = platform::syncDirectoryOf(path);
-    if (err != 0) (void)platform::removeEntry(path);  // the write's error is the one to report
+    // The write's error is the one to report; an unnamed file vanishes with its close.
+    if (err != 0 && nameIsOurs) (void)platform::removeEntry(path);
     return err;
 }
 
@@ -261,6 +306,168 @@ bool exists(const std::string& path) {
     return platform::entryInfoExact(path, info) == 0;
 }
 
+// ---- Whether a journal is this recording's own ---------------------------------------------
+
+// The form uniqueTempName gives: "." + the sidecar's name + "." + 16 hex digits + ".tmp".
+bool isTempNameOf(const std::string& temp, const std::string& sidecarName) {
+    const std::string head = "." + sidecarName + ".";
+    constexpr std::string_view tail = ".tmp";
+    if (temp.size() != head.size() + 16 + tail.size()) return false;
+    if (temp.compare(0, head.size(), head) != 0) return false;
+    if (temp.compare(temp.size() - tail.size(), tail.size(), tail) != 0) return false;
+    for (std::size_t i = head.size(); i < head.size() + 16; ++i) {
+        const char c = temp[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+bool sameFile(const platform::FileInfo& info, const Identity& id) {
+    return id.Present && info.device == id.Device && info.inode == id.Inode;
+}
+
+// Whether the sidecar is still the one the save began with (or still missing).
+bool sidecarAsAtStart(const SaveNames& n, const Identity& id) {
+    platform::FileInfo si;
+    const int e = platform::entryInfoExact(n.Sidecar, si);
+    if (!id.Present) return e == platform::errFileNotFound;
+    return e == 0 && si.isRegular && !si.isLink && sameFile(si, id);
+}
+
+struct JournalAssessment {
+    JournalVerdict Verdict = JournalVerdict::None;
+    const char* Reason = "";
+    Journal J;
+    uint32_t Owner = 0;  // the journal's owner
+};
+
+JournalAssessment foreign(const char* reason) {
+    JournalAssessment a;
+    a.Verdict = JournalVerdict::Foreign;
+    a.Reason = reason;
+    return a;
+}
+
+// A journal is acted on only when it is what a save of this very recording wrote: a plain
+// file whose owner could have written the recording, naming the recording by its name and
+// identity, its temporary name of the save's own form, its undo within the recording as it
+// was. Anyone who may add names to a shared directory can put a file there; nothing of such
+// a file is trusted.
+JournalAssessment assessJournal(const std::string& recordingPath, const SaveNames& n) {
+    platform::FileInfo ji;
+    const int je = platform::entryInfoExact(n.Journal, ji);
+    if (je == platform::errFileNotFound || je == platform::errPathNotFound) return {};
+    if (je != 0) return foreign("dziennika nie można odczytać");
+    if (ji.isLink || !ji.isRegular || ji.links != 1) return foreign("dziennik nie jest zwykłym zbiorem");
+    if (ji.size > kMaxJournal || ji.size < 16) return foreign("dziennik uszkodzony");
+    // The sidecar of an MPEG recording that is gone is still saved: then the sidecar, not the
+    // recording, tells who could have written the journal.
+    platform::FileInfo ri;
+    const int re = platform::entryInfo(recordingPath, ri);
+    const bool recordingThere = re == 0;
+    if (re != 0 && re != platform::errFileNotFound) return foreign("dziennik bez swojego nagrania");
+    if (recordingThere && (ri.isLink || !ri.isRegular))
+        return foreign("dziennik bez swojego nagrania");
+    if (recordingThere && !platform::userCouldWrite(ji.owner, ri))
+        return foreign("dziennik zapisał ktoś, kto nie może zapisywać nagrania");
+    platform::File f;
+    if (f.openNoFollow(n.Journal, platform::FileAccess::ReadOnly) != 0)
+        return foreign("dziennika nie można odczytać");
+    platform::FileInfo opened;
+    std::string bytes;
+    if (f.info(opened) != 0 || opened.device != ji.device || opened.inode != ji.inode ||
+        opened.owner != ji.owner || opened.size > kMaxJournal) {
+        return foreign("dziennik zmienił się w czasie odczytu");
+    }
+    bytes.resize(static_cast<std::size_t>(opened.size));
+    if (f.readExact(bytes.data(), bytes.size()) != 0) return foreign("dziennika nie można odczytać");
+    (void)f.close();  // read whole; nothing a close could lose
+
+    JournalAssessment a;
+    if (!decode(bytes, a.J)) return foreign("dziennik uszkodzony albo obcy");
+    const Journal& j = a.J;
+    if (j.Recording.Present != recordingThere || j.RecordingName != hostNameOf(recordingPath) ||
+        (recordingThere && !sameFile(ri, j.Recording))) {
+        return foreign("dziennik innego nagrania");
+    }
+    if (!recordingThere) {
+        platform::FileInfo si;
+        if (j.IsWave) return foreign("dziennik bez swojego nagrania");
+        if (j.Sidecar.Present && (platform::entryInfoExact(n.Sidecar, si) != 0 ||
+                                  !platform::userCouldWrite(ji.owner, si))) {
+            return foreign("dziennik zapisał ktoś, kto nie może zapisywać opisu");
+        }
+    }
+    if (!j.TempName.empty() && !isTempNameOf(j.TempName, n.SidecarName))
+        return foreign("dziennik wskazuje obcy zbiór");
+    if (j.IsWave) {
+        if (j.OldLength != j.Recording.Size) return foreign("dziennik niezgodny z nagraniem");
+        int64_t undone = 0;
+        for (const FileRegion& r : j.Undo) {
+            const auto len = static_cast<int64_t>(r.Bytes.size());
+            if (r.Offset < 0 || r.Offset > j.Recording.Size || len > j.Recording.Size - r.Offset)
+                return foreign("dziennik niezgodny z nagraniem");
+            undone += len;
+        }
+        // A save shortens the file at most by the tail its undo holds.
+        if (j.Recording.Size > ri.size + undone) return foreign("dziennik niezgodny z nagraniem");
+    } else if (!j.Undo.empty() || j.OldLength != 0) {
+        return foreign("dziennik niezgodny z nagraniem");
+    }
+    // The sidecar is the one the save began with until the new one is put in place (a
+    // committed save whose new sidecar is already in place has nothing left to do to it).
+    const std::string temp = j.TempName.empty() ? std::string() : n.Dir + j.TempName;
+    const bool sidecarPending = !j.Committed || temp.empty() || exists(temp);
+    if (j.TempName.empty() && !j.Sidecar.Present) return foreign("dziennik niezgodny z opisem");
+    if (sidecarPending && !sidecarAsAtStart(n, j.Sidecar))
+        return foreign("dziennik niezgodny z opisem");
+    a.Verdict = JournalVerdict::Genuine;
+    a.Owner = ji.owner;
+    return a;
+}
+
+// The temporary sidecar a genuine journal names, when it is what the save made.
+bool isOwnTemp(const std::string& temp, uint32_t owner) {
+    platform::FileInfo ti;
+    return platform::entryInfoExact(temp, ti) == 0 && ti.isRegular && !ti.isLink &&
+           ti.links == 1 && ti.owner == owner;
+}
+
+// Finishes (committed) or undoes (prepared) the save a genuine journal describes.
+int applyJournal(const std::string& recordingPath, const SaveNames& n, const JournalAssessment& a) {
+    const Journal& j = a.J;
+    const std::string temp = j.TempName.empty() ? std::string() : n.Dir + j.TempName;
+    if (j.Committed) {
+        // Finish: the WAVE file is already new; the sidecar follows.
+        if (temp.empty()) {
+            if (!sidecarAsAtStart(n, j.Sidecar)) return errForeignJournal;
+            if (int e = rewriteInPlace(n.Sidecar, j.SidecarText)) return e;
+        } else if (exists(temp)) {
+            // Gone: the rename was made before the crash.
+            if (!isOwnTemp(temp, a.Owner) || !sidecarAsAtStart(n, j.Sidecar))
+                return errForeignJournal;
+            if (int e = platform::replaceFile(temp, n.Sidecar, true)) return e;
+            // A directory that cannot be synced still holds the new name.
+            (void)platform::syncDirectoryOf(n.Sidecar);
+        }
+        return 0;
+    }
+    // Undo: the sidecar was not touched yet; the WAVE file gets its old bytes back.
+    if (j.IsWave) {
+        platform::File w;
+        int err = w.open(recordingPath, platform::FileAccess::ReadWrite);
+        platform::FileInfo wi;
+        if (err == 0) err = w.info(wi);
+        if (err == 0 && !sameFile(wi, j.Recording)) return errForeignJournal;
+        if (err == 0) err = RestoreRegions(w, j.Undo, j.OldLength);
+        if (err == 0) err = w.flush();
+        if (err != 0) return err;
+    }
+    // A temporary file left behind is only clutter; the undo itself is done.
+    if (!temp.empty() && isOwnTemp(temp, a.Owner)) (void)platform::removeEntry(temp);
+    return 0;
+}
+
 }  // namespace
 
 std::string UniqueTempPathFor(const std::string& winPath) {
@@ -272,7 +479,7 @@ std::string SaveJournalPathOf(const std::string& recordingPath) {
     return journalPathOf(recordingPath);
 }
 
-int RecoverInterruptedSave(const std::string& recordingPath) {
+int RecoverInterruptedSave(const std::string& recordingPath, JournalRole role) {
     // Where a listing of the directory is in force (the catalog's rows, the library scan),
     // a directory without any journal answers at once.
     if (platform::listedHiddenNameEndingWith(recordingPath, kJournalSuffix) == false) return 0;
@@ -300,42 +507,32 @@ int RecoverInterruptedSave(const std::string& recordingPath) {
     const SaveNames n = namesOf(recordingPath);
     RecordingLock lock;
     const int lockErr = lock.acquire(recordingPath);
-    // The sidecar of a recording that is gone is still finished or undone.
     if (lockErr != 0 && lockErr != platform::errFileNotFound) return lockErr;
-    platform::FileInfo info;
-    if (platform::entryInfoExact(n.Journal, info) != 0) return 0;  // another process did it
-    Journal j;
-    std::string bytes;
-    const bool ours = info.isRegular && !info.isLink &&
-                      readSmallFile(n.Journal, kMaxJournal, bytes) == 0 && decode(bytes, j);
-    if (ours) {
-        const std::string temp = j.TempName.empty() ? std::string() : n.Dir + j.TempName;
-        if (j.Committed) {
-            // Finish: the WAVE file is already new; the sidecar follows.
-            if (temp.empty()) {
-                if (int e = rewriteInPlace(n.Sidecar, j.SidecarText)) return e;
-            } else if (exists(temp)) {
-                if (int e = platform::replaceFile(temp, n.Sidecar, true)) return e;
-                // A directory that cannot be synced still holds the new name.
-                (void)platform::syncDirectoryOf(n.Sidecar);
-            }
-        } else {
-            // Undo: the sidecar was not touched yet; the WAVE file gets its old bytes back.
-            if (j.IsWave) {
-                platform::File w;
-                int err = w.open(recordingPath, platform::FileAccess::ReadWrite);
-                if (err == 0) err = RestoreRegions(w, j.Undo, j.OldLength);
-                if (err == 0) err = w.flush();
-                if (err != 0) return err;
-            }
-            // A temporary file left behind is only clutter; the undo itself is done.
-            if (!temp.empty() && exists(temp)) (void)platform::removeEntry(temp);
-        }
+    JournalAssessment a = assessJournal(recordingPath, n);
+    if (a.Verdict == JournalVerdict::None) return 0;  // another process dealt with it
+    if (a.Verdict == JournalVerdict::Foreign) {
+        // Never acted on and never removed: a reader reads the files as they are, a writer
+        // refuses until somebody has looked at it.
+        return role == JournalRole::Writer ? errForeignJournal : 0;
     }
-    // A journal cut short by a crash was written before anything else: nothing to undo.
+    // A reader that may not write the recording leaves a genuine journal to its writer.
+    if (role == JournalRole::Reader && platform::isReadOnly(recordingPath)) return 0;
+    if (int e = applyJournal(recordingPath, n, a)) return e;
     if (int e = platform::removeEntry(n.Journal)) return e;
     (void)platform::syncDirectoryOf(n.Journal);  // the journal is gone either way
     return 0;
+}
+
+JournalCheck InspectSaveJournal(const std::string& recordingPath) {
+    JournalCheck out;
+    if (platform::listedHiddenNameEndingWith(recordingPath, kJournalSuffix) == false) return out;
+    const SaveNames n = namesOf(recordingPath);
+    if (!exists(n.Journal)) return out;
+    const JournalAssessment a = assessJournal(recordingPath, n);
+    out.JournalPath = n.Journal;
+    out.Verdict = a.Verdict;
+    out.Reason = a.Reason;
+    return out;
 }
 
 int SaveDescriptionFiles(const DescriptionFiles& in) {
@@ -343,7 +540,7 @@ int SaveDescriptionFiles(const DescriptionFiles& in) {
     const int lockErr = lock.acquire(in.RecordingPath);
     // A sidecar may be written for an MPEG recording that is gone; there is nothing to lock.
     if (lockErr != 0 && (in.IsWave || lockErr != platform::errFileNotFound)) return lockErr;
-    if (int e = RecoverInterruptedSave(in.RecordingPath)) return e;
+    if (int e = RecoverInterruptedSave(in.RecordingPath, JournalRole::Writer)) return e;
     const SaveNames n = namesOf(in.RecordingPath);
     // The description changes the WAVE file's size and time but not its audio: an envelope
     // made from this audio stays fresh (its stamp follows the file), a stale one stays stale.
@@ -375,6 +572,16 @@ int SaveDescriptionFiles(const DescriptionFiles& in) {
     }
 
     Journal j;
+    // What the journal belongs to: the recording and the sidecar as they are now.
+    j.RecordingName = hostNameOf(in.RecordingPath);
+    platform::FileInfo rec;
+    const int re = in.IsWave ? wave.info(rec) : platform::entryInfo(in.RecordingPath, rec);
+    if (re == 0 && rec.isRegular && !rec.isLink) {
+        j.Recording = Identity{true, rec.device, rec.inode, rec.size};
+    } else if (in.IsWave) {
+        return re != 0 ? re : errBadFormat;
+    }
+    if (sidecarExists) j.Sidecar = Identity{true, old.device, old.inode, old.size};
     j.TempName = inPlace ? std::string() : uniqueTempName(n.SidecarName);
     j.SidecarText = in.SidecarText;
     j.IsWave = in.IsWave;

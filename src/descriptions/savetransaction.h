@@ -44,9 +44,32 @@ struct DescriptionFiles {
 // (then neither file has changed).
 int SaveDescriptionFiles(const DescriptionFiles& files);
 
+// A journal beside the recording that is not what a save of this recording wrote (planted,
+// copied from another recording, cut short, from a user who could not write the recording):
+// nothing is acted on and a writer refuses.
+constexpr int errForeignJournal = 218;
+
+// Who meets a journal: a reader (a load: show, check, the library scan, the catalog's rows,
+// the dialog's opening) or a writer (a save).
+enum class JournalRole { Reader, Writer };
+
 // Finishes or undoes a save of this recording that a crash interrupted; 0 when there was
 // none or it has been dealt with, else the error that stopped it. Cheap when there is none.
-int RecoverInterruptedSave(const std::string& recordingPath);
+// Only a journal that a save of this very recording wrote is acted on (see
+// InspectSaveJournal): anything else is left as it is, and a writer gets errForeignJournal.
+// A reader that may not write the recording leaves even a genuine journal alone.
+int RecoverInterruptedSave(const std::string& recordingPath,
+                           JournalRole role = JournalRole::Reader);
+
+enum class JournalVerdict { None, Genuine, Foreign };
+struct JournalCheck {
+    JournalVerdict Verdict = JournalVerdict::None;
+    std::string JournalPath;  // Windows path, when there is a journal
+    const char* Reason = "";  // why a foreign one is not trusted (Polish, UTF-8)
+};
+// Looks at the recording's journal without acting on it: none, one of its own saves, or a
+// foreign one, with the reason. For the library scan.
+JournalCheck InspectSaveJournal(const std::string& recordingPath);
 
 // The journal of a recording's save (a Windows path; hidden name beside the recording).
 std::string SaveJournalPathOf(const std::string& recordingPath);

@@ -160,7 +160,7 @@ std::string SidecarText(const SygnalType& sygnal, const OpisType& opis) {
 void WriteSidecar(const SygnalType& sygnal, const OpisType& opis) {
     DescriptionFiles files;
     files.RecordingPath = sygnal.FileName;
-    files.SidecarText = SidecarText(sygnal, opis);
+    files.SidecarText = SidecarText(sygnal, StoredOpis(opis));
     if (int e = SaveDescriptionFiles(files)) throw services::EInOutError(e);
 }
 
@@ -206,12 +206,15 @@ void ReadSidecar(SygnalType& sygnal, OpisType& opis, bool recordingSpeltExactly)
         err = f.openExact(services::ExactCompanionPathOf(sygnal.FileName, ".DAT"));
     }
     if (err != 0) {
-        // Opened straight away: a missing sidecar is told by the open itself, which saves a
-        // look-up per recording (a round trip each on a network share).
-        err = f.open(SidecarPathOf(sygnal.FileName), platform::FileAccess::ReadOnly);
+        // The recording's own sidecar only: beside a case twin (take.wav beside TAKE.WAV) the
+        // twin's TAKE.DAT is never read as this recording's description.
+        const std::string own = services::OwnCompanionPath(sygnal.FileName, ".DAT");
+        err = own.empty() ? platform::errFileNotFound
+                          : f.open(own, platform::FileAccess::ReadOnly);
     }
     if (err == platform::errFileNotFound || err == platform::errPathNotFound) {
-        opis.Tyt = "Nie ma opisu";
+        opis.Tyt = kNoDescriptionTitle;
+        opis.PlaceholderTitle = true;
         return;
     }
     std::string text;

@@ -603,4 +603,56 @@ DosError File::flush() {
     return errNone;
 }
 
+DosError File::createUnnamedBeside(const std::string& winPath, bool* unsupported) {
+    if (unsupported != nullptr) *unsupported = false;
+    if (DosError injected = internal::countFileOperation()) return injected;
+    internal::writePoint();
+    if (fd_ >= 0) ::close(fd_), fd_ = -1;
+    pos_ = 0;
+    resetOpenState();
+    const internal::ParsedPath p = internal::parsePath(winPath);
+    if (p.error) return p.error;
+    if (p.parts.empty()) return errAccessDenied;
+    const internal::Resolved r = internal::resolve(p);
+    if (r.error) return r.error;
+    if (!r.parentIsDir) return errPathNotFound;
+    const std::size_t slash = r.host.find_last_of('/');
+    const std::string dir = slash == 0 ? std::string("/") : r.host.substr(0, slash);
+    int fd;
+    do {
+        fd = ::open(dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // Older kernels and network file systems answer in several ways that all mean the
+        // same: no unnamed files here.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOSYS) {
+            if (unsupported != nullptr) *unsupported = true;
+        }
+        return dosErrorFromErrno(errno);
+    }
+    fd_ = fd;
+    writable_ = true;
+    return errNone;
+}
+
+DosError File::giveName(const std::string& winPath) {
+    if (DosError injected = internal::countFileOperation()) return injected;
+    internal::writePoint();
+    if (fd_ < 0) return errFileNotOpen;
+    const internal::ParsedPath p = internal::parsePath(winPath);
+    if (p.error) return p.error;
+    if (p.parts.empty()) return errAccessDenied;
+    const internal::Resolved r = internal::resolve(p);
+    if (r.error) return r.error;
+    if (!r.parentIsDir) return errPathNotFound;
+    // The directory as the host spells it, the new name exactly as given.
+    const std::size_t slash = r.host.find_last_of('/');
+    const std::string host = r.host.substr(0, slash + 1) + win1250ToUtf8(p.parts.back());
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    // linkat never replaces: an entry of that name, a link too, makes it fail.
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return dosErrorFromErrno(errno);
+    return errNone;
+}
+
 }  // namespace platform

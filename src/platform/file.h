@@ -56,6 +56,14 @@ public:
     // path too, without a search in any other case; 2 (or why the open failed) otherwise.
     // open() of that path would open the same file.
     [[nodiscard]] DosError openExact(const std::string& winPath);
+    // Creates a new file with no name yet in the directory winPath names a file of
+    // (O_TMPFILE): nobody sees it until giveName() puts it there, so a crash before that
+    // leaves nothing behind. Where the file system has no such files, *unsupported is set
+    // and nothing is made; the caller then creates the file by its name.
+    [[nodiscard]] DosError createUnnamedBeside(const std::string& winPath, bool* unsupported);
+    // Gives the file createUnnamedBeside() made the name winPath, spelt exactly; never over an
+    // existing entry, a link included (5).
+    [[nodiscard]] DosError giveName(const std::string& winPath);
     // The open file was found by its name spelt exactly as on disk (openExact, or open()
     // for reading where that was so).
     bool openedExactly() const { return fd_ >= 0 && exact_; }

@@ -2,6 +2,8 @@
 #include "platform/filesystem.h"
 
 #include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -543,6 +545,29 @@ bool canGiveOwnership(uint32_t owner, uint32_t group) {
     const int got = getgroups(n, groups.data());
     for (int i = 0; i < got; ++i) {
         if (groups[static_cast<std::size_t>(i)] == group) return true;
+    }
+    return false;
+}
+
+bool userCouldWrite(uint32_t uid, const FileInfo& file) {
+    if (uid == 0 || uid == file.owner) return true;
+    if ((file.mode & S_IWOTH) != 0) return true;
+    if ((file.mode & S_IWGRP) == 0) return false;
+    // Membership of the file's group, as the user's account says (primary and supplementary).
+    long bufSize = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(static_cast<std::size_t>(bufSize > 0 ? bufSize : 16384));
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr) return false;
+    if (pw.pw_gid == file.group) return true;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    if (getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &count) < 0) {
+        groups.resize(static_cast<std::size_t>(count));
+        if (getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &count) < 0) return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (groups[static_cast<std::size_t>(i)] == file.group) return true;
     }
     return false;
 }

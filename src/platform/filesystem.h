@@ -130,6 +130,9 @@ struct FileInfo;
 [[nodiscard]] DosError syncDirectoryOf(const std::string& winPath);
 // True when this process may give a file it creates this owner and group.
 bool canGiveOwnership(uint32_t owner, uint32_t group);
+// True when the user uid could write the file described: its owner (who may change its mode),
+// root, a member of its group where the group may write it, anyone where others may.
+bool userCouldWrite(uint32_t uid, const FileInfo& file);
 bool fileExists(const std::string& winPath);  // a regular file
 bool dirExists(const std::string& winPath);
 bool isReadOnly(const std::string& winPath);  // a file the user cannot write

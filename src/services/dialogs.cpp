@@ -55,6 +55,7 @@ constexpr ErrorRow kErrorTexts[] = {
     {214, "Nie można zmienić nazwy katalogu"},
     {215, "Nieprawidłowy format zbioru"},
     {217, "Opis .DAT jest dowiązaniem albo nie jest zwykłym zbiorem"},
+    {218, "Obcy dziennik zapisu obok nagrania - niczego nie zmieniono"},
 };
 
 constexpr const char* kNoComment = "Przepraszamy, nie ma komentarza";

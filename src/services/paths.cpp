@@ -158,6 +158,16 @@ std::string FindCompanion(const std::string& recordingPath, const std::string& e
     return {};
 }
 
+std::string OwnCompanionPath(const std::string& recordingPath, const std::string& ext) {
+    std::string found = FindCompanion(recordingPath, ext);
+    if (!found.empty()) return found;
+    // Something that is no file (a directory, a device) under the companion's own name is
+    // still the companion, if one that cannot be read.
+    const std::string own = CompanionPathOf(recordingPath, ext);
+    platform::FileInfo info;
+    return platform::entryInfoExact(own, info) == 0 ? own : std::string();
+}
+
 std::string ExactCompanionPathOf(const std::string& recordingPath, const std::string& ext) {
     std::string dir, name, recExt;
     SplitFilePath(recordingPath, dir, name, recExt);

@@ -31,6 +31,10 @@ std::string SiblingFileName(const std::string& path, const std::string& suffix);
 // exactly that of another recording (a case twin: Take.wav beside TAKE.WAV). Returns that
 // file's real path, or empty when the recording has no companion of that kind.
 std::string FindCompanion(const std::string& recordingPath, const std::string& ext);
+// The companion to open for reading: FindCompanion's file, or any entry spelt exactly as a
+// new companion would be (a directory there is an error to report, not a missing file); empty
+// when the recording has none. Never a case twin's companion.
+std::string OwnCompanionPath(const std::string& recordingPath, const std::string& ext);
 // FindCompanion, or the path a new companion gets: the recording's base name + ext.
 std::string CompanionPathOf(const std::string& recordingPath, const std::string& ext);
 // The companion's path spelt with the recording's base name as given, beside it, without

@@ -113,6 +113,10 @@ std::string helpText() {
         "leżeć w nagraniu, od 0 do TotMs):\n";
     for (const FieldHelp& f : kTimeHelp)
         text += std::string("  ") + f.name + "  " + f.meaning + "\n";
+    text +=
+        "Czas, który program odczytałby inaczej, niż podano, jest odrzucany (kod 2) z\n"
+        "powodem: OutMs przed połową nagrania program czyta jako odległość od końca,\n"
+        "a nowy początek, wejście, wyciszenie i nowy koniec muszą być po kolei.\n";
     return text;
 }
 
@@ -313,6 +317,31 @@ int set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                                     std::to_string(s.TotMs) + " ms)");
                 return std::nullopt;
             }
+        }
+        // A time the next load would read otherwise (a small outro is read as a distance from
+        // the end, a fade-in before the new start is moved to it...) is not stored silently.
+        d::SygnalType readBack = s;
+        for (const Assignment& a : assignments) {
+            if (a.timeIndex >= 0) readBack.*d::kCueTimeMembers[a.timeIndex] = *parseTime(a.value);
+        }
+        d::SettleCueTimes(readBack);
+        for (const Assignment& a : assignments) {
+            if (a.timeIndex < 0) continue;
+            const int32_t ms = *parseTime(a.value);
+            const int32_t back = readBack.*d::kCueTimeMembers[a.timeIndex];
+            if (ms == -1 || back == ms) continue;
+            const std::string name = d::kCueTimeNames[a.timeIndex];
+            std::string why = "set: " + name + "=" + a.value +
+                              ": odczytany zostałby jako " + services::FormatCueTime(back);
+            if (a.timeIndex == 2) {
+                why += " (początek zakończenia przed połową nagrania program czyta jako "
+                       "odległość od końca; odległość " + services::FormatCueTime(ms) +
+                       " od końca to OutMs=" + services::FormatCueTime(s.TotMs - ms) + ")";
+            } else {
+                why += " (czasy muszą być po kolei: początek, wejście, wyjście, koniec)";
+            }
+            rc = usage(err, why);
+            return std::nullopt;
         }
         // The dialog's accept: the texts go in, then the times, and the save.
         d::DescriptionEdit change;
