@@ -7,6 +7,7 @@
 #include "descriptions/infochunk.h"
 #include "descriptions/opis.h"
 #include "descriptions/recording.h"
+#include "descriptions/savetransaction.h"
 #include "descriptions/sidecar.h"
 #include "services/paths.h"
 #include "services/texthelpers.h"
@@ -78,6 +79,15 @@ std::vector<HealthFinding> CheckRecordingHealth(const std::string& winPath) {
     std::optional<platform::FileStamp> stamp;
     LoadRecordingAndChunk(s, chunk, chunkError, stamp);
     const bool readable = LastIoError == 0;
+    // The load has finished or undone a journal of the recording's own; one left is foreign
+    // (or one this user may not finish).
+    if (const JournalCheck j = InspectSaveJournal(winPath); j.Verdict == JournalVerdict::Foreign) {
+        HealthFinding f{HealthKind::ForeignJournal};
+        const std::size_t slash = j.JournalPath.find_last_of('\\');
+        f.Field = slash == std::string::npos ? j.JournalPath : j.JournalPath.substr(slash + 1);
+        f.Reason = j.Reason;
+        out.push_back(f);
+    }
     const bool haveChunk = readable && s.Kind == kindWav && chunkError == 0;
     if (!readable) {
         HealthFinding f{HealthKind::Unreadable};

@@ -18,6 +18,8 @@ enum class HealthKind {
     CueOutside,       // Field at Ms lies outside the recording of LimitMs
     EnvelopeMissing,  // no ".OBW" beside it
     EnvelopeStale,    // ".OBW" made before the recording last changed
+    ForeignJournal,   // a save journal beside it that is not its own: Field (the journal's
+                      // name), Reason (why, UTF-8); left as it is, and saves refuse
 };
 
 struct HealthFinding {

@@ -34,10 +34,11 @@ enum class Kind {
     CueOutside,
     EnvelopeMissing,
     EnvelopeStale,
+    ForeignJournal,
     Orphan,
     BadName,
 };
-constexpr std::size_t kKindCount = 10;
+constexpr std::size_t kKindCount = 11;
 
 // Identifier (JSON) and Polish name (summary) of each kind, in the order of the summary.
 constexpr std::array<std::pair<const char*, const char*>, kKindCount> kKinds = {{
@@ -49,6 +50,7 @@ constexpr std::array<std::pair<const char*, const char*>, kKindCount> kKinds = {
     {"cue-outside", "czasy poza nagraniem"},
     {"envelope-missing", "bez obwiedni .OBW"},
     {"envelope-stale", "z nieaktualną obwiednią .OBW"},
+    {"foreign-journal", "obce dzienniki zapisu (nietknięte)"},
     {"orphan", "zbiory .DAT/.OBW bez nagrania"},
     {"bad-name", "nazwy, których katalog nie pokaże"},
 }};
@@ -113,6 +115,11 @@ Finding describe(const std::string& file, const d::HealthFinding& h) {
             return {file, Kind::EnvelopeMissing, "brak obwiedni .OBW"};
         case d::HealthKind::EnvelopeStale:
             return {file, Kind::EnvelopeStale, "obwiednia .OBW starsza niż nagranie"};
+        case d::HealthKind::ForeignJournal:
+            return {file, Kind::ForeignJournal,
+                    "obcy dziennik zapisu " + win1250ToUtf8(h.Field) + " (" + h.Reason +
+                        "): niczego nie zmieniono, zapisy opisu są wstrzymane; usuń go, "
+                        "jeśli nie jest dziennikiem trwającego zapisu"};
     }
     return {file, Kind::Unreadable, ""};
 }

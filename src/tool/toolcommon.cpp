@@ -8,6 +8,7 @@
 #include "descriptions/opis.h"
 #include "descriptions/recording.h"
 #include "descriptions/recordinglock.h"
+#include "descriptions/savetransaction.h"
 #include "platform/codepage.h"
 #include "services/dialogs.h"
 #include "services/paths.h"
@@ -29,8 +30,14 @@ std::string win1250ToUtf8(const std::string& text) {
 
 // "<file>: <Polish message> (błąd <n>)" on stderr.
 int fileError(std::ostream& err, const std::string& file, int code) {
-    err << "sonvera-tool: " << file << ": " << win1250ToUtf8(services::ErrorText(code)) << " (błąd "
-        << code << ")\n";
+    err << "sonvera-tool: " << file << ": " << win1250ToUtf8(services::ErrorText(code));
+    if (code == d::errForeignJournal) {
+        // Which file stops the save: the hidden journal beside the recording.
+        const std::size_t slash = file.find_last_of('/');
+        const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+        err << " (ukryty zbiór ." << name << ".svjournal; sprawdź, czyj jest, i usuń go)";
+    }
+    err << " (błąd " << code << ")\n";
     return kExitFileError;
 }
 
