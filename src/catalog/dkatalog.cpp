@@ -717,7 +717,9 @@ void TKatalog::DeleteCommand() {
         } else if (st.SelPath == st.InUsePath) {
             services::ShowErrorCode(210);
         } else {
-            services::AskDecision(pl("Czy skasować zbiór ?"), st.SelName, 1);
+            const std::string shared = SharedCompanionsNote(st.SelPath);
+            services::AskDecision(pl("Czy skasować zbiór ?"),
+                                  shared.empty() ? st.SelName : st.SelName + " - " + shared, 1);
             if (UiEvent.What == services::evCommand && UiEvent.Code == services::cmdYes) {
                 services::ClearEvent();
                 bool deleted = false;

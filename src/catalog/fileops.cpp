@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/filesystem.h"
 #include "services/paths.h"
 #include "services/texthelpers.h"
@@ -20,23 +21,59 @@ std::string fileNameOf(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// Existing companions of a recording, looked up while it still has its name.
-std::vector<std::string> companionsOf(const std::string& path) {
-    std::vector<std::string> found;
+// Existing companions of a recording, looked up while it still has its name: its own, and
+// those another recording of the directory uses too (A.DAT of A.WAV beside A.MP3), which stay.
+struct Companions {
+    std::vector<std::string> Own;
+    std::vector<std::string> Shared;
+    std::string SharedWith;  // the other recording's name
+};
+
+// Another recording of path's directory whose companion of this kind is companion too.
+std::string otherRecordingUsing(const std::string& path, const std::string& ext,
+                                const std::string& companion) {
+    std::string dir, name, recExt;
+    services::SplitFilePath(path, dir, name, recExt);
+    const std::string prefix = path.substr(0, path.size() - fileNameOf(path).size());
+    for (const char* other : {".WAV", ".MP2", ".MP3"}) {
+        // A case twin of the same kind (Take.wav beside TAKE.WAV) keeps to its own companions
+        // as FindCompanion settles them; it shares nothing.
+        if (services::UpperCasedAscii(recExt) == other) continue;
+        for (const std::string& variant : platform::caseVariants(prefix + name + other)) {
+            if (prefix + variant == path) continue;
+            if (services::FindCompanion(prefix + variant, ext) == companion) return variant;
+        }
+    }
+    return {};
+}
+
+Companions companionsOf(const std::string& path) {
+    Companions found;
     if (!services::IsRecordingName(path)) return found;
     for (const char* ext : kCompanions) {
         std::string companion = services::FindCompanion(path, ext);
-        if (!companion.empty()) found.push_back(std::move(companion));
+        if (companion.empty()) continue;
+        if (std::string other = otherRecordingUsing(path, ext, companion); !other.empty()) {
+            found.Shared.push_back(std::move(companion));
+            found.SharedWith = std::move(other);
+        } else {
+            found.Own.push_back(std::move(companion));
+        }
     }
     return found;
 }
 
 // One log line per delete or rename, so a station can tell what became of a recording.
-void logOperation(const std::string& what, const std::vector<std::string>& companions, int err) {
+void logOperation(const std::string& what, const std::vector<std::string>& companions, int err,
+                  const Companions* kept = nullptr) {
     std::string line = what;
     if (!companions.empty()) {
         line += ", z nim:";
         for (const std::string& c : companions) line += " " + c;
+    }
+    if (kept != nullptr && !kept->Shared.empty()) {
+        line += "; zostaje, bo nalezy tez do " + kept->SharedWith + ":";
+        for (const std::string& c : kept->Shared) line += " " + fileNameOf(c);
     }
     if (err != 0) line += " - nieudane (blad " + std::to_string(err) + ")";
     services::WriteLogLine(line);
@@ -46,19 +83,38 @@ void logOperation(const std::string& what, const std::vector<std::string>& compa
 
 int DeleteWithCompanions(const std::string& path, bool& deleted) {
     deleted = false;
-    const std::vector<std::string> companions = companionsOf(path);
+    const Companions companions = companionsOf(path);
     std::vector<std::string> taken;
     int err = platform::deleteFile(path);
     if (err == 0) {
         deleted = true;
-        for (const std::string& companion : companions) {
+        for (const std::string& companion : companions.Own) {
             if (!services::FileExistsAny(companion)) continue;
             if ((err = platform::deleteFile(companion)) != 0) break;
             taken.push_back(fileNameOf(companion));
         }
     }
-    logOperation("Skasowano zbior " + path, taken, err);
+    logOperation("Skasowano zbior " + path, taken, err, &companions);
     return err;
+}
+
+std::string SharedCompanionsNote(const std::string& path) {
+    const Companions c = companionsOf(path);
+    if (c.Shared.empty()) return {};
+    std::string dat, obw;
+    for (const std::string& s : c.Shared) {
+        (services::FileExtUpper(s) == ".DAT" ? dat : obw) = fileNameOf(s);
+    }
+    std::string note;
+    if (!dat.empty() && !obw.empty()) {
+        note = "Opis " + dat + " i obwiednia " + obw + " należą też do " + c.SharedWith +
+               ": zostają";
+    } else if (!dat.empty()) {
+        note = "Opis " + dat + " należy też do " + c.SharedWith + ": zostaje";
+    } else {
+        note = "Obwiednia " + obw + " należy też do " + c.SharedWith + ": zostaje";
+    }
+    return platform::utf8ToWin1250(note);
 }
 
 std::string NewFileName(const std::string& base, const std::string& path) {
@@ -102,7 +158,8 @@ int RenameWithCompanions(const std::string& path, const std::string& newPath) {
             }
         }
     }
-    for (const std::string& source : companionsOf(path)) {
+    const Companions found = companionsOf(path);
+    for (const std::string& source : found.Own) {
         companions.emplace_back(source,
                                 services::SiblingFileName(newPath, services::FileExtUpper(source)));
     }
@@ -119,11 +176,11 @@ int RenameWithCompanions(const std::string& path, const std::string& newPath) {
             for (std::size_t back = k; back-- > 0;)
                 (void)platform::renameFile(companions[back].second, companions[back].first);
             (void)platform::renameFile(newPath, path);
-            logOperation(what, moved, err);
+            logOperation(what, moved, err, &found);
             return err;
         }
     }
-    logOperation(what, moved, 0);
+    logOperation(what, moved, 0, &found);
     return 0;
 }
 

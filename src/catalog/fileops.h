@@ -12,7 +12,12 @@ namespace catalog {
 // Deletes path and then, for a recording, its existing .DAT and .OBW companions. Stops at the
 // first failure and returns its DOS error number (0 when everything went); a recording that
 // cannot be deleted keeps its companions. deleted tells whether path itself is gone.
+// A companion another recording of the same base name uses too (A.DAT of A.WAV beside
+// A.MP3) is left in place by both, and the log line says so.
 int DeleteWithCompanions(const std::string& path, bool& deleted);
+// What the delete question adds for such companions ("Opis A.DAT należy też do A.WAV:
+// zostaje", Windows-1250), or empty.
+std::string SharedCompanionsNote(const std::string& path);
 
 // New file name of the recording: base + its upper-cased extension in at most 12 characters.
 // The base is cut so that the extension stays whole, then loses trailing dots and spaces.

@@ -30,6 +30,38 @@ void ApplyDescriptionEdit(SygnalType& working, OpisType& opis, const Description
 // accept may simply be run again.
 void AcceptDescription(SygnalType& working, const DescriptionEdit& edit);
 
+// What an editor loaded when it opened a recording, to tell at the accept what another
+// workstation saved meanwhile: the description and the cue times, and the two files' stamps.
+struct OpenedDescription {
+    struct Stamp {
+        bool Present = false;
+        uint64_t Inode = 0;
+        int64_t Size = 0;
+        int64_t MtimeNs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    OpisType Opis;
+    SygnalType Times;
+    Stamp Recording;
+    Stamp Sidecar;
+};
+
+// Captures the description just loaded into CurrentOpis and sygnal (call it right after the
+// load, under the recording's lock).
+OpenedDescription CaptureOpenedDescription(const SygnalType& sygnal);
+
+// AcceptDescription against the files as they are at the accept. Under the recording's lock
+// the description is loaded again where its files changed since the opening; then only the
+// fields and cue times the editor changed go onto what is on disk now, and the rest keeps the
+// other workstation's values. Where both changed a field to different values, a "Decyzja" box
+// names the fields: Tak keeps the editor's values, Nie the disk's. Throws as AcceptDescription.
+void AcceptDescriptionOnDisk(SygnalType& working, const OpenedDescription& opened,
+                             const DescriptionEdit& edit);
+
+// The label of a description field or cue time as the operator knows it ("Tytuł"), or its
+// short name where it has none.
+std::string FieldLabel(std::string_view shortName);
+
 // A text typed by the operator (Windows-1250) as the description stores it (Mazovia).
 std::string TypedTextToMazovia(std::string_view win1250);
 

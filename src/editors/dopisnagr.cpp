@@ -458,6 +458,7 @@ void TDlgOpisNagr::ShowDescriptionDialog(d::SygnalType& s, bool editable) {
         d::RecordingLock lock;
         (void)lock.acquire(s.FileName);
         d::LoadRecording(s, true);
+        opened_ = d::CaptureOpenedDescription(s);
     }
     working_ = s;
     initial_ = d::CurrentOpis;
@@ -551,7 +552,7 @@ void TDlgOpisNagr::AkceptujButtonClick() {
         {&d::SygnalType::FInMs, t.FadeIn},       {&d::SygnalType::FOuMs, t.FadeOut},
     };
     try {
-        d::AcceptDescription(working_, edit);
+        d::AcceptDescriptionOnDisk(working_, opened_, edit);
     } catch (const services::EInOutError& e) {
         // The save changed nothing; the operator reads why and may try again or leave.
         services::ShowErrorCode(e.ErrorCode);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "descriptions/accept.h"
 #include "descriptions/opis.h"
 #include "editors/cuelink.h"
 
@@ -140,6 +141,8 @@ private:
     std::unique_ptr<CueEditorLink> cue_;
     descriptions::SygnalType working_;
     descriptions::OpisType initial_;
+    // What the opening loaded, so the accept keeps another workstation's changes made since.
+    descriptions::OpenedDescription opened_;
     std::vector<TextRow> rows_;  // in the order accept stores them
     std::vector<Filled> filled_;
 };

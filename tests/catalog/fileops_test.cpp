@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogfixture.h"
+#include "platform/codepage.h"
 #include "platform/file.h"
 
 namespace {
@@ -191,7 +192,34 @@ INSTANTIATE_TEST_SUITE_P(
                  {"DUPLIKAT.WAV", "DUPLIKAT.DAT", "DUPLIKAT.OBW"}, {"NOWY.WAV", "NOWY.DAT"}},
         TwinCase{"RenameUpperLeavesTheTwinsSidecar",
                  {"Duplikat.wav", "DUPLIKAT.WAV", "Duplikat.DAT"}, "DUPLIKAT.WAV", true,
-                 {"DUPLIKAT.WAV"}, {"Duplikat.wav", "Duplikat.DAT"}, {"NOWY.WAV"}}),
+                 {"DUPLIKAT.WAV"}, {"Duplikat.wav", "Duplikat.DAT"}, {"NOWY.WAV"}},
+        // Another recording of the same base name uses the companions too: they stay.
+        TwinCase{"DeleteMp3LeavesTheCompanionsTheWaveUsesToo",
+                 {"A.WAV", "A.MP3", "A.DAT", "A.OBW"}, "A.MP3", false, {"A.MP3"},
+                 {"A.WAV", "A.DAT", "A.OBW"}, {}},
+        TwinCase{"DeleteWaveLeavesTheCompanionsAnMp2InAnotherCaseUsesToo",
+                 {"A.WAV", "a.mp2", "a.dat"}, "A.WAV", false, {"A.WAV"}, {"a.mp2", "a.dat"}, {}},
+        TwinCase{"RenameMp3LeavesTheCompanionsTheWaveUsesToo",
+                 {"A.WAV", "A.MP3", "A.DAT", "A.OBW"}, "A.MP3", true, {"A.MP3"},
+                 {"A.WAV", "A.DAT", "A.OBW"}, {"NOWY.WAV"}}),
     [](const ::testing::TestParamInfo<TwinCase>& info) { return std::string(info.param.name); });
+
+// The delete question says which companions stay and whose they are too.
+TEST_F(FileOps, TheDeleteQuestionNamesTheCompanionsThatStay) {
+    file("A.WAV");
+    file("A.MP3");
+    file("A.DAT");
+    file("B.WAV");
+    file("B.MP3");
+    file("B.DAT");
+    file("B.OBW");
+    file("C.WAV");
+    file("C.DAT");
+    EXPECT_EQ(platform::win1250ToUtf8(catalog::SharedCompanionsNote(drive.winPath("A.MP3"))),
+              "Opis A.DAT należy też do A.WAV: zostaje");
+    EXPECT_EQ(platform::win1250ToUtf8(catalog::SharedCompanionsNote(drive.winPath("B.WAV"))),
+              "Opis B.DAT i obwiednia B.OBW należą też do B.MP3: zostają");
+    EXPECT_EQ(catalog::SharedCompanionsNote(drive.winPath("C.WAV")), "");
+}
 
 }  // namespace

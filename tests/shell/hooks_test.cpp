@@ -104,6 +104,18 @@ TEST_F(Hooks, TitleComesFromTheSidecarOrTheDefault) {
     EXPECT_EQ(b, "Nie ma opisu");
 }
 
+// Case twins: TAKE.WAV is described, take.wav is not; each row shows its own.
+TEST_F(Hooks, ACaseTwinsRowNeverShowsTheOtherTwinsTitle) {
+    writeWave(drive.hostPath("TAKE.WAV"), 44100, 2, 44100 * 4);
+    writeWave(drive.hostPath("take.wav"), 44100, 2, 44100 * 4);
+    drive.writeFile("TAKE.DAT", "Tyt=Wielki\r\n");
+    std::string upper, lower;
+    shell::TitleHook(drive.winPath("TAKE.WAV"), upper);
+    shell::TitleHook(drive.winPath("take.wav"), lower);
+    EXPECT_EQ(upper, "Wielki");
+    EXPECT_EQ(lower, "Nie ma opisu");
+}
+
 TEST_F(Hooks, UnreadableRecordingGivesDefaultsWithoutThrowing) {
     writeWave(drive.hostPath("NARROW.WAV"), 8000, 1, 8000 * 2 * 7);
     writeWave(drive.hostPath("WIDE.WAV"), 192000, 2, 192000 * 4 * 2);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #include "descriptions/infochunk.h"
@@ -336,6 +337,114 @@ TEST_F(Tool, SetTakesCueTimesInsideTheRecordingAndUnsetsThem) {
     EXPECT_EQ(valueOf(run({"show", file}).out, "OutMs"), "100");
     r = run({"set", file, "MixMs="});
     EXPECT_EQ(r.rc, 0) << r.err;
+}
+
+// TAKE.WAV is described, take.wav beside it is not: take.wav shows and keeps no word or time
+// of TAKE.WAV's, and its save makes its own sidecar of its own description only.
+TEST_F(Tool, ACaseTwinNeverReadsOrCopiesTheOtherTwinsDescription) {
+    const std::string wave = CanonicalWave(Audio(44100 * 4 * 2));  // 2 s
+    const std::string upper = put("TAKE.WAV", wave);
+    const std::string lower = put("take.wav", wave);
+    ASSERT_EQ(run({"set", upper, "Tyt=Wielki", "IntMs=00:01.000"}).rc, 0);
+    const std::string upperSidecar = drive.readFile("TAKE.DAT");
+    const Result shown = run({"show", lower});
+    EXPECT_EQ(valueOf(shown.out, "Tyt"), "Nie ma opisu");
+    EXPECT_EQ(valueOf(shown.out, "IntMs"), "0");
+    const Result r = run({"set", lower, "Wyk=Male"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    ASSERT_TRUE(drive.exists("take.DAT"));
+    const std::string own = drive.readFile("take.DAT");
+    EXPECT_EQ(own.find("Wielki"), std::string::npos) << own;
+    EXPECT_NE(own.find("Int=00:00.000"), std::string::npos) << own;
+    EXPECT_EQ(drive.readFile("TAKE.DAT"), upperSidecar);
+    EXPECT_EQ(valueOf(run({"show", upper}).out, "Tyt"), "Wielki");
+}
+
+// "Nie ma opisu" is what an undescribed recording is shown with, never a title a save stores.
+TEST_F(Tool, ThePlaceholderTitleIsNeverStoredBySetImportOrTrim) {
+    if (std::system("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+    for (const std::vector<std::string>& command :
+         std::vector<std::vector<std::string>>{{"set", "Wyk=Ktoś"}, {"trim", "--apply"}}) {
+        SCOPED_TRACE(command[0]);
+        const std::string file = host(command[0] + ".wav");
+        const std::string sox = "sox -n -r 8000 -c 1 -b 16 '" + file +
+                                "' synth 1 sine 440 pad 0.5 0.5 2>/dev/null";
+        ASSERT_EQ(std::system(sox.c_str()), 0);
+        ASSERT_EQ(valueOf(run({"show", file}).out, "Tyt"), "Nie ma opisu");
+        const Result r = run({command[0], file, command[1]});
+        ASSERT_EQ(r.rc, 0) << r.err;
+        const std::string sidecar = drive.readFile(command[0] + ".DAT");
+        EXPECT_NE(sidecar.find("Tyt=\r\n"), std::string::npos) << sidecar;
+        EXPECT_EQ(drive.readFile(command[0] + ".wav").find("Nie ma opisu"), std::string::npos);
+        // Described now, with an empty title.
+        EXPECT_EQ(valueOf(run({"show", file}).out, "Tyt"), "<none>");
+    }
+    // import: a performer from another program's item, no title anywhere.
+    const std::string file =
+        put("imp.wav", WaveBuilder()
+                           .fmt(1, 8000, 16)
+                           .list("INFO", InfoItem("IART", "Wykonawca") + InfoItem("ISFT", "Lavf"))
+                           .data(Audio(3200))
+                           .build());
+    const Result r = run({"import", file});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(drive.readFile("imp.DAT").find("Tyt=\r\n"), std::string::npos);
+    EXPECT_NE(drive.readFile("imp.DAT").find("Wyk=Wykonawca\r\n"), std::string::npos);
+}
+
+// A cue time the next load would read as another time is refused with the reason; the form
+// that reads back is taken.
+TEST_F(Tool, SetRefusesACueTimeThatWouldNotReadBackAsGiven) {
+    const std::string file = put("long.wav", CanonicalWave(Audio(8000 * 4 * 297), 2, 8000));
+    struct Case {
+        const char* assignment;
+        int rc;
+        const char* shownOutMs;  // after the call
+    } cases[] = {
+        {"OutMs=1382", 2, "297000"},   // under half: read as a distance from the end
+        {"OutMs=04:55.618", 0, "295618"},
+        {"OutMs=200000", 0, "200000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.assignment);
+        const Result r = run({"set", file, c.assignment});
+        EXPECT_EQ(r.rc, c.rc) << r.err;
+        if (c.rc != 0) EXPECT_NE(r.err.find("odległość od końca"), std::string::npos) << r.err;
+        EXPECT_EQ(valueOf(run({"show", file}).out, "OutMs"), c.shownOutMs);
+    }
+    // A fade-in before the new start would be moved to it.
+    ASSERT_EQ(run({"set", file, "NwPMs=10000"}).rc, 0);
+    const Result r = run({"set", file, "FInMs=5000"});
+    EXPECT_EQ(r.rc, 2) << r.err;
+    EXPECT_NE(r.err.find("po kolei"), std::string::npos) << r.err;
+}
+
+// A format no recording has (65535 channels, a rate of 4294967295 Hz) is refused as the
+// dialog refuses other unusable ones, by check and by set.
+TEST_F(Tool, AnImpossibleFormatIsRefused) {
+    auto wave = [](uint16_t channels, uint32_t rate) {
+        std::string fmt = le16(1) + le16(channels) + le32(rate) + le32(rate * 2u * channels) +
+                          le16(static_cast<uint16_t>(2 * channels)) + le16(16);
+        std::string body = "WAVEfmt " + le32(16) + fmt + "data" + le32(4000) + std::string(4000, '\0');
+        return "RIFF" + le32(static_cast<uint32_t>(body.size())) + body;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"channels.wav", wave(65535, 44100), "Nieprawidłowa liczba kanałów: 65535"},
+        {"rate.wav", wave(2, 4294967295u), "Nieprawidłowa częstotliwość próbkowania: 4294967295 Hz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = put(c.name, c.bytes);
+        const Result checked = run({"check", file});
+        EXPECT_EQ(checked.rc, 1);
+        EXPECT_NE(checked.out.find(c.why), std::string::npos) << checked.out;
+        EXPECT_EQ(run({"set", file, "Tyt=X"}).rc, 1);
+        EXPECT_EQ(drive.readFile(c.name), c.bytes);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,164 @@
+// The description dialog's accept against another workstation: the dialog opens a recording
+// (load and what it loaded kept), another process (sonvera-tool set) saves meanwhile, then the
+// dialog accepts. Nothing the other workstation saved is put back unless the operator changed
+// the same field and says so.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "descriptions/accept.h"
+#include "descriptions/opis.h"
+#include "descriptions/recording.h"
+#include "descriptions/recordinglock.h"
+#include "platform/codepage.h"
+#include "services/scriptedpresenter.h"
+#include "tempdrive.h"
+#include "wavebuilder.h"
+
+using namespace testwave;
+namespace d = descriptions;
+
+namespace {
+
+// sonvera-tool in a process of its own; its exit code.
+int runToolProcess(const std::vector<std::string>& args) {
+    std::fflush(stdout);  // nothing of ours is written twice by the child
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<std::string> copy = args;
+        std::string tool = SONVERA_TOOL_PATH;
+        std::vector<char*> argv{tool.data()};
+        for (std::string& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        freopen("/dev/null", "w", stdout);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+struct Case {
+    const char* name;
+    // The operator's change in the dialog.
+    std::vector<std::pair<d::OpisMember, std::string>> texts;
+    std::vector<std::pair<d::CueTimeMember, int32_t>> times;
+    // What the other workstation saves meanwhile (nothing: no other save).
+    std::vector<std::string> otherSet;
+    // The decision box: shown, and the operator's answer.
+    bool asks;
+    services::DecisionAnswer answer;
+    // What the files hold afterwards.
+    std::string tyt, kom, wyk;
+    int32_t intMs;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const Case kCases[] = {
+    {"NothingChangedElsewhere", {{&d::OpisType::Wyk, "Operator"}}, {}, {}, false,
+     services::DecisionAnswer::CloseBox, "Stary", "Stary kompozytor", "Operator", 1000},
+    {"NothingChangedByTheOperator", {}, {}, {"Kom=X", "Tyt=Y"}, false,
+     services::DecisionAnswer::CloseBox, "Y", "X", "Stary wykonawca", 1000},
+    {"DisjointFields", {{&d::OpisType::Wyk, "Operator"}}, {}, {"Kom=X", "Tyt=Y"}, false,
+     services::DecisionAnswer::CloseBox, "Y", "X", "Operator", 1000},
+    {"TheSameFieldKeptByTak", {{&d::OpisType::Tyt, "Moj"}}, {}, {"Kom=X", "Tyt=Y"}, true,
+     services::DecisionAnswer::Yes, "Moj", "X", "Stary wykonawca", 1000},
+    {"TheSameFieldLeftByNie", {{&d::OpisType::Tyt, "Moj"}}, {}, {"Kom=X", "Tyt=Y"}, true,
+     services::DecisionAnswer::No, "Y", "X", "Stary wykonawca", 1000},
+    {"TheSameValueOnBothIsNoQuestion", {{&d::OpisType::Tyt, "Y"}}, {}, {"Tyt=Y"}, false,
+     services::DecisionAnswer::CloseBox, "Y", "Stary kompozytor", "Stary wykonawca", 1000},
+    {"CueTimesDisjoint", {}, {{&d::SygnalType::IntMs, 1500}}, {"Tyt=Y"}, false,
+     services::DecisionAnswer::CloseBox, "Y", "Stary kompozytor", "Stary wykonawca", 1500},
+    {"CueTimeKeptElsewhere", {{&d::OpisType::Wyk, "Operator"}}, {}, {"IntMs=00:02.000"}, false,
+     services::DecisionAnswer::CloseBox, "Stary", "Stary kompozytor", "Operator", 2000},
+    {"TheSameCueTimeKeptByTak", {}, {{&d::SygnalType::IntMs, 1500}}, {"IntMs=00:02.000"}, true,
+     services::DecisionAnswer::Yes, "Stary", "Stary kompozytor", "Stary wykonawca", 1500},
+};
+
+class AcceptOnDisk : public testsupport::TempDriveTest,
+                     public ::testing::WithParamInterface<Case> {};
+
+TEST_P(AcceptOnDisk, KeepsWhatTheOtherWorkstationSavedUnlessTheOperatorChoosesOtherwise) {
+    const Case& c = GetParam();
+    drive.writeFile("A.WAV", WaveBuilder().fmt(2, 44100, 16).data(Audio(44100 * 4 * 3)).build());
+    ASSERT_EQ(runToolProcess({"set", drive.hostPath("A.WAV").string(), "Tyt=Stary",
+                              "Wyk=Stary wykonawca", "Kom=Stary kompozytor", "IntMs=00:01.000"}),
+              0);
+
+    // The dialog opens the recording.
+    d::SygnalType s;
+    s.FileName = drive.winPath("A.WAV");
+    d::OpenedDescription opened;
+    {
+        d::RecordingLock lock;
+        ASSERT_EQ(lock.acquire(s.FileName), 0);
+        d::LoadRecording(s, true);
+        opened = d::CaptureOpenedDescription(s);
+    }
+    ASSERT_EQ(d::CurrentOpis.Tyt, "Stary");
+
+    // Another workstation saves while the dialog is open.
+    if (!c.otherSet.empty()) {
+        std::vector<std::string> args{"set", drive.hostPath("A.WAV").string()};
+        args.insert(args.end(), c.otherSet.begin(), c.otherSet.end());
+        ASSERT_EQ(runToolProcess(args), 0);
+    }
+
+    // The operator's accept: every row of the dialog, changed or not, as the dialog sends it.
+    d::DescriptionEdit edit;
+    for (const d::OpisMember m : {&d::OpisType::Tyt, &d::OpisType::Wyk, &d::OpisType::Kom}) {
+        std::string value = d::CurrentOpis.*m;
+        for (const auto& [member, text] : c.texts)
+            if (member == m) value = text;
+        edit.Texts.emplace_back(m, value);
+    }
+    edit.Times = {{&d::SygnalType::IntMs, s.IntMs}, {&d::SygnalType::NwPMs, s.NwPMs},
+                  {&d::SygnalType::NwKMs, s.NwKMs}, {&d::SygnalType::OutMs, s.OutMs}};
+    for (const auto& [member, ms] : c.times) edit.Times.emplace_back(member, ms);
+
+    services::ScriptedPresenter boxes;
+    if (c.asks) boxes.answerDecision(c.answer);
+    d::AcceptDescriptionOnDisk(s, opened, edit);
+    EXPECT_EQ(boxes.pendingAnswers(), 0u);
+    if (c.asks) {
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(platform::win1250ToUtf8(boxes.last().Line1).rfind(
+                      "Opis zmieniono w tym czasie na innym stanowisku: ", 0),
+                  0u)
+            << platform::win1250ToUtf8(boxes.last().Line1);
+    } else {
+        EXPECT_TRUE(boxes.shown().empty());
+    }
+
+    // What another reader finds in the files: the chunk and the sidecar agree.
+    d::SygnalType back;
+    back.FileName = drive.winPath("A.WAV");
+    d::LoadRecording(back, true);
+    EXPECT_EQ(d::CurrentOpis.Tyt.str(), c.tyt);
+    EXPECT_EQ(d::CurrentOpis.Kom.str(), c.kom);
+    EXPECT_EQ(d::CurrentOpis.Wyk.str(), c.wyk);
+    EXPECT_EQ(back.IntMs, c.intMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AcceptOnDisk, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The question names the fields both sides changed, by the labels the operator knows.
+TEST(AcceptOnDiskQuestion, NamesTheFieldsByTheirLabels) {
+    EXPECT_EQ(d::FieldLabel("Tyt"), "Tytuł");
+    EXPECT_EQ(d::FieldLabel("Kom"), "Kompozytor");
+    EXPECT_EQ(d::FieldLabel("IntMs"), "Intro");
+    EXPECT_EQ(d::FieldLabel("Dyr"), "Dyr");  // no label: its name
+}
+
+}  // namespace
