@@ -161,4 +161,24 @@ TEST(AcceptOnDiskQuestion, NamesTheFieldsByTheirLabels) {
     EXPECT_EQ(d::FieldLabel("Dyr"), "Dyr");  // no label: its name
 }
 
+// The dialog shows an undescribed recording's title as "Nie ma opisu" and sends that text
+// back unchanged with the rest: the save stores an empty title.
+using AcceptPlaceholder = testsupport::TempDriveTest;
+
+TEST_F(AcceptPlaceholder, TheShownPlaceholderIsNotStoredAsTheTitle) {
+    drive.writeFile("A.WAV", CanonicalWave(Audio(44100 * 4)));
+    d::SygnalType s;
+    s.FileName = drive.winPath("A.WAV");
+    d::LoadRecording(s, true);
+    ASSERT_EQ(d::CurrentOpis.Tyt, "Nie ma opisu");
+    const d::OpenedDescription opened = d::CaptureOpenedDescription(s);
+    d::DescriptionEdit edit;
+    edit.Texts = {{&d::OpisType::Tyt, d::CurrentOpis.Tyt.str()}, {&d::OpisType::Wyk, "Ktos"}};
+    d::AcceptDescriptionOnDisk(s, opened, edit);
+    const std::string sidecar = drive.readFile("A.DAT");
+    EXPECT_NE(sidecar.find("Tyt=\r\n"), std::string::npos) << sidecar;
+    EXPECT_NE(sidecar.find("Wyk=Ktos\r\n"), std::string::npos) << sidecar;
+    EXPECT_EQ(drive.readFile("A.WAV").find("Nie ma opisu"), std::string::npos);
+}
+
 }  // namespace

@@ -4,9 +4,11 @@
 // Readers read the files as they are, the scan names the journal, writers refuse with
 // error 218 and name it.
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -368,6 +370,42 @@ TEST_F(PlantedJournal, AGenuineJournalBuiltAsTheSaveBuildsItIsStillUndone) {
     s.FileName = drive.winPath("TAKE1.WAV");
     d::LoadRecording(s, true);
     EXPECT_EQ(d::LastIoError, 0);
+    EXPECT_EQ(drive.readFile("TAKE1.WAV"), original);
+    EXPECT_FALSE(drive.exists(kJournal));
+}
+
+// A reader that may not write the recording leaves even a genuine journal to a writer who
+// may, and reads the files as they are; the recording's owner's next load then undoes it.
+TEST_F(PlantedJournal, AReaderWhoMayNotWriteTheRecordingLeavesAGenuineJournal) {
+    if (geteuid() != 0) GTEST_SKIP() << "reading as another user needs root";
+    const std::string original = drive.readFile("TAKE1.WAV");
+    std::string damaged = original;
+    damaged.replace(44, 8, "HALFDONE");
+    put("TAKE1.WAV", damaged);
+    JournalSpec j = genuineLooking('P');
+    j.undo = {{44, original.substr(44, 8)}};
+    j.temp.clear();
+    plant(j);
+    ASSERT_EQ(chmod(drive.root().c_str(), 0755), 0);
+    const auto before = snapshot();
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(20);
+        d::SygnalType s;
+        s.FileName = drive.winPath("TAKE1.WAV");
+        d::LoadRecording(s, true);
+        _exit(d::LastIoError == 0 && d::CurrentOpis.Tyt == "Raz" ? 0 : 21);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(snapshot(), before);
+    // The owner's load undoes it.
+    d::SygnalType s;
+    s.FileName = drive.winPath("TAKE1.WAV");
+    d::LoadRecording(s, true);
     EXPECT_EQ(drive.readFile("TAKE1.WAV"), original);
     EXPECT_FALSE(drive.exists(kJournal));
 }
