@@ -395,6 +395,22 @@ TEST_F(CatalogFormTest, DeleteTakesCompanionsAndMovesTheCursorUp) {
     EXPECT_FALSE(form.Finished());
 }
 
+// A.MP3 beside A.WAV: the question says that A.DAT stays, and it does.
+TEST_F(CatalogFormTest, DeleteAsksNamingTheCompanionsAnotherRecordingUsesAndKeepsThem) {
+    for (const char* n : {"NAGR/A.MP3", "NAGR/A.WAV", "NAGR/A.DAT"}) file(n);
+    Settings.CzyNadkatalog = false;
+    config.SelName = "A.MP3";
+    open();
+    dialogs.answerDecision(services::DecisionAnswer::Yes);
+    key(Qt::Key_Delete);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.last().Line1, pl("Czy skasować zbiór ?"));
+    EXPECT_EQ(dialogs.last().Line2, pl("A.MP3 - Opis A.DAT należy też do A.WAV: zostaje"));
+    EXPECT_FALSE(drive.exists("NAGR/A.MP3"));
+    EXPECT_TRUE(drive.exists("NAGR/A.WAV"));
+    EXPECT_TRUE(drive.exists("NAGR/A.DAT"));
+}
+
 TEST_F(CatalogFormTest, DeletingTheLastFilesEmptiesTheList) {
     file("NAGR/A.WAV");
     file("NAGR/B.WAV");
