@@ -85,6 +85,26 @@ constexpr Label kLabels[] = {
     {"FOuMs", "Wyciszenie"},
 };
 
+// The fields a question names, as many as its line holds ("Tytuł, Kompozytor"), the rest
+// as "i inne".
+std::string shownNames(const std::vector<std::string>& labels) {
+    constexpr std::size_t kRoom = 19;  // characters beside the question, in the box's font
+    auto characters = [](const std::string& utf8) {
+        std::size_t n = 0;
+        for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return n;
+    };
+    std::string shown;
+    std::size_t taken = 0;
+    for (const std::string& label : labels) {
+        const std::string longer = shown.empty() ? label : shown + ", " + label;
+        if (!shown.empty() && characters(longer) > kRoom) break;
+        shown = longer;
+        ++taken;
+    }
+    return taken < labels.size() ? shown + " i inne" : shown;
+}
+
 }  // namespace
 
 std::string FieldLabel(std::string_view shortName) {
@@ -153,12 +173,10 @@ void AcceptDescriptionOnDisk(SygnalType& working, const OpenedDescription& opene
         }
     }
     if (!conflicts.empty()) {
-        std::string names;
-        for (const std::string& c : conflicts) names += (names.empty() ? "" : ", ") + c;
         services::AskDecision(
-            platform::utf8ToWin1250("Opis zmieniono w tym czasie na innym stanowisku: " + names +
-                                    "."),
-            platform::utf8ToWin1250("Zapisać Twoje wartości tych pól?"), 2);
+            platform::utf8ToWin1250("Opis zmieniono w tym czasie na innym stanowisku:"),
+            platform::utf8ToWin1250(shownNames(conflicts) + ". Zapisać Twoje wartości tych pól?"),
+            2);
         const bool keepMine = services::UiEvent.What == services::evCommand &&
                               services::UiEvent.Code == services::cmdYes;
         services::ClearEvent();

@@ -52,6 +52,7 @@ struct Case {
     std::vector<std::string> otherSet;
     // The decision box: shown, and the operator's answer.
     bool asks;
+    const char* question;  // the fields it names
     services::DecisionAnswer answer;
     // What the files hold afterwards.
     std::string tyt, kom, wyk;
@@ -64,23 +65,27 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 const Case kCases[] = {
     {"NothingChangedElsewhere", {{&d::OpisType::Wyk, "Operator"}}, {}, {}, false,
-     services::DecisionAnswer::CloseBox, "Stary", "Stary kompozytor", "Operator", 1000},
+     "", services::DecisionAnswer::CloseBox, "Stary", "Stary kompozytor", "Operator", 1000},
     {"NothingChangedByTheOperator", {}, {}, {"Kom=X", "Tyt=Y"}, false,
-     services::DecisionAnswer::CloseBox, "Y", "X", "Stary wykonawca", 1000},
+     "", services::DecisionAnswer::CloseBox, "Y", "X", "Stary wykonawca", 1000},
     {"DisjointFields", {{&d::OpisType::Wyk, "Operator"}}, {}, {"Kom=X", "Tyt=Y"}, false,
-     services::DecisionAnswer::CloseBox, "Y", "X", "Operator", 1000},
+     "", services::DecisionAnswer::CloseBox, "Y", "X", "Operator", 1000},
     {"TheSameFieldKeptByTak", {{&d::OpisType::Tyt, "Moj"}}, {}, {"Kom=X", "Tyt=Y"}, true,
-     services::DecisionAnswer::Yes, "Moj", "X", "Stary wykonawca", 1000},
+     "Tytuł", services::DecisionAnswer::Yes, "Moj", "X", "Stary wykonawca", 1000},
     {"TheSameFieldLeftByNie", {{&d::OpisType::Tyt, "Moj"}}, {}, {"Kom=X", "Tyt=Y"}, true,
-     services::DecisionAnswer::No, "Y", "X", "Stary wykonawca", 1000},
+     "Tytuł", services::DecisionAnswer::No, "Y", "X", "Stary wykonawca", 1000},
+    {"ThreeFieldsNamedAsFarAsTheLineHolds",
+     {{&d::OpisType::Tyt, "A"}, {&d::OpisType::Wyk, "B"}, {&d::OpisType::Kom, "C"}}, {},
+     {"Tyt=Y", "Wyk=Z", "Kom=X"}, true, "Tytuł, Wykonawca i inne",
+     services::DecisionAnswer::No, "Y", "X", "Z", 1000},
     {"TheSameValueOnBothIsNoQuestion", {{&d::OpisType::Tyt, "Y"}}, {}, {"Tyt=Y"}, false,
-     services::DecisionAnswer::CloseBox, "Y", "Stary kompozytor", "Stary wykonawca", 1000},
+     "", services::DecisionAnswer::CloseBox, "Y", "Stary kompozytor", "Stary wykonawca", 1000},
     {"CueTimesDisjoint", {}, {{&d::SygnalType::IntMs, 1500}}, {"Tyt=Y"}, false,
-     services::DecisionAnswer::CloseBox, "Y", "Stary kompozytor", "Stary wykonawca", 1500},
+     "", services::DecisionAnswer::CloseBox, "Y", "Stary kompozytor", "Stary wykonawca", 1500},
     {"CueTimeKeptElsewhere", {{&d::OpisType::Wyk, "Operator"}}, {}, {"IntMs=00:02.000"}, false,
-     services::DecisionAnswer::CloseBox, "Stary", "Stary kompozytor", "Operator", 2000},
+     "", services::DecisionAnswer::CloseBox, "Stary", "Stary kompozytor", "Operator", 2000},
     {"TheSameCueTimeKeptByTak", {}, {{&d::SygnalType::IntMs, 1500}}, {"IntMs=00:02.000"}, true,
-     services::DecisionAnswer::Yes, "Stary", "Stary kompozytor", "Stary wykonawca", 1500},
+     "Intro", services::DecisionAnswer::Yes, "Stary", "Stary kompozytor", "Stary wykonawca", 1500},
 };
 
 class AcceptOnDisk : public testsupport::TempDriveTest,
@@ -130,10 +135,10 @@ TEST_P(AcceptOnDisk, KeepsWhatTheOtherWorkstationSavedUnlessTheOperatorChoosesOt
     EXPECT_EQ(boxes.pendingAnswers(), 0u);
     if (c.asks) {
         ASSERT_EQ(boxes.shown().size(), 1u);
-        EXPECT_EQ(platform::win1250ToUtf8(boxes.last().Line1).rfind(
-                      "Opis zmieniono w tym czasie na innym stanowisku: ", 0),
-                  0u)
-            << platform::win1250ToUtf8(boxes.last().Line1);
+        EXPECT_EQ(platform::win1250ToUtf8(boxes.last().Line1),
+                  "Opis zmieniono w tym czasie na innym stanowisku:");
+        EXPECT_EQ(platform::win1250ToUtf8(boxes.last().Line2),
+                  std::string(c.question) + ". Zapisać Twoje wartości tych pól?");
     } else {
         EXPECT_TRUE(boxes.shown().empty());
     }
