@@ -6,9 +6,11 @@
 #include "catalog/catalogsettings.h"
 #include "catalog/dkatalog.h"
 #include "drawkit/grid.h"
+#include "platform/filesystem.h"
 #include "platform/system.h"
 #include "services/inifile.h"
 #include "services/texthelpers.h"
+#include "shell/cmdline.h"
 #include "shell/hooks.h"
 
 namespace shell {
@@ -62,8 +64,21 @@ void TForm1::FormCreate() {
     k.AllowDelete = catalog::Settings.CzyKasZmien ? 1 : 0;
 }
 
+void TForm1::StartWith(const std::string& selName, int viewMode, int sortMode) {
+    if (!selName.empty()) katStan_.SelName = selName;
+    if (viewMode >= catalog::vmNames && viewMode <= catalog::vmTechInfo)
+        katStan_.ViewMode = static_cast<uint8_t>(viewMode);
+    if (sortMode >= catalog::sortName && sortMode <= catalog::sortSize)
+        katStan_.SortMode = static_cast<uint8_t>(sortMode);
+}
+
 void TForm1::FormShow() {
     catalog::RunCatalog(katStan_);
+    if (remembersPlace_) {
+        const platform::HostPath dir = platform::resolvePath(katStan_.Directory);
+        if (dir.error == 0 && dir.exists)
+            WriteLastPlace({dir.host, katStan_.ViewMode, katStan_.SortMode});
+    }
     QCoreApplication::quit();
 }
 

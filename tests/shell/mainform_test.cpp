@@ -3,7 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <sstream>
+
 #include "catalog/catalogsettings.h"
+#include "catalog/catalogstate.h"
+#include "catalog/dkatalog.h"
+#include "platform/codepage.h"
+#include "shell/cmdline.h"
 #include "platform/filesystem.h"
 #include "platform/system.h"
 #include "services/texthelpers.h"
@@ -83,6 +91,28 @@ TEST_F(MainForm, SettingsAreReadOnlyFromTheProgramsOwnFile) {
         EXPECT_EQ(form.KatStan().AllowDelete, c.allowDelete) << c.chosen;
         EXPECT_EQ(shell::ChosenConfigFile(), c.chosen);
     }
+}
+
+// "sonvera DIR/B.WAV", as a file manager starts it: the catalog opens in DIR with the cursor
+// on B.WAV.
+TEST_F(MainForm, ARecordingGivenOpensItsDirectoryWithTheCursorOnIt) {
+    for (const char* n : {"NAGR/A.WAV", "NAGR/B.WAV", "NAGR/C.WAV"}) drive.writeFile(n, "x");
+    std::ostringstream out, err;
+    const shell::StartRequest start = shell::ParseStartArguments(
+        {drive.hostPath("NAGR/B.WAV").string()}, out, err);
+    ASSERT_EQ(start.ExitCode, -1) << err.str();
+    char* before = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(start.Directory.c_str()), 0);
+    shell::TForm1 form;
+    form.FormCreate();
+    form.StartWith(platform::utf8ToWin1250(start.FileName), 0, 0);
+    catalog::TKatalog catalogForm;
+    catalogForm.Open(form.KatStan());
+    EXPECT_EQ(catalog::State.CurDir, drive.winPath("NAGR"));
+    const catalog::TInfoZb& e = catalog::Entries[catalog::State.Cursor];
+    EXPECT_EQ(e.Name + e.Ext, "B.WAV");
+    ASSERT_EQ(chdir(before), 0);
+    free(before);
 }
 
 }  // namespace
