@@ -127,16 +127,30 @@ void AcceptDescriptionOnDisk(SygnalType& working, const OpenedDescription& opene
     // Held to the end of the save: no other writer's save falls between this load and it.
     RecordingLock lock;
     (void)lock.acquire(working.FileName);  // without it the save itself reports why
-    OpenedDescription now;
-    stampFiles(working.FileName, now);
-    if (now.Recording == opened.Recording && now.Sidecar == opened.Sidecar) {
-        AcceptDescription(working, edit);
-        return;
-    }
     // What the editor made of what it opened.
     SygnalType mine = working;
     OpisType mineOpis = CurrentOpis;
     ApplyDescriptionEdit(mine, mineOpis, edit);
+    // One log line per save: the file and the fields the operator changed.
+    std::string changed;
+    for (const OpisFieldInfo& f : kOpisFields) {
+        if (!isCueText(f.Member) && mineOpis.*f.Member != opened.Opis.*f.Member)
+            changed += std::string(changed.empty() ? "" : ", ") + f.Name;
+    }
+    for (std::size_t i = 1; i < kCueTimeCount; ++i) {
+        if (mine.*kCueTimeMembers[i] != opened.Times.*kCueTimeMembers[i])
+            changed += std::string(changed.empty() ? "" : ", ") + kCueTimeNames[i];
+    }
+    const std::string logLine =
+        "Zapisano opis " + working.FileName + ": " + (changed.empty() ? "bez zmian" : changed);
+
+    OpenedDescription now;
+    stampFiles(working.FileName, now);
+    if (now.Recording == opened.Recording && now.Sidecar == opened.Sidecar) {
+        AcceptDescription(working, edit);
+        services::WriteLogLine(logLine);
+        return;
+    }
     // What is on disk now.
     SygnalType disk;
     disk.Name = working.Name;
@@ -190,6 +204,7 @@ void AcceptDescriptionOnDisk(SygnalType& working, const OpenedDescription& opene
     CurrentOpis = merged;
     SaveRecording(result);
     working = result;
+    services::WriteLogLine(logLine + (conflicts.empty() ? "" : " (pola zmienione tez gdzie indziej)"));
 }
 
 std::string TypedTextToMazovia(std::string_view win1250) {

@@ -16,6 +16,7 @@
 #include "descriptions/recordinglock.h"
 #include "platform/codepage.h"
 #include "services/scriptedpresenter.h"
+#include "services/texthelpers.h"
 #include "tempdrive.h"
 #include "wavebuilder.h"
 
@@ -184,6 +185,26 @@ TEST_F(AcceptPlaceholder, TheShownPlaceholderIsNotStoredAsTheTitle) {
     EXPECT_NE(sidecar.find("Tyt=\r\n"), std::string::npos) << sidecar;
     EXPECT_NE(sidecar.find("Wyk=Ktos\r\n"), std::string::npos) << sidecar;
     EXPECT_EQ(drive.readFile("A.WAV").find("Nie ma opisu"), std::string::npos);
+}
+
+// Every save of the dialog leaves one log line: the file and the fields the operator changed.
+TEST_F(AcceptPlaceholder, ASaveIsLoggedWithTheFieldsTheOperatorChanged) {
+    drive.writeFile("A.WAV", CanonicalWave(Audio(44100 * 4)));
+    d::SygnalType s;
+    s.FileName = drive.winPath("A.WAV");
+    d::LoadRecording(s, true);
+    const d::OpenedDescription opened = d::CaptureOpenedDescription(s);
+    d::DescriptionEdit edit;
+    edit.Texts = {{&d::OpisType::Tyt, d::CurrentOpis.Tyt.str()}, {&d::OpisType::Wyk, "Ktos"},
+                  {&d::OpisType::Kom, "Inny"}};
+    edit.Times = {{&d::SygnalType::IntMs, 500}};
+    services::LogFileName = drive.winPath("LOG.TXT");
+    d::AcceptDescriptionOnDisk(s, opened, edit);
+    services::LogFileName.clear();
+    const std::string log = drive.readFile("LOG.TXT");
+    EXPECT_NE(log.find("->  Zapisano opis " + drive.winPath("A.WAV") + ": Wyk, Kom, IntMs\n"),
+              std::string::npos)
+        << log;
 }
 
 }  // namespace
