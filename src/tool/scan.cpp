@@ -17,6 +17,7 @@
 #include "tool/batch.h"
 #include "tool/commands.h"
 #include "tool/toolcommon.h"
+#include "tool/usage.h"
 
 namespace tool::internal {
 
@@ -320,7 +321,8 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             if (counts[k] != 0) out << "; " << kKinds[k].second << ": " << counts[k];
         out << "\n";
     }
-    return failed || !findings.empty() ? kExitFileError : kExitOk;
+    if (failed) return kExitFileError;
+    return findings.empty() ? kExitOk : kExitFindings;
 }
 
 }  // namespace tool::internal

@@ -1,11 +1,13 @@
 // The commands of sonvera-tool over the description code.
 #include "tool/tool.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string_view>
 
 #include "descriptions/accept.h"
@@ -22,6 +24,7 @@
 #include "services/texthelpers.h"
 #include "tool/commands.h"
 #include "tool/toolcommon.h"
+#include "tool/usage.h"
 
 namespace tool {
 
@@ -41,11 +44,13 @@ const char* const kUsage =
     "  sonvera-tool scan KATALOG... [--json] [--recursive]\n"
     "  sonvera-tool trim ZBIÓR... [--threshold DB] [--apply]\n"
     "  sonvera-tool import ZBIÓR... [--overwrite]\n"
+    "  sonvera-tool help POLECENIE | POLECENIE --help   opis polecenia i jego opcji\n"
     "  sonvera-tool --help | --version\n"
     "ZBIÓR to ścieżka systemu (UTF-8); program widzi ją przez mapę dysków,\n"
     "w której C: to katalog \"/\" (np. /srv/a.wav to C:\\srv\\a.wav).\n"
-    "Kod wyjścia: 0 dobrze, 1 błąd zbioru (albo zbiór, którego nie można opisać),\n"
-    "2 błędne wywołanie.\n";
+    "Kod wyjścia (każde polecenie): 0 wszystko zrobione, nic do zgłoszenia; 1 zbioru\n"
+    "nie można było odczytać albo zapisać; 2 błędne wywołanie; 3 zrobione, są uwagi\n"
+    "(scan, check).\n";
 
 // The fields a station fills, with what they mean, for --help. The rest of the 82 fields
 // (standard INFO items the program leaves empty, fields other programs carry) can be set by
@@ -143,12 +148,25 @@ int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     }
     if (files.empty()) return usage(err, "show: brak zbioru");
     int rc = kExitOk;
+    // JSON is one document: an object for one file, an array of them for several.
+    const bool array = json && files.size() > 1;
+    if (array) out << "[";
+    bool first = true;
     for (std::size_t k = 0; k < files.size(); ++k) {
-        // Several files: each block is headed by its file's name (JSON: one object a line,
-        // with the name in "File").
+        // Several files: each block is headed by its file's name.
         if (files.size() > 1 && !json) out << (k > 0 ? "\n" : "") << "==> " << files[k] << " <==\n";
-        if (showOne(files[k], json, files.size() > 1, out, err) != kExitOk) rc = kExitFileError;
+        std::ostringstream one;
+        if (showOne(files[k], json, files.size() > 1, one, err) != kExitOk) {
+            rc = kExitFileError;
+            continue;
+        }
+        if (array) out << (first ? "\n" : ",\n");
+        out << one.str();
+        first = false;
     }
+    if (array) out << "\n]";
+    if (json && !first) out << "\n";
+    if (array && first) out << "\n";
     return rc;
 }
 
@@ -191,11 +209,9 @@ int showOne(const std::string& file, bool json, bool named, std::ostream& out, s
         for (const auto& [k, v] : fields) out << k << "=" << v << "\n";
         return kExitOk;
     }
-    std::string sep = "{";
-    if (named) {
-        out << sep << jsonString("File") << ":" << jsonString(file);
-        sep = ",";
-    }
+    (void)named;
+    out << "{" << jsonString("file") << ":" << jsonString(file);
+    std::string sep = ",";
     for (const auto& [k, v] : numbers) {
         out << sep << jsonString(k) << ":" << v;
         sep = ",";
@@ -203,7 +219,7 @@ int showOne(const std::string& file, bool json, bool named, std::ostream& out, s
     out << sep << jsonString("Title") << ":" << jsonString(title);
     for (const auto& [k, v] : times) out << sep << jsonString(k) << ":" << v;
     for (const auto& [k, v] : fields) out << sep << jsonString(k) << ":" << jsonString(v);
-    out << "}\n";
+    out << "}";
     return kExitOk;
 }
 
@@ -277,10 +293,20 @@ std::optional<int32_t> parseTime(const std::string& text) {
 }
 
 int set(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.size() < 3) return usage(err, "set: brak zbioru albo pól");
-    const std::string& file = args[1];
+    bool cut = false;
+    std::vector<std::string> operands;
+    for (const std::string& a : args) {
+        if (a == "--cut") {
+            cut = true;
+        } else {
+            operands.push_back(a);
+        }
+    }
+    if (operands.size() < 3) return usage(err, "set: brak zbioru albo pól");
+    const std::string& file = operands[1];
     std::vector<Assignment> assignments;
-    for (std::size_t i = 2; i < args.size(); ++i) {
+    for (std::size_t i = 2; i < operands.size(); ++i) {
+        const std::vector<std::string>& args = operands;
         const std::size_t eq = args[i].find('=');
         if (eq == std::string::npos || eq == 0)
             return usage(err, "set: " + args[i] + ": brak \"=\"");
@@ -294,6 +320,22 @@ int set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return usage(err, "set: " + name + ": " + why);
         if (a.timeIndex >= 0 && !parseTime(a.value)) {
             return usage(err, "set: " + name + ": błędny czas " + args[i].substr(eq + 1));
+        }
+        // What the field would not hold whole is refused rather than stored cut (or, with
+        // --cut, stored cut as the dialog's field would take it).
+        if (a.field != nullptr && !cut) {
+            const std::size_t capacity = (d::CurrentOpis.*a.field->Member).capacity();
+            if (a.value.size() > capacity) {
+                return usage(err, "set: " + name + ": najwyżej " + std::to_string(capacity) +
+                                      " znaków (" + std::to_string(a.value.size()) +
+                                      " podano; --cut obcina)");
+            }
+            const bool digitsOnly =
+                a.field->Member == &d::OpisType::Rok || a.field->Member == &d::OpisType::Bpm;
+            if (digitsOnly &&
+                a.value.find_first_not_of("0123456789") != std::string::npos) {
+                return usage(err, "set: " + name + ": tylko cyfry (--cut przyjmuje mimo to)");
+            }
         }
         assignments.push_back(a);
     }
@@ -413,19 +455,26 @@ int check(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         }
         CollectingPresenter boxes;
         bool ok = false;
+        bool unreadable = false;  // rather than a recording that cannot be described
         if (!services::IsRecordingName(*winPath)) {
             boxes.lines.push_back(win1250ToUtf8(services::ErrorText(d::errBadFormat)));
         } else {
             try {
                 ok = d::CheckRecordingFile(*winPath);
+                unreadable = !ok && d::LastIoError != 0 && d::LastIoError != d::errBadFormat;
             } catch (const services::EInOutError& e) {
                 boxes.lines.push_back(win1250ToUtf8(services::ErrorText(e.ErrorCode)));
+                unreadable = e.ErrorCode != d::errBadFormat;
             }
         }
         out << file << ": " << (ok ? "tak" : "nie");
         for (const std::string& line : boxes.lines) out << ": " << line;
         out << "\n";
-        if (!ok) rc = kExitFileError;
+        if (unreadable) {
+            rc = kExitFileError;
+        } else if (!ok && rc == kExitOk) {
+            rc = kExitFindings;
+        }
     }
     return rc;
 }
@@ -528,9 +577,50 @@ std::string WindowsPathOfHost(const std::string& hostPath) {
     return win ? *win : std::string();
 }
 
+namespace {
+
+int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             const ToolOptions& options);
+
+}  // namespace
+
 int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             const ToolOptions& options) {
     if (args.empty()) return usage(err);
+    if (args[0] == "help" && args.size() >= 2) {
+        const CommandInfo* c = FindCommand({args.begin() + 1, args.end()});
+        if (c == nullptr) return usage(err, "nieznane polecenie " + args[1]);
+        out << CommandHelp(*c);
+        return kExitOk;
+    }
+    const CommandInfo* c = FindCommand(args);
+    if (c == nullptr) return dispatch(args, out, err, options);
+    for (std::size_t i = FirstOperand(*c); i < args.size(); ++i) {
+        if (args[i] == "--help" || args[i] == "-h") {
+            out << CommandHelp(*c);
+            return kExitOk;
+        }
+    }
+    if (int e = CheckOptions(*c, args, err)) return e;
+    // A file that is not there is said so in the command's words; the others are still done.
+    const std::vector<std::size_t> missing = MissingOperands(*c, args, err);
+    if (missing.empty()) return dispatch(args, out, err, options);
+    std::vector<std::string> rest;
+    bool anyOperand = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (std::find(missing.begin(), missing.end(), i) != missing.end()) continue;
+        if (i >= FirstOperand(*c) && args[i].rfind('-', 0) != 0) anyOperand = true;
+        rest.push_back(args[i]);
+    }
+    if (!anyOperand || c->Takes == Operands::FileAndFields) return kExitFileError;
+    const int rc = dispatch(rest, out, err, options);
+    return rc == kExitUsage ? rc : kExitFileError;
+}
+
+namespace {
+
+int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             const ToolOptions& options) {
     const std::string& command = args[0];
     if (command == "envelope" && args.size() >= 2 && args[1] == "make") {
         return envelopeMake(args, out, err, options);
@@ -553,5 +643,7 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     return usage(err, "nieznane polecenie " + command);
 }
+
+}  // namespace
 
 }  // namespace tool

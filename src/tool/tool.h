@@ -15,8 +15,8 @@
 // FILE is a host path (UTF-8). It is made absolute and turned into the Windows path the
 // program would see through the platform's drive map (C: is "/" unless configured), so
 // C:\... paths, the shared file access mode and every check apply exactly as in the program.
-// Output is UTF-8. Exit status: 0 success, 1 a file could not be read or written (or, for
-// check, a file cannot be described), 2 bad usage.
+// Output is UTF-8. Exit status of every command: 0 all done and nothing to report, 1 a file
+// could not be read or written, 2 wrong use, 3 done with findings (scan, check).
 #pragma once
 
 #include <iosfwd>
@@ -28,6 +28,7 @@ namespace tool {
 constexpr int kExitOk = 0;
 constexpr int kExitFileError = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitFindings = 3;  // done, with findings to report (scan, check)
 
 struct ToolOptions {
     bool progress = false;  // batches show a progress line on err (a terminal)

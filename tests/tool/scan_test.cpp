@@ -70,7 +70,7 @@ TEST_F(Scan, OneCaseOfEveryFindingGivesExactlyThoseLines) {
     makeLibrary();
     const auto before = snapshot();
     const Result r = run({"scan", host("lib")});
-    EXPECT_EQ(r.rc, tool::kExitFileError) << r.err;
+    EXPECT_EQ(r.rc, tool::kExitFindings) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(
         r.out,
@@ -98,7 +98,7 @@ TEST_F(Scan, OneCaseOfEveryFindingGivesExactlyThoseLines) {
 TEST_F(Scan, JsonCarriesTheSameFindingsWithTheirKinds) {
     makeLibrary();
     const Result r = run({"scan", "--json", host("lib")});
-    EXPECT_EQ(r.rc, tool::kExitFileError);
+    EXPECT_EQ(r.rc, tool::kExitFindings);
     EXPECT_EQ(r.out.substr(0, 14), "{\"findings\":[\n");
     EXPECT_NE(r.out.find("{\"file\":\"" + lib("DIFFER.WAV") +
                          "\",\"kind\":\"disagreement\",\"message\":\"opis w zbiorze i w .DAT "
@@ -138,7 +138,7 @@ TEST_F(Scan, RecursiveLooksIntoSubDirectoriesAfterTheFilesOfEach) {
     put("lib/Z.WAV", CanonicalWave(Audio(400)));
     put("lib/B/A.WAV", CanonicalWave(Audio(400)));
     const Result r = run({"scan", "--recursive", host("lib")});
-    EXPECT_EQ(r.rc, tool::kExitFileError);
+    EXPECT_EQ(r.rc, tool::kExitFindings);
     const std::size_t z = r.out.find(lib("Z.WAV") + ": brak opisu .DAT");
     const std::size_t a = r.out.find(lib("B/A.WAV") + ": brak opisu .DAT");
     ASSERT_NE(z, std::string::npos);
@@ -173,7 +173,7 @@ TEST_F(Scan, CompanionsInAnotherLetterCaseAreTheRecordingsOwn) {
     dat.replace(dat.find("Tyt=Dobry"), 9, "Tyt=Inny");
     put("lib/SUB/utwor.dat", dat);
     r = run({"scan", "--recursive", host("lib")});
-    EXPECT_EQ(r.rc, tool::kExitFileError);
+    EXPECT_EQ(r.rc, tool::kExitFindings);
     EXPECT_EQ(r.out.find(lib("SUB/Utwor.WAV") +
                          ": opis w zbiorze i w .DAT różni się: Tyt \"Dobry\" w zbiorze, "
                          "\"Inny\" w .DAT\n"),

@@ -113,12 +113,34 @@ TEST_F(Tool, SetStoresFieldsAndTimesAsTheProgramDoes) {
     EXPECT_EQ(valueOf(show.out, "FIn"), "00:00.250");
 }
 
-TEST_F(Tool, SetCutsALongValueAndSaysSo) {
+// A value the field would not hold whole, or not a number where the field takes digits, is
+// refused; --cut stores it as the dialog's field would take it.
+TEST_F(Tool, SetRefusesWhatAFieldWouldNotHoldUnlessToldToCut) {
     const std::string file = put("c.wav", CanonicalWave(Audio(400)));
-    const Result r = run({"set", file, "Rok=199999"});
-    EXPECT_EQ(r.rc, 0);
+    const std::string before = drive.readFile("c.wav");
+    struct Case {
+        const char* assignment;
+        const char* why;
+    } refused[] = {
+        {"Rok=20245", "najwyżej 4 znaków"},
+        {"Bpm=abc", "tylko cyfry"},
+        {"Rok=19x9", "tylko cyfry"},
+        {"Kod=123456789012", "najwyżej 11 znaków"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.assignment);
+        const Result r = run({"set", file, c.assignment});
+        EXPECT_EQ(r.rc, tool::kExitUsage);
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+        EXPECT_EQ(drive.readFile("c.wav"), before);
+    }
+    Result r = run({"set", file, "Rok=2024", "Bpm=128"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    r = run({"set", file, "Rok=199999", "--cut"});
+    EXPECT_EQ(r.rc, 0) << r.err;
     EXPECT_NE(r.err.find("Rok"), std::string::npos);
     EXPECT_EQ(valueOf(run({"show", file}).out, "Rok"), "1999");
+    EXPECT_EQ(valueOf(run({"show", file}).out, "Bpm"), "128");
 }
 
 TEST_F(Tool, SetOnAnMpegFileWritesOnlyTheSidecar) {
@@ -242,7 +264,7 @@ TEST_F(Tool, CheckGivesAVerdictPerFile) {
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.out, good + ": tak\n");
     r = run({"check", good, eight});
-    EXPECT_EQ(r.rc, tool::kExitFileError);
+    EXPECT_EQ(r.rc, tool::kExitFindings);
     EXPECT_EQ(r.out,
               good + ": tak\n" + eight + ": nie: Program obsługuje tylko zbiory 16 bitowe\n");
 }
@@ -325,9 +347,10 @@ TEST_F(Tool, ShowTakesSeveralFilesEachHeadedByItsName) {
     // One file that cannot be read spoils the exit status, not the others' output.
     r = run({"show", "--json", a, missing, b});
     EXPECT_EQ(r.rc, tool::kExitFileError);
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
-    EXPECT_NE(r.out.find("{\"File\":\"" + a + "\","), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("brak.wav"), std::string::npos);
+    EXPECT_EQ(r.out.rfind("[\n{\"file\":\"" + a + "\",", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("},\n{\"file\":\"" + b + "\","), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - 4), "}\n]\n") << r.out;
+    EXPECT_NE(r.err.find("brak.wav: Nie odnaleziono zbioru (błąd 2)"), std::string::npos);
 }
 
 TEST_F(Tool, SetTakesCueTimesInsideTheRecordingAndUnsetsThem) {
@@ -440,7 +463,7 @@ TEST_F(Tool, AnImpossibleFormatIsRefused) {
         SCOPED_TRACE(c.name);
         const std::string file = put(c.name, c.bytes);
         const Result checked = run({"check", file});
-        EXPECT_EQ(checked.rc, 1);
+        EXPECT_EQ(checked.rc, tool::kExitFindings);
         EXPECT_NE(checked.out.find(c.why), std::string::npos) << checked.out;
         EXPECT_EQ(run({"set", file, "Tyt=X"}).rc, 1);
         EXPECT_EQ(drive.readFile(c.name), c.bytes);
