@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdlib>
 
 #include "descriptions/opis.h"
@@ -91,7 +92,7 @@ void CueEditor::ResetCueState() {
     State.FilePath.clear();
     State.EnvelopePresent = false;
     State.EnvelopeSize = 0;
-    State.Envelope.fill(0);
+    State.Envelope.clear();
 }
 
 void CueEditor::LoadCueState(const descriptions::SygnalType& working) {
@@ -147,10 +148,8 @@ void CueEditor::LayoutViews() {
     CueView& s = Views[cvStart];
     s.Width = PanelOf(cvStart).Width;
     s.Span = s.Scale * s.Width * 10 + 1;
-    // The product is a 32-bit one, as it always was: past about six hours it wraps.
-    const auto product = static_cast<int32_t>(static_cast<uint32_t>(StartScrollPos) *
-                                              static_cast<uint32_t>(State.Length));
-    s.Start = truncToInt(static_cast<double>(product) / (kScrollMax * 2));
+    // In 64 bits: position times length passes 32 bits for recordings of about six hours.
+    s.Start = static_cast<int32_t>(int64_t{StartScrollPos} * State.Length / (kScrollMax * 2));
 
     CueView& e = Views[cvEnd];
     e.Width = PanelOf(cvEnd).Width;
@@ -192,6 +191,20 @@ void CueEditor::ClampCuePoints() {
     State.Outro = std::min(State.Outro, State.Length);
     State.FadeOut = std::min(State.FadeOut, State.Length);
     State.NowyKoniec = std::min(State.NowyKoniec, State.Length);
+}
+
+int32_t CueEditor::clampToRecording(int64_t timeMs) const {
+    const int64_t high = State.AudioPresent ? std::max(State.Length, 0) : INT32_MAX;
+    const int64_t low = State.AudioPresent ? 0 : INT32_MIN;
+    return static_cast<int32_t>(std::clamp(timeMs, low, high));
+}
+
+void CueEditor::SetIntroSeconds(int32_t seconds) {
+    State.Intro = clampToRecording(int64_t{seconds} * 1000 + State.NowyPoczatek);
+}
+
+void CueEditor::SetOutroSeconds(int32_t seconds) {
+    State.Outro = clampToRecording(int64_t{State.NowyKoniec} - int64_t{seconds} * 1000);
 }
 
 void CueEditor::ClearTimes() {

@@ -130,6 +130,12 @@ public:
     // length become the length.
     void ClampCuePoints();
 
+    // "Intro:" and "Outro:" typed in whole seconds: the intro that many seconds after the new
+    // start, the outro that many before the new end, computed in 64 bits and kept inside the
+    // recording (with no audio file, inside what the field can hold).
+    void SetIntroSeconds(int32_t seconds);
+    void SetOutroSeconds(int32_t seconds);
+
     // "Czyść" on "Czasy": start, fade-in and intro 0; outro, fade-out and new end the length.
     void ClearTimes();
     void RestoreInitial() { State = Initial; }
@@ -158,6 +164,7 @@ public:
 
 private:
     void layoutView(int view);
+    int32_t clampToRecording(int64_t timeMs) const;
 };
 
 // The preview's volume for the play cursor (hundredths of a decibel), or nothing when it

@@ -343,12 +343,12 @@ void TCuePage::IntroOutroToNewStartEnd() {
 }
 
 void TCuePage::SetIntroSeconds(int32_t v) {
-    editor_.State.Intro = v * 1000 + editor_.State.NowyPoczatek;
+    editor_.SetIntroSeconds(v);
     introSeconds_ = v;
 }
 
 void TCuePage::SetOutroSeconds(int32_t v) {
-    editor_.State.Outro = editor_.State.NowyKoniec - v * 1000;
+    editor_.SetOutroSeconds(v);
     outroSeconds_ = v;
 }
 

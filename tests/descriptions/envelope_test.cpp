@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -37,17 +38,18 @@ TEST_F(Envelope, PointsFollowTheHeader) {
     EXPECT_EQ(env->pointCount(), 1000);
     EXPECT_EQ(env->Envelope[0], 1 + 128 % 250);
     EXPECT_EQ(env->Envelope[999], 1 + 1127 % 250);
-    EXPECT_EQ(env->Envelope[1000], 0);
+    EXPECT_EQ(env->pointAt(1000), 0);
+    EXPECT_EQ(env->pointAt(-1), 0);
 }
 
 TEST_F(Envelope, AHeaderOnlyFileGivesZerosAndAShorterFileNoPoints) {
-    env->Envelope.fill(9);
+    env->Envelope.assign(500, 9);  // an earlier recording's points
     put("A.OBW", envelopeFile(128));
     ReadEnvelope(win("A.WAV"), *env);
     EXPECT_TRUE(env->EnvelopePresent);
     EXPECT_EQ(env->pointCount(), 0);
-    EXPECT_EQ(env->Envelope[0], 0);
-    EXPECT_EQ(env->Envelope[kEnvelopeCapacity - 1], 0);
+    EXPECT_TRUE(env->Envelope.empty());
+    EXPECT_EQ(env->pointAt(0), 0);
 
     put("B.OBW", "short");
     ReadEnvelope(win("B.WAV"), *env);
@@ -56,12 +58,34 @@ TEST_F(Envelope, AHeaderOnlyFileGivesZerosAndAShorterFileNoPoints) {
     EXPECT_EQ(env->pointCount(), 0);
 }
 
-TEST_F(Envelope, ALargeFileYieldsAtMost99872Points) {
-    put("A.OBW", envelopeFile(150000));
+TEST_F(Envelope, AnHourLongEnvelopeIsReadWhole) {
+    // 60 minutes at 10 ms a point: far past the old reader's 100 000 bytes.
+    put("A.OBW", envelopeFile(128 + 360000));
     ReadEnvelope(win("A.WAV"), *env);
-    EXPECT_EQ(env->EnvelopeSize, 100000);
-    EXPECT_EQ(env->pointCount(), 99872);
-    EXPECT_EQ(env->Envelope[99871], 1 + (99871 + 128) % 250);
+    EXPECT_EQ(env->EnvelopeSize, 128 + 360000);
+    EXPECT_EQ(env->pointCount(), 360000);
+    EXPECT_EQ(env->Envelope[359999], 1 + (359999 + 128) % 250);
+    EXPECT_EQ(env->pointAt(360000), 0);
+}
+
+TEST_F(Envelope, ADayIsTheMostPointsAndOneMoreIsRefused) {
+    const auto host = drive.hostPath("A.OBW");
+    {
+        std::filesystem::create_directories(host.parent_path());
+        std::ofstream(host, std::ios::binary) << std::string(128, 'H');
+    }
+    std::filesystem::resize_file(host, 128 + kMaxEnvelopePoints);
+    ReadEnvelope(win("A.WAV"), *env);
+    EXPECT_EQ(env->pointCount(), static_cast<int32_t>(kMaxEnvelopePoints));
+
+    std::filesystem::resize_file(host, 128 + kMaxEnvelopePoints + 1);
+    try {
+        ReadEnvelope(win("A.WAV"), *env);
+        ADD_FAILURE() << "an envelope longer than a day was read";
+    } catch (const services::EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode, platform::errDiskRead);
+    }
+    EXPECT_TRUE(env->Envelope.empty());  // nothing of the refused file is kept
 }
 
 TEST_F(Envelope, TheFileIsLookedForBesideTheRecordingOnly) {

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -299,7 +300,7 @@ TEST_F(CuePage, EnvelopeColumnsWithGainAndSilverOutside) {
     editors::CueEditor& ed = page->Editor();
     ed.State.EnvelopePresent = true;
     ed.State.EnvelopeSize = 128 + 90000;
-    ed.State.Envelope.fill(0);
+    ed.State.Envelope.assign(90000, 0);
     auto setColumn = [&](int x, uint8_t v) { ed.State.Envelope[x * 32 - 1] = v; };
     setColumn(200, 132);
     setColumn(201, 131);
@@ -344,7 +345,7 @@ TEST_F(CuePage, A131ColumnReachesTheEdgeOfTheStartView) {
     editors::CueEditor& ed = page->Editor();
     ed.State.EnvelopePresent = true;
     ed.State.EnvelopeSize = 100000;
-    ed.State.Envelope.fill(0);
+    ed.State.Envelope.assign(100000 - 128, 0);
     ed.State.Envelope[200 - 1] = 131;  // column 200 at 10 ms per pixel
     const editors::VisibleColumns vc = editors::VisibleColumnsOf(ed, cvStart);
     ASSERT_EQ(vc.First, 0);
@@ -355,7 +356,7 @@ TEST_F(CuePage, A131ColumnReachesTheEdgeOfTheStartView) {
     EXPECT_EQ(c.pixel(200, 99), kBlue);
     EXPECT_EQ(c.pixel(199, 2), kGray);
     // Only the columns inside the panel get their bars: up to 280 on a wider canvas.
-    ed.State.Envelope.fill(100);
+    std::fill(ed.State.Envelope.begin(), ed.State.Envelope.end(), 100);
     drawkit::Canvas wide(QSize(300, 101), kGray);
     editors::PaintCueView(wide, 0, ed, cvStart);
     EXPECT_EQ(wide.pixel(280, 20), kBlue);
@@ -390,8 +391,9 @@ TEST_F(CuePage, AHeaderOnlyEnvelopeDrawsAFlatLine) {
     }
 }
 
-TEST_F(CuePage, PointsPastTheEnvelopeDrawAsSilence) {
-    // A long recording at 640 ms per pixel: columns past 100 000 points read nothing.
+TEST_F(CuePage, AnHourLongEnvelopeIsDrawnToItsEndAndShorterOnesEndInSilence) {
+    // A 60-minute programme at 6380 ms per pixel: its envelope of 360 000 points reaches the
+    // last column; an envelope cut short draws silence past its last point.
     useState(0, 0, 180000, 180000);
     editors::CueEditor& ed = page->Editor();
     ed.State.Length = 3600000;
@@ -399,14 +401,23 @@ TEST_F(CuePage, PointsPastTheEnvelopeDrawAsSilence) {
     ed.SetUpWholeView();
     ed.LayoutViews();
     ed.State.EnvelopePresent = true;
-    ed.State.EnvelopeSize = 100000;
-    ed.State.Envelope.fill(200);
-    const drawkit::Canvas c = paintWhole(ed);
     const int scale = ed.Views[cvWhole].Scale;  // 638
+    const int w = ed.Shapes[cvWhole].PaintBox.Width;
+    ASSERT_EQ(w, 3600000 / (scale * 10));
+
+    ed.State.Envelope.assign(360000, 200);
+    ed.State.EnvelopeSize = 128 + 360000;
+    const drawkit::Canvas whole = paintWhole(ed);
+    EXPECT_EQ(whole.pixel(w - 2, 10), kBlue);
+    EXPECT_EQ(whole.pixel(w / 2, 10), kBlue);
+
+    ed.State.Envelope.assign(100000, 200);
+    ed.State.EnvelopeSize = 128 + 100000;
+    const drawkit::Canvas cut = paintWhole(ed);
     const int lastWithPoint = 100000 / scale;  // point x * scale - 1 < 100 000
-    EXPECT_EQ(c.pixel(lastWithPoint, 10), kBlue);
-    EXPECT_EQ(c.pixel(lastWithPoint + 1, 10), kGray);
-    EXPECT_EQ(c.pixel(lastWithPoint + 1, 48), kBlue);
+    EXPECT_EQ(cut.pixel(lastWithPoint, 10), kBlue);
+    EXPECT_EQ(cut.pixel(lastWithPoint + 1, 10), kGray);
+    EXPECT_EQ(cut.pixel(lastWithPoint + 1, 48), kBlue);
 }
 
 TEST_F(CuePage, TheScreenShowsWhatThePaintBoxPainted) {
