@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "descriptions/opis.h"
@@ -393,18 +394,31 @@ std::optional<int32_t> PreviewVolume(const CueState& s, int32_t cursorMs, int32_
     return std::nullopt;
 }
 
+namespace {
+
+// MM:SS.mmm with the minutes whole, so an hour and more reads 60:00.000, 125:30.000.
+std::string minutesWholeText(int32_t ms) {
+    if (ms < 0) return services::FormatCueTime(ms % kDayMs);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d:%02d.%03d", ms / 60000, ms / 1000 % 60, ms % 1000);
+    return buf;
+}
+
+}  // namespace
+
 std::string IntroOutroLabelText(int32_t d) {
     if (d < 0) return "00:00.0";
-    return services::FormatCueTime(d % kDayMs).substr(0, 7);
+    const std::string text = minutesWholeText(d);
+    return text.substr(0, text.size() - 2);  // to tenths
 }
 
 std::string PositionLabelText(int32_t ms) {
-    return services::FormatCueTime(ms % kDayMs);
+    return minutesWholeText(ms);
 }
 
 std::string WholeLabelText(int32_t d) {
     if (d < 0) return "00:00.000";
-    return services::FormatCueTime(d % kDayMs);
+    return minutesWholeText(d);
 }
 
 std::string SecondsFieldText(int32_t seconds) {

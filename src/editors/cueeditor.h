@@ -172,7 +172,7 @@ private:
 // -50 dB up to full over the fade-in and down over the fade-out, else full.
 std::optional<int32_t> PreviewVolume(const CueState& s, int32_t cursorMs, int32_t currentVolume);
 
-// The time labels' texts.
+// The time labels' texts; the minutes are whole, so an hour and more reads 60:00.000.
 std::string IntroOutroLabelText(int32_t d);  // "00:00.0" below 0, else MM:SS.t
 std::string PositionLabelText(int32_t ms);   // MM:SS.mmm
 std::string WholeLabelText(int32_t d);       // "00:00.000" below 0, else MM:SS.mmm

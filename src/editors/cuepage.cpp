@@ -1,6 +1,7 @@
 // The "Czasy" page; see cuepage.h.
 #include "editors/cuepage.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -47,9 +48,19 @@ void place(QWidget* w, const ShapeRect& r) {
     w->setGeometry(r.Left, r.Top, r.Width, r.Height);
 }
 
+// A time label's text; a text wider than the label (times of an hour and more,
+// "125:30.000") takes a smaller size of the label's font, so no digit is cut off.
 void setTextIfChanged(QLabel* label, const std::string& text) {
     const QString q = QString::fromStdString(text);
-    if (label->text() != q) label->setText(q);
+    if (label->text() == q) return;
+    label->setText(q);
+    QFont font = label->font();
+    int pixels = kTimeLabelPixels;
+    font.setPixelSize(pixels);
+    while (pixels > 8 && QFontMetrics(font).horizontalAdvance(q) > label->width()) {
+        font.setPixelSize(--pixels);
+    }
+    if (font.pixelSize() != label->font().pixelSize()) label->setFont(font);
 }
 
 }  // namespace

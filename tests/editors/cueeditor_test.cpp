@@ -307,14 +307,34 @@ TEST(CueEditor, FadeOutOfNoLengthIsFull) {
     EXPECT_EQ(editors::PreviewVolume(s, 5000, -40), 0);
 }
 
+// The four labels' texts: under an hour as they always were, an hour and more with the
+// minutes whole.
+struct LabelCase {
+    std::string (*format)(int32_t);
+    int32_t ms;
+    const char* text;
+};
+
 TEST(CueEditor, LabelTexts) {
-    EXPECT_EQ(editors::IntroOutroLabelText(-1), "00:00.0");
-    EXPECT_EQ(editors::IntroOutroLabelText(0), "00:00.0");
-    EXPECT_EQ(editors::IntroOutroLabelText(83456), "01:23.4");
-    EXPECT_EQ(editors::IntroOutroLabelText(3600000 + 61999), "01:01.9");  // within the hour
-    EXPECT_EQ(editors::PositionLabelText(83456), "01:23.456");
-    EXPECT_EQ(editors::WholeLabelText(-5), "00:00.000");
-    EXPECT_EQ(editors::WholeLabelText(180000), "03:00.000");
+    using editors::IntroOutroLabelText;
+    using editors::PositionLabelText;
+    using editors::WholeLabelText;
+    const LabelCase cases[] = {
+        {IntroOutroLabelText, -1, "00:00.0"},
+        {IntroOutroLabelText, 0, "00:00.0"},
+        {IntroOutroLabelText, 83456, "01:23.4"},
+        {IntroOutroLabelText, 3599999, "59:59.9"},
+        {IntroOutroLabelText, 3600000 + 61999, "61:01.9"},
+        {IntroOutroLabelText, 7530000, "125:30.0"},
+        {PositionLabelText, 83456, "01:23.456"},
+        {PositionLabelText, 3600000, "60:00.000"},
+        {PositionLabelText, 86400000, "1440:00.000"},
+        {WholeLabelText, -5, "00:00.000"},
+        {WholeLabelText, 180000, "03:00.000"},
+        {WholeLabelText, 3600000, "60:00.000"},
+        {WholeLabelText, 7530000, "125:30.000"},
+    };
+    for (const LabelCase& c : cases) EXPECT_EQ(c.format(c.ms), c.text) << c.ms << " ms";
     EXPECT_EQ(editors::SecondsFieldText(7), "7");
     EXPECT_EQ(editors::SecondsFieldText(-12), "-12");
     EXPECT_EQ(editors::SecondsFieldText(12345), "123");

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -589,6 +590,29 @@ TEST_F(CuePage, LabelsAndFieldsFollowTheCuePoints) {
     intro.setText("x");
     page->WykresTimerTimer();
     EXPECT_EQ(intro.text(), QStringLiteral("x"));  // the remembered seconds did not change
+}
+
+TEST_F(CuePage, TimesOfAnHourAndMoreKeepTheirMinutesAndFitTheirLabels) {
+    useState(0, 0, 180000, 180000);
+    editors::CueEditor& ed = page->Editor();
+    const int fullSize = page->OPISTrwaLabel->font().pixelSize();
+    ed.State.Length = ed.State.FadeOut = ed.State.NowyKoniec = 3000000;  // 50 minutes
+    ed.State.Outro = 2900000;
+    page->WykresTimerTimer();
+    EXPECT_EQ(page->OPISTrwaLabel->text(), QStringLiteral("50:00.000"));
+    EXPECT_EQ(page->OPISTrwaLabel->font().pixelSize(), fullSize);  // as it always looked
+
+    ed.State.Length = ed.State.FadeOut = ed.State.NowyKoniec = 7530000;
+    ed.State.Outro = 7530000 - 3661000;
+    ed.CursorPos = 3600000;
+    page->WykresTimerTimer();
+    EXPECT_EQ(page->OPISTrwaLabel->text(), QStringLiteral("125:30.000"));
+    EXPECT_EQ(page->OPISKursorLabel->text(), QStringLiteral("60:00.000"));
+    EXPECT_EQ(page->OPISOutroLabel->text(), QStringLiteral("61:01.0"));
+    for (QLabel* label : {page->OPISTrwaLabel, page->OPISKursorLabel, page->OPISOutroLabel}) {
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
+            << label->text().toStdString();
+    }
 }
 
 TEST_F(CuePage, OpeningReadsTheCueTimesAndTheEnvelope) {

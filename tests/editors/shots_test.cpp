@@ -102,6 +102,7 @@ TEST_F(Shots, DISABLED_AnHourLongProgrammeOnTheCzasyPage) {
         const QImage shot = form.grab().toImage();
         ASSERT_TRUE(shot.save(shotPath("czasy-60min")));
         EXPECT_EQ(page.Editor().State.pointCount(), 360000);
+        EXPECT_EQ(page.OPISTrwaLabel->text(), QStringLiteral("60:00.000"));
         // The whole view's last columns carry bars above the axis (the view's blue, not grey).
         const QImage box = page.PaintBoxes[editors::cvWhole]->render();
         const int x = box.width() - 3;
@@ -109,6 +110,15 @@ TEST_F(Shots, DISABLED_AnHourLongProgrammeOnTheCzasyPage) {
         for (int y = 2; y < box.height() / 2 - 1; ++y)
             bar += box.pixel(x, y) == drawkit::toQColor(0xFF0000).rgb() ? 1 : 0;
         EXPECT_GT(bar, 5) << "no bar in column " << x;
+
+        // The labels of a longer programme, its cursor at the hour.
+        editors::CueState& st = page.Editor().State;
+        st.Length = st.NowyKoniec = st.FadeOut = st.Outro = 7530000;
+        page.Editor().CursorPos = 3600000;
+        page.LayoutAndRepaint();
+        page.WykresTimerTimer();
+        ASSERT_TRUE(form.grab().toImage().save(shotPath("czasy-125min-labels")));
+        EXPECT_EQ(page.OPISTrwaLabel->text(), QStringLiteral("125:30.000"));
     });
 }
 
