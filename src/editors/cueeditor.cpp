@@ -124,6 +124,26 @@ void CueEditor::Open(const descriptions::SygnalType& working) {
     SetUpWholeView();
     Views[cvStart].Scale = 1;
     Views[cvEnd].Scale = 1;
+    FitKeptPositions();
+}
+
+void CueEditor::FitKeptPositions() {
+    CursorPos = std::clamp(CursorPos, 0, std::max(State.Length, 0));
+    const int32_t length = std::max(State.Length, 0);
+    StartScrollPos = std::clamp(StartScrollPos, 0, kScrollMax);
+    EndScrollPos = std::clamp(EndScrollPos, 0, kScrollMax);
+    LayoutViews();
+    // The start view may not run past the end view's end, nor the end view start before the
+    // recording; a recording shorter than a view gets the scroll bar's end that fits best.
+    while (StartScrollPos > 0 &&
+           int64_t{Views[cvStart].Start} + Views[cvStart].Span > int64_t{length} + kEndViewTailMs) {
+        --StartScrollPos;
+        LayoutViews();
+    }
+    while (EndScrollPos < kScrollMax && Views[cvEnd].Start < 0) {
+        ++EndScrollPos;
+        LayoutViews();
+    }
 }
 
 void CueEditor::SetUpWholeView() {

@@ -115,8 +115,13 @@ public:
     // audio file the state stays reset and the initial copy becomes that reset state. The
     // envelope is only ever read; its failures throw services::EInOutError.
     void LoadCueState(const descriptions::SygnalType& working);
-    // Opening: reset, path, load, the whole view scaled to fit, start and end views at scale 1.
+    // Opening: reset, path, load, the whole view scaled to fit, start and end views at scale 1,
+    // then the kept cursor and scroll positions fitted to the recording.
     void Open(const descriptions::SygnalType& working);
+    // The cursor and scroll positions kept from an earlier opening, fitted to this recording:
+    // the cursor inside it, the start view not past the end view's end, the end view not
+    // before the start. Positions that fit stay as they are.
+    void FitKeptPositions();
     // The whole view's scale, span and start from the length (until the next opening).
     void SetUpWholeView();
 

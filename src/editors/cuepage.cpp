@@ -219,6 +219,8 @@ TCuePage::TCuePage(QWidget* parent) : QWidget(parent) {
         auto* button = new QPushButton(caption, this);
         button->setObjectName(name);
         button->setGeometry(x, y, w, kButtonHeight);
+        // Enter belongs to the dialog's default button ("Akceptuj"), whichever has the focus.
+        button->setAutoDefault(false);
         return button;
     };
     Button9 = makeButton("Button9", "Zoom -", 32, kRowY, kZoomButtonWidth);
@@ -317,6 +319,7 @@ void TCuePage::AttachIntroOutroFields(QLineEdit* intro, QLineEdit* outro) {
 
 void TCuePage::OpenRecording(const descriptions::SygnalType& working) {
     editor_.Open(working);
+    showScrollPositions();
     editor_.LayoutViews();
     applyLayout();
     repaintViews();
@@ -484,12 +487,16 @@ bool TCuePage::wheelTurned(int view, int32_t panelX, int angleDelta) {
     const int steps = wheelRemainder_ / kWheelStep;
     wheelRemainder_ %= kWheelStep;
     if (steps == 0 || !editor_.WheelZoom(view, steps, panelX)) return true;
+    showScrollPositions();
+    applyLayout();
+    return true;
+}
+
+void TCuePage::showScrollPositions() {
     settingScroll_ = true;
     PoczatekScrollBar->setValue(editor_.StartScrollPos);
     KoniecScrollBar->setValue(editor_.EndScrollPos);
     settingScroll_ = false;
-    applyLayout();
-    return true;
 }
 
 void TCuePage::scrollBarChanged(int view, int value) {

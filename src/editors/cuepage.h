@@ -162,6 +162,8 @@ public:
 
 private:
     void scrollBarChanged(int view, int value);
+    // The scroll bars to the model's positions, without acting on their change.
+    void showScrollPositions();
     void setRunningCaption(bool running);
 
     CueEditor editor_;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -613,6 +614,65 @@ TEST_F(CuePage, TimesOfAnHourAndMoreKeepTheirMinutesAndFitTheirLabels) {
         EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
             << label->text().toStdString();
     }
+}
+
+TEST_F(CuePage, EnterOnAnyPageButtonPressesTheDialogsDefaultButton) {
+    QDialog dialog;
+    auto* accept = new QPushButton("Akceptuj", &dialog);
+    accept->setDefault(true);
+    int accepted = 0;
+    QObject::connect(accept, &QPushButton::clicked, [&] { ++accepted; });
+    auto* czasy = new TCuePage(&dialog);
+    czasy->move(0, 30);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const int startScale = czasy->Editor().Views[cvStart].Scale;
+    const QList<QPushButton*> buttons = czasy->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 11);
+    for (QPushButton* b : buttons) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        b->setFocus();
+        const int before = accepted;
+        QTest::keyClick(b, Qt::Key_Return);
+        EXPECT_EQ(accepted, before + 1);
+        EXPECT_FALSE(b->autoDefault());
+    }
+    EXPECT_EQ(czasy->Editor().Views[cvStart].Scale, startScale);  // "Zoom -" was not pressed
+    czasy->Closing();
+}
+
+TEST_F(CuePage, KeptPositionsAreFittedToTheNextRecording) {
+    // A 27-second song left with the cursor at its end and the start view at the end of its
+    // scroll bar, the end view at the start of its own.
+    open("SONG.WAV", 27, {0, 0, 0, 27000, 27000, 27000});
+    page->Editor().CursorPos = 27000;
+    page->PoczatekScrollBar->setValue(100);
+    page->KoniecScrollBar->setValue(0);
+    ASSERT_EQ(page->Editor().Views[cvStart].Start, 13500);
+
+    // Opened again, the song keeps them as they were.
+    open("SONG.WAV", 27, {0, 0, 0, 27000, 27000, 27000});
+    EXPECT_EQ(page->Editor().CursorPos, 27000);
+    EXPECT_EQ(page->Editor().StartScrollPos, 100);
+    EXPECT_EQ(page->Editor().EndScrollPos, 0);
+
+    // A 3-second jingle: the cursor inside it, both views inside it, the bars where they are.
+    open("JINGLE.WAV", 3, {0, 0, 0, 3000, 3000, 3000});
+    const editors::CueEditor& ed = page->Editor();
+    EXPECT_EQ(ed.CursorPos, 3000);
+    page->WykresTimerTimer();
+    EXPECT_EQ(page->OPISKursorLabel->text(), QStringLiteral("00:03.000"));
+    EXPECT_EQ(ed.StartScrollPos, 19);  // 19 * 3000 / 200 + 2811 = 3096 <= 3100
+    EXPECT_LE(ed.Views[cvStart].Start + ed.Views[cvStart].Span, 3000 + 100);
+    EXPECT_GE(ed.Views[cvEnd].Start, 0);
+    EXPECT_EQ(page->PoczatekScrollBar->value(), ed.StartScrollPos);
+    EXPECT_EQ(page->KoniecScrollBar->value(), ed.EndScrollPos);
+
+    // A 5-second one keeps as much of the start view's position as fits.
+    page->PoczatekScrollBar->setValue(100);
+    open("FIVE.WAV", 5, {0, 0, 0, 5000, 5000, 5000});
+    EXPECT_EQ(ed.StartScrollPos, 91);  // 91 * 5000 / 200 + 2811 = 5086 <= 5100
+    EXPECT_EQ(page->PoczatekScrollBar->value(), 91);
 }
 
 TEST_F(CuePage, OpeningReadsTheCueTimesAndTheEnvelope) {
