@@ -109,6 +109,9 @@ private:
     void HookCommand(uint16_t command);
     void DeleteCommand();
     void RenameCommand();
+    // One round of "Zmień": asks the new name (the field showing shown) and renames, or says
+    // why not. True when the name was too long and is to be asked again (shown then holds it).
+    bool AskNewNameAndRename(std::string& shown);
     // After a changed directory: new CurDir, cursor on the remembered name, everything drawn.
     void ShowNewDirectory(const std::string& rememberedName);
     // Keeps the cursor on an entry after a rescan that may have shortened the list.

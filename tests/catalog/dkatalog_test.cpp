@@ -437,11 +437,9 @@ TEST_F(CatalogFormTest, NewNamesKeepTheirExtensionAndCompanionsFollow) {
         const char* sidecar;
     } cases[] = {
         {"ABCDEFGH", "ABCDEFGH.WAV", "ABCDEFGH.DAT"},
-        {"ABCDEFGHI", "ABCDEFGH.WAV", "ABCDEFGH.DAT"},
-        {"ABCDEFGHIJ", "ABCDEFGH.WAV", "ABCDEFGH.DAT"},
+        {"ABCDEFGH. .", "ABCDEFGH.WAV", "ABCDEFGH.DAT"},  // 8 once trimmed
         {"abc.", "abc.WAV", "abc.DAT"},
         {"abc . .", "abc.WAV", "abc.DAT"},
-        {"ABCDEFG  X", "ABCDEFG.WAV", "ABCDEFG.DAT"},  // cut to 8, then trimmed
         {" lead", " lead.WAV", " lead.DAT"},
     };
     for (const Case& c : cases) {
@@ -471,6 +469,52 @@ TEST_F(CatalogFormTest, NewNamesKeepTheirExtensionAndCompanionsFollow) {
         std::filesystem::remove(drive.hostPath(std::string("NAGR/") + c.newName));
         std::filesystem::remove(drive.hostPath(std::string("NAGR/") + c.sidecar));
         dialogs.clear();
+    }
+}
+
+TEST_F(CatalogFormTest, ANameTooLongIsRefusedWithItsLimitAndAskedAgain) {
+    // Names the rule would cut (never silently): the limit is stated, the field shows the
+    // typed name again; the second answer decides.
+    struct Case {
+        const char* name;
+        const char* entered;
+        const char* second;  // nullptr: "Opuść" on the second box
+        const char* result;  // the file afterwards
+    } cases[] = {
+        {"PIOSENKA2", "PIOSENKA2", "PIOSENK2", "NAGR/PIOSENK2.WAV"},
+        {"ABCDEFG  X", "ABCDEFG  X", "ABCDEFGX", "NAGR/ABCDEFGX.WAV"},
+        {"CancelledSecondTime", "ABCDEFGHIJ", nullptr, "NAGR/take1.wav"},
+        {"TooLongTwice", "PIOSENKA22", "PIOSENKA2", "NAGR/take1.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        file("NAGR/take1.wav", "riff");
+        file("NAGR/PIOSENKA.WAV", "other");  // what a cut name would have met
+        config.SelName = "take1.wav";
+        open();
+        dialogs.clear();
+        dialogs.answerText(services::TextButton::Ok, c.entered);
+        if (c.second != nullptr) {
+            dialogs.answerText(services::TextButton::Ok, c.second);
+        } else {
+            dialogs.answerText(services::TextButton::Cancel);
+        }
+        if (std::string(c.name) == "TooLongTwice") {
+            dialogs.answerText(services::TextButton::Cancel);
+        }
+        key(Qt::Key_Insert);
+        const auto& shown = dialogs.shown();
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_EQ(shown[1].Kind, BoxKind::Error);
+        EXPECT_EQ(shown[1].Line1, pl("Nazwa może mieć najwyżej 8 znaków"));
+        EXPECT_EQ(shown[2].Kind, BoxKind::Text);
+        EXPECT_EQ(shown[2].Prefill, c.entered);
+        for (const auto& box : shown)
+            EXPECT_NE(box.Line1, pl("Zbiór o tej nazwie już istnieje"));
+        EXPECT_EQ(drive.readFile(c.result), "riff");
+        EXPECT_EQ(drive.readFile("NAGR/PIOSENKA.WAV"), "other");
+        std::filesystem::remove(drive.hostPath(c.result));
+        std::filesystem::remove(drive.hostPath("NAGR/PIOSENKA.WAV"));
     }
 }
 
