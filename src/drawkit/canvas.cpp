@@ -277,6 +277,11 @@ QFont Canvas::qfont() const {
     return programFont(font.Name, font.Size, font.Bold);
 }
 
+void Canvas::clipText(QPainter& p) const {
+    if (textClipRight != INT_MAX)
+        p.setClipRect(QRect(0, 0, std::max(textClipRight, 0), image_.height()));
+}
+
 void Canvas::textOut(int x, int y, const std::string& text) {
     if (image_.isNull()) return;
     const QFont f = qfont();
@@ -286,6 +291,7 @@ void Canvas::textOut(int x, int y, const std::string& text) {
     QPainter p(&image_);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, false);
+    clipText(p);
     if (brush.Style == BrushStyle::Solid && !cell.isEmpty()) {
         p.fillRect(cell, toQColor(brush.Color));
     }
@@ -414,7 +420,7 @@ void Canvas::shadowedTextOut(int x, int y, const std::string& text, TColor shado
     const ShapedText& shaped = shapedText(font, qfontOfFont, text);
     if (shaped.empty) return;
     if (shaped.bySpans) {
-        const int w = image_.width();
+        const int w = std::min(image_.width(), textClipRight);
         const int h = image_.height();
         uchar* bits = image_.bits();
         const qsizetype stride = image_.bytesPerLine();
@@ -448,6 +454,7 @@ void Canvas::shadowedTextOut(int x, int y, const std::string& text, TColor shado
     QPainter p(&image_);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, false);
+    clipText(p);
     p.setPen(toQColor(shadowColour));
     for (const QGlyphRun& run : shaped.runs)
         p.drawGlyphRun(QPointF(x + 1, y + 1 + shaped.shift), run);

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 
@@ -18,6 +19,7 @@
 #include "catalogfixture.h"
 #include "drawkit/colors.h"
 #include "drawkit/formscale.h"
+#include "drawkit/grid.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
 #include "services/texthelpers.h"
@@ -815,6 +817,64 @@ TEST_F(CatalogFormTest, ASidecarWrittenAfterTheScanIsFoundByTheRowsHook) {
     EXPECT_EQ(shown["T:\\NAGR\\A.WAV"], "bez opisu");
     key(Qt::Key_I, Qt::ControlModifier);
     EXPECT_EQ(shown["T:\\NAGR\\A.WAV"], "z opisem");
+}
+
+// Where the form's pictures go for a look by eye ($SONVERA_SHOTS), or nowhere.
+std::string shotDir() {
+    const char* dir = std::getenv("SONVERA_SHOTS");
+    return dir != nullptr ? dir : "";
+}
+
+// Every view mode with texts wider than their columns: a long upper-case name, title and
+// technical text. Each column's text ends a few pixels before the next column begins, and
+// the last one before the cursor's frame.
+TEST_F(CatalogFormTest, EachColumnsTextStaysInItsColumn) {
+    file("NAGR/A.WAV");
+    file("NAGR/WWWWWWWWWW.WAV", std::string(123456, 'w'));
+    config.Hook4.Label = "Tytul";
+    config.Hook4.Handler = [](const std::string&, std::string& text) {
+        text = catalogtest::pl("ŚWIĘTYM JEZI WWWWWWWWWWWWWWWWWWWWWWW");
+    };
+    config.Hook5.Label = "Tech";
+    config.Hook5.Handler = [](const std::string&, std::string& text) {
+        text = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+    };
+    config.SelName = "A.WAV";
+    Settings.CzyNadkatalog = false;
+    open();
+    ASSERT_EQ(entryName(2), "WWWWWWWWWW.WAV");
+    struct Mode {
+        uint8_t mode;
+        std::vector<float> nextColumns;  // where the row's columns after the first begin
+    } const modes[] = {
+        {catalog::vmNames, {}},
+        {catalog::vmDetails, {12.5f, 19.5f, 36.5f}},
+        {catalog::vmTitles, {12.5f, 17.5f, 44.5f}},
+        {catalog::vmTechInfo, {12.5f, 17.5f}},
+    };
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(static_cast<int>(m.mode));
+        State.ViewMode = m.mode;
+        form.DrawList(true);
+        for (float col : m.nextColumns) {
+            const int x = drawkit::GridX(col);
+            EXPECT_FALSE(rowHasColour(2, drawkit::clWhite, x - 3, x - 1)) << "before column " << col;
+        }
+        // The name is drawn up to its cut; the last column ends before the cursor's frame.
+        EXPECT_TRUE(rowHasColour(2, drawkit::clWhite, 80, 88));
+        EXPECT_FALSE(rowHasColour(2, drawkit::clWhite, 417, 422));
+        if (m.mode == catalog::vmTitles) {
+            // The title runs up to the date's column, and the date starts it.
+            const int date = drawkit::GridX(44.5f);
+            EXPECT_TRUE(rowHasColour(2, drawkit::clWhite, date - 12, date - 4));
+            EXPECT_TRUE(rowHasColour(2, drawkit::clWhite, date, date + 8));
+        }
+        if (!shotDir().empty()) {
+            const std::string path = shotDir() + "/sonvera-catalog-columns-mode" +
+                                     std::to_string(m.mode) + ".png";
+            EXPECT_TRUE(form.grab().save(QString::fromStdString(path))) << path;
+        }
+    }
 }
 
 TEST_F(CatalogFormTest, MarksAreDrawnBlueAndCountedInRed) {
