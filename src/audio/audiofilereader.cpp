@@ -7,9 +7,14 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/codepage.h"
 #include "platform/filesystem.h"
 
 namespace audio {
+
+EAudioReadError::EAudioReadError(const std::string& message, uint32_t errorCode)
+    : Exception(message, platform::pl("Nie można odczytać dźwięku zbioru")),
+      errorCode_(errorCode) {}
 
 namespace {
 

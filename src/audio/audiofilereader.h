@@ -16,8 +16,8 @@ namespace audio {
 // The reader's exception: a message and the result code that failed.
 class EAudioReadError : public Exception {
 public:
-    EAudioReadError(const std::string& message, uint32_t errorCode)
-        : Exception(message), errorCode_(errorCode) {}
+    // The operator reads "Nie można odczytać dźwięku zbioru".
+    EAudioReadError(const std::string& message, uint32_t errorCode);
     uint32_t ErrorCode() const { return errorCode_; }
 
 private:

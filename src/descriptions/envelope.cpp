@@ -218,7 +218,7 @@ void ReadEnvelope(const std::string& recordingPath, EnvelopeData& env) {
     if (err != 0) {
         env.Envelope.clear();
         env.EnvelopeSize = kEnvelopeHeaderSize;
-        throw services::EInOutError(err);
+        throw services::EInOutError(err, path);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "audio/soundsystem.h"
 #include "audio/thdtimer.h"
 #include "audiotest.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -427,31 +428,43 @@ TEST_F(MixerChannel, OpenWithAnEmptyNameStopsAndForgetsTheFile) {
     }
 }
 
-TEST_F(MixerChannel, UnplayableFilesAreRefusedAtOpenAndLeaveNoFileName) {
+TEST_F(MixerChannel, UnplayableFilesAreRefusedAtOpenSayingWhatIsWrongWithWhichFile) {
     struct Case {
         WaveSpec wave;
-        const char* message;
+        const char* message;   // the engine's, for the log
+        const char* operatorText;  // what the operator reads
     };
     const Case cases[] = {
-        {{2, 44100, 16, 0}, "Audio file is empty."},
-        {{2, 44100, 16, 40}, "Audio file is empty."},  // under a millisecond
-        {{3, 44100, 16, 44100}, "Invalid number of channels."},
-        {{2, 44100, 24, 44100}, "Invalid number of bits per sample."},
+        {{2, 44100, 16, 0}, "Audio file is empty.", "Zbiór nie zawiera dźwięku"},
+        {{2, 44100, 16, 40}, "Audio file is empty.", "Zbiór nie zawiera dźwięku"},  // under 1 ms
+        {{3, 44100, 16, 44100}, "Invalid number of channels.",
+         "Zbiór 3-kanałowy: można odtwarzać tylko mono i stereo"},
+        {{2, 44100, 24, 44100}, "Invalid number of bits per sample.",
+         "Zbiór 24-bitowy: można odtwarzać tylko zbiory 8- i 16-bitowe"},
     };
     Player p;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
+        const std::string path = makeWave("bad.wav", c.wave);
         try {
-            p.channel->Open(makeWave("bad.wav", c.wave));
+            p.channel->Open(path);
             ADD_FAILURE() << "opened";
         } catch (const audio::Exception& e) {
             EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(e.OperatorText(), platform::pl(c.operatorText));
+            EXPECT_EQ(e.FileName, path);
         }
         EXPECT_EQ(p.channel->FileName(), "");
     }
     std::ofstream(hostFile("TEXT.WAV")) << "no sound here";
-    EXPECT_THROW(p.channel->Open(audiotest::winPathOf(hostFile("TEXT.WAV"))),
-                 audio::EAudioReadError);
+    const std::string text = audiotest::winPathOf(hostFile("TEXT.WAV"));
+    try {
+        p.channel->Open(text);
+        ADD_FAILURE() << "opened";
+    } catch (const audio::EAudioReadError& e) {
+        EXPECT_EQ(e.OperatorText(), platform::pl("Nie można odczytać dźwięku zbioru"));
+        EXPECT_EQ(e.FileName, text);
+    }
     EXPECT_EQ(p.channel->FileName(), "");
 }
 

@@ -12,6 +12,7 @@
 #include "descfixture.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
+#include "services/dialogs.h"
 #include "services/paths.h"
 
 using namespace descriptions;
@@ -112,9 +113,17 @@ TEST_F(Envelope, AReadOnlyFileIsReadUnderTheReadWriteAccessMode) {
     EXPECT_EQ(drive.readFile("A.OBW"), envelopeFile(300));  // untouched
 }
 
-TEST_F(Envelope, AFileThatCannotBeOpenedThrows) {
+TEST_F(Envelope, AFileThatCannotBeOpenedThrowsNamingTheFile) {
     drive.makeDir("A.OBW");
-    EXPECT_THROW(ReadEnvelope(win("A.WAV"), *env), services::EInOutError);
+    try {
+        ReadEnvelope(win("A.WAV"), *env);
+        ADD_FAILURE() << "a directory was read as an envelope";
+    } catch (const services::EInOutError& e) {
+        // The operator reads the error's Polish text and which file it was.
+        EXPECT_EQ(e.FileName, win("A.OBW"));
+        EXPECT_EQ(e.OperatorText(), services::ErrorText(e.ErrorCode));
+        EXPECT_EQ(services::DescribeForOperator(e).File, win("A.OBW"));
+    }
 }
 
 // ---- Making envelope files ------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
@@ -22,9 +23,9 @@
 #include "descriptions/recording.h"
 #include "drawkit/colors.h"
 #include "editors/cuepage.h"
+#include "drawkit/messageboxes.h"
 #include "editors/dopisnagr.h"
 #include "platform/filesystem.h"
-#include "services/scriptedpresenter.h"
 #include "tempdrive.h"
 #include "wavebuilder.h"
 
@@ -90,8 +91,6 @@ protected:
         form.ShowDescriptionDialog(s, true);
         EXPECT_TRUE(ran);
     }
-
-    services::ScriptedPresenter presenter;
 };
 
 TEST_F(Shots, DISABLED_AnHourLongProgrammeOnTheCzasyPage) {
@@ -120,6 +119,33 @@ TEST_F(Shots, DISABLED_AnHourLongProgrammeOnTheCzasyPage) {
         ASSERT_TRUE(form.grab().toImage().save(shotPath("czasy-125min-labels")));
         EXPECT_EQ(page.OPISTrwaLabel->text(), QStringLiteral("125:30.000"));
     });
+}
+
+TEST_F(Shots, DISABLED_AnEnvelopeThatIsADirectoryReachesTheErrorBoxInPolish) {
+    drive.writeFile("A.WAV", steppedProgramme(1));
+    drive.makeDir("A.OBW");
+    const std::string win = drive.winPath("A.WAV");
+    QString line1, line2;
+    bool grabbed = false;
+    // The error escapes the opening into the event loop, as when the catalog opens it.
+    QTimer::singleShot(0, [&] {
+        d::SygnalType s;
+        d::MakePlaceholder(s, 1);
+        s.FileName = win;
+        editors::DescriptionForm().ShowDescriptionDialog(s, true);
+    });
+    QTimer::singleShot(300, [&] {
+        auto* box = dynamic_cast<drawkit::MessageBoxForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        grabbed = box->grab().save(shotPath("blad-envelope-directory"));
+        line1 = box->Linia1->text();
+        line2 = box->Linia2->text();
+        box->reject();
+    });
+    QTest::qWait(600);
+    EXPECT_TRUE(grabbed);
+    EXPECT_EQ(line1.toStdString(), "Dostęp do zbioru zabroniony") << line1.toStdString();
+    EXPECT_NE(line2.indexOf(QStringLiteral("A.OBW")), -1) << line2.toStdString();
 }
 
 }  // namespace
