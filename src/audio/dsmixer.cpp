@@ -201,6 +201,8 @@ void TDSMixerChannel::Open(const std::string& fileName) {
         std::unique_ptr<TAudioFileReader> reader;
         try {
             reader = std::make_unique<TAudioFileReader>(fileName);
+            // 24- and 32-bit PCM and float are played as 16-bit, which the mixer takes.
+            reader->DecodeAs16Bit();
             CheckPlayable(*reader);
         } catch (Exception& e) {
             // The operator is told which file could not be played.
