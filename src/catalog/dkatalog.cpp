@@ -679,6 +679,7 @@ void TKatalog::HookCommand(uint16_t command) {
             services::ClearEvent();
             if (changed) {
                 DropRowTexts();  // the edited title shows at once
+                RefreshEntryStamp(Entries[std::clamp(st.Cursor, 1, st.Total)], st.SelPath);
                 DrawList(true);
                 DrawCursor(true);
             }
@@ -691,6 +692,18 @@ void TKatalog::HookCommand(uint16_t command) {
         services::ClearEvent();
     }
     BUTTON_OFF(button);
+}
+
+void TKatalog::RefreshEntryStamp(TInfoZb& entry, const std::string& path) {
+    // A save rewrites the recording: the row's size and date follow the file, so a sort by
+    // date or size sees the save. A file gone meanwhile keeps its row as it was.
+    std::vector<platform::SearchRec> found;
+    if (platform::findFiles(path, platform::faReadOnly | platform::faArchive | platform::faHidden,
+                            found) == 0 &&
+        found.size() == 1) {
+        entry.Size = found[0].size;
+        entry.Time = found[0].time;
+    }
 }
 
 // ---- file operations

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 
@@ -789,6 +791,43 @@ TEST_F(CatalogFormTest, RowTextsAreAskedOncePerListingAndAnEditedTitleShowsAtOnc
     form.Open(config);
     EXPECT_EQ(asked["T:\\NAGR\\A.WAV"], 3);  // a rescan asks again
     EXPECT_EQ(rowImage(1), edited);
+}
+
+TEST_F(CatalogFormTest, AfterASaveTheRowShowsTheRecordingsNewSizeAndDate) {
+    file("NAGR/A.WAV", std::string(1000, 'a'));
+    file("NAGR/B.WAV", std::string(2000, 'b'));
+    const auto host = drive.hostPath("NAGR/A.WAV");
+    std::filesystem::last_write_time(host, std::filesystem::file_time_type::clock::now() -
+                                               std::chrono::hours(24 * 400));
+    // The description dialog in slot 1: its save rewrites the recording, larger and newer.
+    config.Hook1.Label = "~Info";
+    config.Hook1.Handler = [&](const std::string&, const std::string&, bool& changed) {
+        std::ofstream(host, std::ios::binary | std::ios::app) << std::string(234567, 'x');
+        std::filesystem::last_write_time(host, std::filesystem::file_time_type::clock::now());
+        changed = true;
+    };
+    config.SelName = "A.WAV";
+    Settings.CzyNadkatalog = false;
+    open();
+    State.ViewMode = catalog::vmDetails;
+    form.DrawList(true);
+    ASSERT_EQ(entryName(State.Cursor), "A.WAV");
+    const int32_t before = Entries[State.Cursor].Time;
+    const auto rowImage = [&] {
+        return form.canvas().image().copy(150, catalog::CursorFrameTop(1) + 2, 260, 14);
+    };
+    const QImage shownBefore = rowImage();
+    key(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(Entries[State.Cursor].Size, 1000 + 234567);
+    EXPECT_GT(Entries[State.Cursor].Time, before);
+    EXPECT_NE(rowImage(), shownBefore);  // size and date drawn anew
+    // The same as a new listing shows.
+    const int64_t size = Entries[State.Cursor].Size;
+    const int32_t time = Entries[State.Cursor].Time;
+    form.Open(config);
+    ASSERT_EQ(entryName(State.Cursor), "A.WAV");
+    EXPECT_EQ(Entries[State.Cursor].Size, size);
+    EXPECT_EQ(Entries[State.Cursor].Time, time);
 }
 
 // The rows' hooks look names up in the scan's listing; a sidecar the description dialog
