@@ -301,7 +301,12 @@ TCuePage::TCuePage(QWidget* parent) : QWidget(parent) {
     connect(space, &QShortcut::activated, this, [this] { Button12Click(); });
 
     preview_ = std::make_unique<CuePreview>(editor_, this);
-    preview_->onRunningChanged = [this](bool running) { setRunningCaption(running); };
+    preview_->onRunningChanged = [this](bool running) {
+        setRunningCaption(running);
+        previewRunning_ = running;
+        restOrRunLabelTimer();
+        if (!running) WykresTimerTimer();  // where the cursor stopped
+    };
 
     editor_.LayoutViews();
     applyLayout();
@@ -323,6 +328,7 @@ void TCuePage::OpenRecording(const descriptions::SygnalType& working) {
     editor_.LayoutViews();
     applyLayout();
     repaintViews();
+    WykresTimerTimer();
 }
 
 void TCuePage::RestoreInitial() {
@@ -333,6 +339,7 @@ void TCuePage::LayoutAndRepaint() {
     editor_.LayoutViews();
     applyLayout();
     repaintViews();
+    WykresTimerTimer();
 }
 
 CueTimes TCuePage::Times() const {
@@ -354,22 +361,37 @@ void TCuePage::ClearTimes() {
 void TCuePage::IntroOutroToNewStartEnd() {
     editor_.State.Intro = editor_.State.NowyPoczatek;
     editor_.State.Outro = editor_.State.NowyKoniec;
+    WykresTimerTimer();
 }
 
 void TCuePage::SetIntroSeconds(int32_t v) {
     editor_.SetIntroSeconds(v);
     introSeconds_ = v;
+    WykresTimerTimer();
 }
 
 void TCuePage::SetOutroSeconds(int32_t v) {
     editor_.SetOutroSeconds(v);
     outroSeconds_ = v;
+    WykresTimerTimer();
 }
 
 void TCuePage::Shown() {
     editor_.LayoutViews();
     applyLayout();
-    WykresTimer->start();
+    shown_ = true;
+    WykresTimerTimer();
+    restOrRunLabelTimer();
+}
+
+void TCuePage::restOrRunLabelTimer() {
+    // The labels follow the cursor ten times a second while the preview plays; at rest they
+    // change only with what the operator does, and each of those updates them at once.
+    if (shown_ && previewRunning_) {
+        if (!WykresTimer->isActive()) WykresTimer->start();
+    } else {
+        WykresTimer->stop();
+    }
 }
 
 void TCuePage::PageShown() {
@@ -383,6 +405,7 @@ void TCuePage::Closing() {
         TCuePage* page;
         ~StopTimers() {
             page->preview_->PlayTimer()->stop();
+            page->shown_ = false;
             page->WykresTimer->stop();
         }
     } stopTimers{this};
@@ -428,6 +451,7 @@ void TCuePage::MarkerButtonClick(CueMarker m) {
     editor_.LayoutViews();
     applyLayout();
     if (IsHandle(m)) repaintViews();
+    WykresTimerTimer();
 }
 
 void TCuePage::Button12Click() {
@@ -473,11 +497,13 @@ void TCuePage::markerMoved(int view, CueMarker m, int32_t x) {
     if (refresh == CueRefresh::Nothing) return;
     applyLayout();
     if (refresh == CueRefresh::LayoutAndRepaint) repaintViews();
+    WykresTimerTimer();
 }
 
 void TCuePage::cursorPressed(int view, int32_t panelX, bool rightButton) {
     preview_->StopPreview();
     editor_.CursorPos = editor_.PixelToTime(view, panelX);
+    WykresTimerTimer();
     if (rightButton) preview_->StartPreview();
 }
 

@@ -700,13 +700,42 @@ TEST_F(CuePage, OpeningReadsTheCueTimesAndTheEnvelope) {
     EXPECT_TRUE(page->Editor().State.EnvelopePresent);
 }
 
+TEST_F(CuePage, TheLabelTimerRestsWhileNothingMovesAndTheLabelsStillFollowTheOperator) {
+    open("TEN.WAV", 10, {1000, 1000, 0, 9000, 9000, 9000});
+    page->Shown();
+    EXPECT_FALSE(page->WykresTimer->isActive());  // nothing plays: no wake-ups
+    EXPECT_EQ(page->OPISTrwaLabel->text(), QStringLiteral("00:08.000"));
+
+    // What the operator does shows at once, without a tick.
+    page->SetIntroSeconds(3);
+    EXPECT_EQ(page->OPISIntroLabel->text(), QStringLiteral("00:03.0"));
+    page->cursorPressed(cvWhole, page->Editor().TimeToPixel(cvWhole, 5000), false);
+    EXPECT_EQ(page->OPISKursorLabel->text().left(4), QStringLiteral("00:0"));
+    EXPECT_NE(page->OPISKursorLabel->text(), QStringLiteral("00:00.000"));
+    page->ClearTimes();
+    page->LayoutAndRepaint();
+    EXPECT_EQ(page->OPISTrwaLabel->text(), QStringLiteral("00:10.000"));
+    EXPECT_FALSE(page->WykresTimer->isActive());
+
+    // Playing, the timer runs as it always did; stopped, it rests with the last position shown.
+    page->Editor().CursorPos = 0;
+    preview().StartPreview();
+    EXPECT_TRUE(page->WykresTimer->isActive());
+    EXPECT_EQ(page->WykresTimer->interval(), 100);
+    for (int i = 0; i < 20; ++i) step();
+    preview().StopPreview();
+    EXPECT_FALSE(page->WykresTimer->isActive());
+    EXPECT_EQ(page->OPISKursorLabel->text(),
+              QString::fromStdString(editors::PositionLabelText(page->Editor().CursorPos)));
+}
+
 TEST_F(CuePage, ClosingStopsTheSoundAndTheTimers) {
     open("TEN.WAV", 10, {0, 0, 0, 10000, 10000, 10000});
     page->Shown();
-    EXPECT_TRUE(page->WykresTimer->isActive());
     page->Editor().CursorPos = 0;
     preview().StartPreview();
     step();
+    EXPECT_TRUE(page->WykresTimer->isActive());
     ASSERT_EQ(preview().Channel().Playing(), 1);
     page->Closing();
     EXPECT_EQ(preview().Channel().Playing(), 0);
