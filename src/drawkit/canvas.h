@@ -106,6 +106,8 @@ private:
     // A solid one-pixel line without its end point.
     void solidLine(int x1, int y1, int x2, int y2);
     void changed(const QRect& area);
+    // Draws bold text from its shaped pixels; false when it has none (blended glyphs).
+    bool textBySpans(int x, int y, const std::string& text);
     // Limits a painter to the columns left of textClipRight.
     void clipText(QPainter& p) const;
 

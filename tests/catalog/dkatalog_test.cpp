@@ -793,6 +793,55 @@ TEST_F(CatalogFormTest, RowTextsAreAskedOncePerListingAndAnEditedTitleShowsAtOnc
     EXPECT_EQ(rowImage(1), edited);
 }
 
+// Where the form's pictures go for a look by eye ($SONVERA_SHOTS), or nowhere.
+std::string shotDir() {
+    const char* dir = std::getenv("SONVERA_SHOTS");
+    return dir != nullptr ? dir : "";
+}
+
+// The 18 Polish letters in every view mode, in names and titles, for a look by eye
+// ($SONVERA_SHOTS); the capitals with the look-alike accents are compared pixel by pixel.
+TEST_F(CatalogFormTest, PolishCapitalsReadApartInEveryViewMode) {
+    file("NAGR/ŁÓDŹ.WAV");
+    file("NAGR/ŁÓDŻ.WAV");
+    file("NAGR/ĄĆĘŁŃ.WAV");
+    file("NAGR/ÓŚŹŻ.WAV");
+    config.Hook4.Label = "Tytul";
+    config.Hook4.Handler = [](const std::string&, std::string& text) {
+        text = catalogtest::pl("ĄĆĘŁŃÓŚŹŻ ąćęłńóśźż ŁÓDŹ ŁÓDŻ");
+    };
+    config.Hook5.Label = "Tech";
+    config.Hook5.Handler = [](const std::string&, std::string& text) {
+        text = catalogtest::pl("ÓŹŻ óźż ĄĆĘŁŃŚ ąćęłńś");
+    };
+    Settings.CzyNadkatalog = false;
+    open();
+    for (uint8_t mode : {catalog::vmNames, catalog::vmDetails, catalog::vmTitles, catalog::vmTechInfo}) {
+        State.ViewMode = mode;
+        form.DrawList(true);
+        if (!shotDir().empty()) {
+            const QString path = QString::fromStdString(shotDir()) +
+                                 QStringLiteral("/sonvera-catalog-polish-mode%1.png").arg(mode);
+            const QImage shot = form.grab().toImage();
+            EXPECT_TRUE(shot.save(path));
+            EXPECT_TRUE(shot.copy(0, 80, 430, 100).scaled(1720, 400).save(
+                QString(path).replace(".png", "-x4.png")));
+        }
+    }
+    // Each of Ó, Ź, Ż drawn alone on the catalog's canvas: the three differ above the letter.
+    auto accentOf = [&](const char* utf8) {
+        form.canvas().clear();
+        form.PiszxyCienKolorE(40, 100, catalogtest::pl(utf8), drawkit::clWhite);
+        return form.canvas().image().copy(40, 100, 12, 5);
+    };
+    const QImage o = accentOf("Ó");
+    const QImage z1 = accentOf("Ź");
+    const QImage z2 = accentOf("Ż");
+    EXPECT_NE(o, z1);
+    EXPECT_NE(o, z2);
+    EXPECT_NE(z1, z2);
+}
+
 TEST_F(CatalogFormTest, AfterASaveTheRowShowsTheRecordingsNewSizeAndDate) {
     file("NAGR/A.WAV", std::string(1000, 'a'));
     file("NAGR/B.WAV", std::string(2000, 'b'));
@@ -856,12 +905,6 @@ TEST_F(CatalogFormTest, ASidecarWrittenAfterTheScanIsFoundByTheRowsHook) {
     EXPECT_EQ(shown["T:\\NAGR\\A.WAV"], "bez opisu");
     key(Qt::Key_I, Qt::ControlModifier);
     EXPECT_EQ(shown["T:\\NAGR\\A.WAV"], "z opisem");
-}
-
-// Where the form's pictures go for a look by eye ($SONVERA_SHOTS), or nowhere.
-std::string shotDir() {
-    const char* dir = std::getenv("SONVERA_SHOTS");
-    return dir != nullptr ? dir : "";
 }
 
 // Every view mode with texts wider than their columns: a long upper-case name, title and
