@@ -28,6 +28,7 @@
 #include "descriptions/recordinglock.h"
 #include "drawkit/colors.h"
 #include "drawkit/fonts.h"
+#include "drawkit/messageboxes.h"
 #include "drawkit/qtext.h"
 #include "editors/cuepage.h"
 #include "editors/plaincuetimes.h"
@@ -214,7 +215,8 @@ void placeOverActiveWindow(QDialog* dialog) {
     } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
         area = screen->availableGeometry();
     }
-    if (area.isValid()) dialog->move(area.center() - dialog->rect().center());
+    if (area.isValid())
+        dialog->move(drawkit::PointOnScreen(dialog, area.center() - dialog->rect().center()));
 }
 
 const char* const kTempoItems[] = {"1 - wolne", "2 - średnio-wolne", "3 - średnie",
