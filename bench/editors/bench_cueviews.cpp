@@ -22,7 +22,7 @@ using editors::CueMarker;
 
 constexpr int32_t kHourMs = 3600000;
 
-// One hour, the cue points spread over it, every envelope point the file can hold filled.
+// One hour, the cue points spread over it, an envelope point for every 10 ms.
 void setUpHour(CueEditor& ed) {
     ed.ResetCueState();
     ed.State.AudioPresent = true;
@@ -35,7 +35,8 @@ void setUpHour(CueEditor& ed) {
     ed.State.FadeOut = kHourMs - 12000;
     ed.State.NowyKoniec = kHourMs - 1000;
     ed.State.EnvelopePresent = true;
-    ed.State.EnvelopeSize = static_cast<int32_t>(descriptions::kEnvelopeCapacity);
+    ed.State.EnvelopeSize = descriptions::kEnvelopeHeaderSize + kHourMs / 10;
+    ed.State.Envelope.resize(static_cast<std::size_t>(kHourMs / 10));
     std::mt19937 rng(7);
     for (int i = 0; i < ed.State.pointCount(); ++i) {
         ed.State.Envelope[static_cast<std::size_t>(i)] = static_cast<uint8_t>(rng() % 140);

@@ -19,9 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto env = std::make_unique<EnvelopeData>();
     ReadEnvelope("F:\\A.WAV", *env);
     FUZZ_CHECK(env->EnvelopePresent);
-    const size_t points = size > 128 ? std::min<size_t>(size, kEnvelopeCapacity) - 128 : 0;
+    const size_t points = size > 128 ? size - 128 : 0;
     FUZZ_CHECK(static_cast<size_t>(env->pointCount()) == points);
+    FUZZ_CHECK(env->Envelope.size() == points);
     for (size_t i = 0; i < points; ++i) FUZZ_CHECK(env->Envelope[i] == data[128 + i]);
-    for (size_t i = points; i < kEnvelopeCapacity; ++i) FUZZ_CHECK(env->Envelope[i] == 0);
+    FUZZ_CHECK(env->pointAt(static_cast<int64_t>(points)) == 0);
     return 0;
 }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/codepage.h"
+
 namespace audio {
 
 namespace {
@@ -11,6 +13,10 @@ const char* baseName(const char* path) {
     return slash ? slash + 1 : path;
 }
 }  // namespace
+
+std::string Exception::OperatorText() const {
+    return operatorText_.empty() ? platform::pl("Błąd odtwarzania dźwięku") : operatorText_;
+}
 
 EAssertionFailed::EAssertionFailed(const std::string& text, const char* file, int line)
     : Exception(text + " (" + baseName(file) + ", line " + std::to_string(line) + ")") {}

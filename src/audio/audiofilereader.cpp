@@ -4,12 +4,19 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "platform/codepage.h"
 #include "platform/filesystem.h"
 
 namespace audio {
+
+EAudioReadError::EAudioReadError(const std::string& message, uint32_t errorCode)
+    : Exception(message, platform::pl("Nie można odczytać dźwięku zbioru")),
+      errorCode_(errorCode) {}
 
 namespace {
 
@@ -154,6 +161,16 @@ int64_t TAudioFileReader::readFrames(void* buffer, int64_t frames) {
                 out[i] = static_cast<uint8_t>((shortScratch_[i] >> 8) + 128);
             return n;
         }
+        case Sample::FloatAsS16: {
+            if (floatScratch_.size() < static_cast<size_t>(samples)) floatScratch_.resize(samples);
+            const int64_t n = sf_readf_float(file_, floatScratch_.data(), frames);
+            auto* out = static_cast<int16_t*>(buffer);
+            for (int64_t i = 0; i < n * format_.channels; ++i) {
+                const float v = std::clamp(floatScratch_[i], -1.0F, 1.0F);
+                out[i] = static_cast<int16_t>(std::lrint(v * 32767.0F));
+            }
+            return n;
+        }
         case Sample::S24: {
             if (intScratch_.size() < static_cast<size_t>(samples)) intScratch_.resize(samples);
             const int64_t n = sf_readf_int(file_, intScratch_.data(), frames);
@@ -190,6 +207,23 @@ uint32_t TAudioFileReader::Read(void* buffer, uint32_t size) {
     if (sampleStart_ > sampleEnd_) sampleStart_ = sampleEnd_;
     position_ = sampleEnd_;
     return static_cast<uint32_t>(n * format_.blockAlign);
+}
+
+void TAudioFileReader::DecodeAs16Bit() {
+    switch (sample_) {
+        case Sample::S24:
+        case Sample::S32:
+            // libsndfile gives integer PCM as 16-bit by its top bits.
+            sample_ = Sample::S16;
+            break;
+        case Sample::F32:
+        case Sample::F64:
+            sample_ = Sample::FloatAsS16;
+            break;
+        default:
+            return;
+    }
+    format_ = makePcmFormat(format_.channels, format_.samplesPerSec, 16);
 }
 
 void TAudioFileReader::Seek(Time100ns to) {

@@ -16,8 +16,8 @@ namespace audio {
 // The reader's exception: a message and the result code that failed.
 class EAudioReadError : public Exception {
 public:
-    EAudioReadError(const std::string& message, uint32_t errorCode)
-        : Exception(message), errorCode_(errorCode) {}
+    // The operator reads "Nie można odczytać dźwięku zbioru".
+    EAudioReadError(const std::string& message, uint32_t errorCode);
     uint32_t ErrorCode() const { return errorCode_; }
 
 private:
@@ -64,6 +64,10 @@ public:
     uint32_t Read(void* buffer, uint32_t size);
     // Positions the next Read at time, clamped into 0 ... Duration.
     void Seek(Time100ns time);
+    // From now on, a file of more than 16 bits a sample (24- or 32-bit PCM, float) is read
+    // as 16-bit PCM, which is what the mixer plays: Format says so, and float samples beyond
+    // full scale are held at it. Other files are read as before.
+    void DecodeAs16Bit();
 
     const WaveFormat& Format() const { return format_; }
     const std::string& FileName() const { return fileName_; }
@@ -76,7 +80,7 @@ public:
     uint64_t decoderSeekCount() const { return decoderSeeks_; }
 
 private:
-    enum class Sample { U8, S16, S24, S32, F32, F64 };
+    enum class Sample { U8, S16, S24, S32, F32, F64, FloatAsS16 };
 
     int64_t framesToTime(int64_t frames) const;
     int64_t readFrames(void* buffer, int64_t frames);
@@ -94,6 +98,7 @@ private:
     uint64_t decoderSeeks_ = 0;
     std::vector<int16_t> shortScratch_;  // 8-bit output is decoded through 16-bit samples
     std::vector<int32_t> intScratch_;    // 24-bit output is decoded through 32-bit samples
+    std::vector<float> floatScratch_;    // float read as 16-bit goes through float samples
 };
 
 }  // namespace audio

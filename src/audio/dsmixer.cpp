@@ -8,6 +8,7 @@
 #include "audio/audiofilereader.h"
 #include "audio/soundsystem.h"
 #include "audio/thdtimer.h"
+#include "platform/codepage.h"
 #include "platform/system.h"
 
 #define AUDIO_CHECK(cond, text)                                        \
@@ -175,18 +176,42 @@ void TDSMixerChannel::CloseFile() {
     fileName_.clear();
 }
 
+void CheckPlayable(const TAudioFileReader& reader) {
+    using platform::pl;
+    const int64_t ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(reader.Duration()).count();
+    if (ms == 0) throw Exception("Audio file is empty.", pl("Zbiór nie zawiera dźwięku"));
+    const WaveFormat& f = reader.Format();
+    if (f.channels != 1 && f.channels != 2) {
+        throw Exception("Invalid number of channels.",
+                        pl("Zbiór ") + std::to_string(f.channels) +
+                            pl("-kanałowy: można odtwarzać tylko mono i stereo"));
+    }
+    if (f.bitsPerSample != 8 && f.bitsPerSample != 16) {
+        throw Exception("Invalid number of bits per sample.",
+                        pl("Zbiór ") + std::to_string(f.bitsPerSample) +
+                            pl("-bitowy: można odtwarzać tylko zbiory 8- i 16-bitowe"));
+    }
+}
+
 void TDSMixerChannel::Open(const std::string& fileName) {
     ReleaseBuffer();
     CloseFile();
     if (!fileName.empty()) {
-        auto reader = std::make_unique<TAudioFileReader>(fileName);
+        std::unique_ptr<TAudioFileReader> reader;
+        try {
+            reader = std::make_unique<TAudioFileReader>(fileName);
+            // 24- and 32-bit PCM and float are played as 16-bit, which the mixer takes.
+            reader->DecodeAs16Bit();
+            CheckPlayable(*reader);
+        } catch (Exception& e) {
+            // The operator is told which file could not be played.
+            if (e.FileName.empty()) e.FileName = fileName;
+            throw;
+        }
         const int64_t ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(reader->Duration()).count();
-        if (ms == 0) throw Exception("Audio file is empty.");
         const WaveFormat& f = reader->Format();
-        if (f.channels != 1 && f.channels != 2) throw Exception("Invalid number of channels.");
-        if (f.bitsPerSample != 8 && f.bitsPerSample != 16)
-            throw Exception("Invalid number of bits per sample.");
         duration_ = static_cast<int32_t>(ms);
         sampleRate_ = f.samplesPerSec;
         channels_ = f.channels;

@@ -109,6 +109,10 @@ private:
     int index_ = 0;
 };
 
+// Refuses a file the channel cannot play (no sound, more than two channels, a sample size
+// the mixer does not take) with an Exception that tells the operator what is wrong with it.
+void CheckPlayable(const TAudioFileReader& reader);
+
 class TDSMixerChannel {
 public:
     // Adds itself to mixer; the timer is created disabled with an interval of BufferMs / 10.

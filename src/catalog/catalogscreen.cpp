@@ -1,6 +1,7 @@
 // What the catalog form looks like: labels, frames, buttons, the ten-row list in its four
 // view modes, the cursor frame, the path, status and information fields and the position bar.
 #include <algorithm>
+#include <climits>
 #include <string>
 
 #include "catalog/catalogsettings.h"
@@ -33,6 +34,11 @@ std::string hookText(int viewMode, const TextHandler& hook, const std::string& p
     RowTexts.store(viewMode, path, text);
     return text;
 }
+
+// The gap left between a column's text and the next column, and where the last column's
+// text ends: inside the list, left of the cursor's frame.
+constexpr int kColumnGap = 3;
+constexpr int kListTextRight = 417;
 
 using drawkit::clBlack;
 using drawkit::clBlue;
@@ -191,10 +197,18 @@ void TKatalog::DrawList(bool withBackground) {
         const bool drive = IsDriveEntry(e);
         const drawkit::TColor colour = directory ? clYellow : e.Marked ? clBlue : clWhite;
         const float row = 4.6f + static_cast<float>(r);
-        auto shadowed = [&](const std::string& text, float col) {
+        // Each text stays in its column: it is cut a little before the next column starts
+        // (upper-case and bold titles are wider than the columns were counted for).
+        auto clipBefore = [this](float nextCol) {
+            canvas().textClipRight =
+                nextCol > 0 ? drawkit::GridX(nextCol) - kColumnGap : kListTextRight;
+        };
+        auto shadowed = [&](const std::string& text, float col, float nextCol = 0) {
+            clipBefore(nextCol);
             PiszxyCienKolor(text, colour, col, row);
         };
-        auto plain = [&](const std::string& text, float col) {
+        auto plain = [&](const std::string& text, float col, float nextCol = 0) {
+            clipBefore(nextCol);
             PiszxyKolor(text, clBlack, col, row);
         };
         const std::string name10 = e.Name.substr(0, 10);
@@ -207,8 +221,8 @@ void TKatalog::DrawList(bool withBackground) {
                 if (drive) shadowed(bracketText(e), 6.5f);
                 break;
             case vmDetails: {
-                shadowed(name10, 3.5f);
-                shadowed(ext4, 12.5f);
+                shadowed(name10, 3.5f, 12.5f);
+                shadowed(ext4, 12.5f, 19.5f);
                 if (drive) {
                     shadowed(bracketText(e), 6.5f);
                     break;
@@ -222,7 +236,7 @@ void TKatalog::DrawList(bool withBackground) {
                     when = platform::formatDosTime(shortDate, e.Time) + "    " +
                            platform::formatDosTime(longTime, e.Time);
                 }
-                shadowed(size, 19.5f);
+                shadowed(size, 19.5f, 36.5f);
                 shadowed(when, 36.5f);
                 break;
             }
@@ -252,19 +266,19 @@ void TKatalog::DrawList(bool withBackground) {
                     }
                 }
                 if (marked) {
-                    plain(whole ? e.Name : name10, 3.5f);
-                    plain(whole ? e.Ext : ext4, whole ? 11.5f : 12.5f);
+                    plain(whole ? e.Name : name10, 3.5f, whole ? 11.5f : 12.5f);
+                    plain(whole ? e.Ext : ext4, whole ? 11.5f : 12.5f, 17.5f);
                     if (!drive) {
-                        plain(third, 17.5f);
+                        plain(third, 17.5f, 44.5f);
                         plain(date, 44.5f);
                     }
                 } else {
-                    shadowed(name10, 3.5f);
-                    shadowed(ext4, 12.5f);
+                    shadowed(name10, 3.5f, 12.5f);
+                    shadowed(ext4, 12.5f, 17.5f);
                     if (drive) {
                         shadowed(bracketText(e), 6.5f);
                     } else {
-                        shadowed(third, 17.5f);
+                        shadowed(third, 17.5f, 44.5f);
                         shadowed(date, 44.5f);
                     }
                 }
@@ -277,8 +291,8 @@ void TKatalog::DrawList(bool withBackground) {
                     third = third.substr(0, 40);
                     if (third.size() > 34) third = third.substr(0, 32) + "> ";
                 }
-                shadowed(name10, 3.5f);
-                shadowed(ext4, 12.5f);
+                shadowed(name10, 3.5f, 12.5f);
+                shadowed(ext4, 12.5f, 17.5f);
                 if (drive) {
                     shadowed(bracketText(e), 6.5f);
                 } else {
@@ -288,6 +302,7 @@ void TKatalog::DrawList(bool withBackground) {
             }
         }
     }
+    canvas().textClipRight = INT_MAX;
     DrawScrollBar();
 }
 

@@ -679,6 +679,7 @@ void TKatalog::HookCommand(uint16_t command) {
             services::ClearEvent();
             if (changed) {
                 DropRowTexts();  // the edited title shows at once
+                RefreshEntryStamp(Entries[std::clamp(st.Cursor, 1, st.Total)], st.SelPath);
                 DrawList(true);
                 DrawCursor(true);
             }
@@ -691,6 +692,18 @@ void TKatalog::HookCommand(uint16_t command) {
         services::ClearEvent();
     }
     BUTTON_OFF(button);
+}
+
+void TKatalog::RefreshEntryStamp(TInfoZb& entry, const std::string& path) {
+    // A save rewrites the recording: the row's size and date follow the file, so a sort by
+    // date or size sees the save. A file gone meanwhile keeps its row as it was.
+    std::vector<platform::SearchRec> found;
+    if (platform::findFiles(path, platform::faReadOnly | platform::faArchive | platform::faHidden,
+                            found) == 0 &&
+        found.size() == 1) {
+        entry.Size = found[0].size;
+        entry.Time = found[0].time;
+    }
 }
 
 // ---- file operations
@@ -752,44 +765,60 @@ void TKatalog::RenameCommand() {
     } else if (st.SelPath == st.InUsePath) {
         services::ShowErrorCode(211);
     } else {
-        // The field starts with the entry's own name, ready to be edited.
-        services::EnteredText = st.SelBase;
-        services::AskText(pl("Nową nazwę zbioru"), -7, 0);
-        const std::string entered = services::EnteredText;
-        const std::string base = TrimNewBaseName(entered);
-        if (UiEvent.What == services::evCommand && UiEvent.Code == services::cmdAccept &&
-            base != st.SelBase) {
-            const NameProblem problem = CheckNewBaseName(entered);
-            const std::string newName = NewFileName(base, st.SelPath);
-            if (problem == nameEmpty) {
-                services::ShowError(pl("Nowa nazwa nie może być pusta"));
-            } else if (problem == nameHasForbiddenCharacter ||
-                       !platform::isValidFileName(newName)) {
-                services::ShowError(pl("Nowa nazwa zawiera niedozwolony znak"),
-                                    "\\ / : * ? \" < > |");
-            } else if (problem == nameStartsWithDot) {
-                services::ShowError(pl("Nowa nazwa nie może zaczynać się od kropki"));
-            } else {
-                // SelBase takes the new name only once the file has it, so that a refused
-                // name never reaches the hooks with the old path.
-                const std::string newPath = st.CurDir + "\\" + newName;
-                const int err = RenameWithCompanions(st.SelPath, newPath);
-                if (err != 0) {
-                    services::ShowErrorCode(err);
-                } else {
-                    // The cursor follows the recording to wherever its new name sorts.
-                    st.SelName = newName;
-                    ScanDirectory("*", st.Extensions);
-                    LocateSelected(st, Entries);
-                    PlaceCursor(st);
-                    DrawList(true);
-                    DrawCursor(true);
-                }
-            }
+        // The field starts with the entry's own name, ready to be edited; after a name too
+        // long for the file it shows that name again, to be shortened.
+        std::string shown = st.SelBase;
+        while (AskNewNameAndRename(shown)) {
         }
-        services::ClearEvent();
     }
     BUTTON_OFF(buttons_[btnZmien]);
+}
+
+bool TKatalog::AskNewNameAndRename(std::string& shown) {
+    CatalogState& st = State;
+    services::EnteredText = shown;
+    services::AskText(pl("Nową nazwę zbioru"), -7, 0);
+    const std::string entered = services::EnteredText;
+    const std::string base = TrimNewBaseName(entered);
+    const bool accepted = UiEvent.What == services::evCommand &&
+                          UiEvent.Code == services::cmdAccept && base != st.SelBase;
+    services::ClearEvent();
+    if (!accepted) return false;
+    const std::size_t limit = NewBaseNameLimit(st.SelPath);
+    const NameProblem problem = CheckNewBaseName(entered, limit);
+    const std::string newName = NewFileName(base, st.SelPath);
+    if (problem == nameTooLong) {
+        // Never cut: a cut name is one the operator did not type.
+        services::ShowError(NameTooLongText(limit));
+        services::ClearEvent();
+        shown = entered;
+        return true;
+    }
+    if (problem == nameEmpty) {
+        services::ShowError(pl("Nowa nazwa nie może być pusta"));
+    } else if (problem == nameHasForbiddenCharacter || !platform::isValidFileName(newName)) {
+        services::ShowError(pl("Nowa nazwa zawiera niedozwolony znak"), "\\ / : * ? \" < > |");
+    } else if (problem == nameStartsWithDot) {
+        services::ShowError(pl("Nowa nazwa nie może zaczynać się od kropki"));
+    } else {
+        // SelBase takes the new name only once the file has it, so that a refused name never
+        // reaches the hooks with the old path.
+        const std::string newPath = st.CurDir + "\\" + newName;
+        const int err = RenameWithCompanions(st.SelPath, newPath);
+        if (err != 0) {
+            services::ShowErrorCode(err);
+        } else {
+            // The cursor follows the recording to wherever its new name sorts.
+            st.SelName = newName;
+            ScanDirectory("*", st.Extensions);
+            LocateSelected(st, Entries);
+            PlaceCursor(st);
+            DrawList(true);
+            DrawCursor(true);
+        }
+    }
+    services::ClearEvent();
+    return false;
 }
 
 // ---- the process's catalog

@@ -10,6 +10,8 @@
 
 namespace catalog {
 
+struct TInfoZb;
+
 constexpr int ButtonCount = 36;
 
 // Buttons by their place in the fixed order (the order of the button pass).
@@ -109,6 +111,11 @@ private:
     void HookCommand(uint16_t command);
     void DeleteCommand();
     void RenameCommand();
+    // The entry's size and date from its file at path, as they are now.
+    static void RefreshEntryStamp(TInfoZb& entry, const std::string& path);
+    // One round of "Zmień": asks the new name (the field showing shown) and renames, or says
+    // why not. True when the name was too long and is to be asked again (shown then holds it).
+    bool AskNewNameAndRename(std::string& shown);
     // After a changed directory: new CurDir, cursor on the remembered name, everything drawn.
     void ShowNewDirectory(const std::string& rememberedName);
     // Keeps the cursor on an entry after a rescan that may have shortened the list.

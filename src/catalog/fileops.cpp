@@ -130,14 +130,26 @@ std::string TrimNewBaseName(std::string base) {
     return base;
 }
 
-NameProblem CheckNewBaseName(const std::string& base) {
-    if (TrimNewBaseName(base).empty()) return nameEmpty;
+std::size_t NewBaseNameLimit(const std::string& path) {
+    const std::size_t ext = services::FileExtUpper(path).size();
+    return ext >= 12 ? SIZE_MAX : 12 - ext;
+}
+
+std::string NameTooLongText(std::size_t limit) {
+    const char* noun = limit == 1 ? " znak" : (limit >= 2 && limit <= 4) ? " znaki" : " znaków";
+    return platform::pl("Nazwa może mieć najwyżej ") + std::to_string(limit) + platform::pl(noun);
+}
+
+NameProblem CheckNewBaseName(const std::string& base, std::size_t maxLength) {
+    const std::string trimmed = TrimNewBaseName(base);
+    if (trimmed.empty()) return nameEmpty;
     for (unsigned char c : base) {
         if (c < 32 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' ||
             c == '<' || c == '>' || c == '|')
             return nameHasForbiddenCharacter;
     }
     if (base[0] == '.') return nameStartsWithDot;
+    if (trimmed.size() > maxLength) return nameTooLong;
     return nameOk;
 }
 

@@ -2,6 +2,8 @@
 // a new name with both companions following it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace catalog {
@@ -26,10 +28,24 @@ std::string NewFileName(const std::string& base, const std::string& path);
 // An entered base name without its trailing dots and spaces (Windows drops them too).
 std::string TrimNewBaseName(std::string base);
 
+// The longest base name the file at path may take so that NewFileName keeps it whole: what
+// its extension leaves of 12 characters (8 beside ".WAV"). An extension that alone fills the
+// 12 characters leaves no limit to check (the name is cut as it always was).
+std::size_t NewBaseNameLimit(const std::string& path);
+
 // Why an entered base name cannot become a file name here: 0 when it can, else a reason code
-// below. The name is looked at as TrimNewBaseName leaves it for the empty check.
-enum NameProblem { nameOk = 0, nameHasForbiddenCharacter, nameStartsWithDot, nameEmpty };
-NameProblem CheckNewBaseName(const std::string& base);
+// below. The name is looked at as TrimNewBaseName leaves it for the empty and length checks;
+// a name longer than maxLength would be cut, so it is refused rather than cut.
+enum NameProblem {
+    nameOk = 0,
+    nameHasForbiddenCharacter,
+    nameStartsWithDot,
+    nameEmpty,
+    nameTooLong,
+};
+NameProblem CheckNewBaseName(const std::string& base, std::size_t maxLength = SIZE_MAX);
+// The refusal of a name longer than limit: "Nazwa może mieć najwyżej 8 znaków" (Windows-1250).
+std::string NameTooLongText(std::size_t limit);
 
 // Gives path the name newPath (same directory) and, for a recording, moves its existing .DAT
 // and .OBW companions to the new base name. Returns 212 before anything changes when newPath

@@ -1,7 +1,6 @@
 // Reading and writing the ".OBW" envelope file.
 #include "descriptions/envelope.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "descriptions/savetransaction.h"
@@ -197,25 +196,35 @@ std::string EnvelopePathOf(const std::string& recordingPath) {
 void ReadEnvelope(const std::string& recordingPath, EnvelopeData& env) {
     const std::string path = services::OwnCompanionPath(recordingPath, ".OBW");
     if (path.empty() || !services::FileExistsAny(path)) return;
-    env.Envelope.fill(0);
+    env.Envelope.clear();
     env.EnvelopePresent = true;
-    const int64_t fileSize = services::FileSizeOf(path);
-    env.EnvelopeSize =
-        static_cast<int32_t>(std::clamp<int64_t>(fileSize, kEnvelopeHeaderSize, kEnvelopeCapacity));
+    env.EnvelopeSize = kEnvelopeHeaderSize;
 
     platform::File f;
     // Read only: an envelope on a read-only share, or another user's, must still be drawn.
     int err = f.open(path, platform::FileAccess::ReadOnly);
     if (err == 0) {
-        const std::size_t points = static_cast<std::size_t>(env.pointCount());
-        if (points > 0) {
+        // The opened file's own size, so a file growing meanwhile cannot outrun the buffer.
+        int64_t fileSize = 0;
+        err = f.size(fileSize);
+        if (err == 0 &&
+            fileSize - kEnvelopeHeaderSize > static_cast<int64_t>(kMaxEnvelopePoints)) {
+            err = platform::errDiskRead;
+        }
+        if (err == 0 && fileSize > kEnvelopeHeaderSize) {
+            env.EnvelopeSize = static_cast<int32_t>(fileSize);
+            env.Envelope.resize(static_cast<std::size_t>(fileSize - kEnvelopeHeaderSize));
             err = f.seek(kEnvelopeHeaderSize);
-            if (err == 0) err = f.readExact(env.Envelope.data(), points);
+            if (err == 0) err = f.readExact(env.Envelope.data(), env.Envelope.size());
         }
         const int closeErr = f.close();
         if (err == 0) err = closeErr;
     }
-    if (err != 0) throw services::EInOutError(err);
+    if (err != 0) {
+        env.Envelope.clear();
+        env.EnvelopeSize = kEnvelopeHeaderSize;
+        throw services::EInOutError(err, path);
+    }
 }
 
 }  // namespace descriptions

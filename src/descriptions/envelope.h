@@ -3,7 +3,6 @@
 // it (the points come from the audio module's envelope maker, the file from here).
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,14 +12,24 @@
 
 namespace descriptions {
 
-constexpr std::size_t kEnvelopeCapacity = 100000;  // bytes of the file the reader takes
 constexpr int32_t kEnvelopeHeaderSize = 128;
+// The most points an envelope may hold: a day of audio at 10 ms a point. A longer file is
+// refused rather than read into memory.
+constexpr std::size_t kMaxEnvelopePoints = std::size_t{24} * 3600 * 100;
 
-// The envelope as the cue editor keeps it: point i (10 ms each) at Envelope[i], the rest 0.
+// The envelope as the cue editor keeps it: point i (10 ms each) at Envelope[i]; points past
+// the end of Envelope are silence.
 struct EnvelopeData {
     bool EnvelopePresent = false;  // an envelope file was read
-    int32_t EnvelopeSize = 0;      // the file's size, at most 100 000, at least 128 once read
-    std::array<uint8_t, kEnvelopeCapacity> Envelope{};
+    int32_t EnvelopeSize = 0;      // the file's size, at least 128 once read
+    std::vector<uint8_t> Envelope;  // pointCount() points
+
+    // The point at index i, 0 past the points read.
+    uint8_t pointAt(int64_t i) const {
+        return i >= 0 && i < static_cast<int64_t>(Envelope.size())
+                   ? Envelope[static_cast<std::size_t>(i)]
+                   : 0;
+    }
 
     // Points the file gave: EnvelopeSize - 128, or 0.
     int32_t pointCount() const {
@@ -34,9 +43,10 @@ struct EnvelopeData {
 std::string EnvelopePathOf(const std::string& recordingPath);
 
 // Reads the envelope of the recording recordingPath into env. Without an envelope file
-// nothing changes. Otherwise every point is cleared, EnvelopePresent set, EnvelopeSize the
-// file's size cut to 100 000, and the points after the header read in one block; a file
-// shorter than its header reads as an envelope without points (EnvelopeSize 128). The file is
+// nothing changes. Otherwise the earlier points are dropped, EnvelopePresent set, EnvelopeSize
+// the file's size, and every point after the header read in one block; a file shorter than
+// its header reads as an envelope without points (EnvelopeSize 128). A file of more than
+// kMaxEnvelopePoints points is refused (read error 100) before anything is read. The file is
 // opened for reading only, whatever the shared file access mode. Failures throw
 // services::EInOutError.
 void ReadEnvelope(const std::string& recordingPath, EnvelopeData& env);
@@ -101,7 +111,7 @@ int WriteEnvelope(const std::string& recordingPath, const EnvelopeHeader& header
 // change, as after a description save. Only an envelope of ours whose points are whole and at
 // most kMaxRestampPoints; 0, or the DOS error number (100 for a file that is not such an
 // envelope; the old envelope then stays as it was).
-constexpr std::size_t kMaxRestampPoints = std::size_t{24} * 3600 * 100;  // a day of audio
+constexpr std::size_t kMaxRestampPoints = kMaxEnvelopePoints;
 int RestampEnvelope(const std::string& recordingPath);
 
 }  // namespace descriptions

@@ -178,7 +178,9 @@ MpegInfo ReadMpegInfo(platform::File& f) {
     std::size_t got = 0;
     if ((info.Error = f.read(head, sizeof head, got)) != 0) return info;
     if (got < 4) {
-        info.Error = platform::errDiskRead;
+        // Too short to hold a frame header (an empty file, a cut copy): not an MPEG file, as
+        // a file without a frame is not; the disk read well.
+        info.Error = errBadFormat;
         return info;
     }
 

@@ -396,7 +396,7 @@ bool CheckRecordingFile(const std::string& path) {
     s.FileName = path;
     LoadRecording(s, true);
     if (LastIoError != 0) {
-        services::ShowErrorCode(LastIoError);
+        services::ShowErrorCode(LastIoError, {}, path);  // which file, too
         return false;
     }
     const std::vector<DescriptionRefusal> refusals = DescriptionRefusals(s);

@@ -1,25 +1,23 @@
 // Application object, classic look and the error report.
 #include "drawkit/application.h"
 
-#include <QMessageBox>
 #include <QPalette>
 #include <QStyleFactory>
 #include <exception>
+#include <stdexcept>
 
 #include "drawkit/colors.h"
 #include "drawkit/fonts.h"
 #include "drawkit/messageboxes.h"
-#include "drawkit/qtext.h"
 #include "services/dialogs.h"
+#include "services/texthelpers.h"
 
 namespace drawkit {
 
 namespace {
 
-void showReportBox(const std::string& message) {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), toQString(message),
-                    QMessageBox::Ok);
-    box.exec();
+void showReportBox(const services::OperatorMessage& message) {
+    services::ShowError(message.Text, message.File);
 }
 
 SonveraApplication::ExceptionReport& currentReport() {
@@ -75,9 +73,9 @@ bool SonveraApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        reportException(e.what());
+        reportException(e);
     } catch (...) {
-        reportException("Unknown exception");
+        reportException(std::runtime_error("Unknown exception"));
     }
     return false;
 }
@@ -88,10 +86,9 @@ SonveraApplication::ExceptionReport SonveraApplication::setExceptionReport(Excep
     return previous;
 }
 
-void SonveraApplication::reportException(const std::string& message) {
-    std::string text = message;
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-    currentReport()(text);
+void SonveraApplication::reportException(const std::exception& e) {
+    services::WriteLogLine(services::ErrorLogLine(e));
+    currentReport()(services::DescribeForOperator(e));
 }
 
 }  // namespace drawkit

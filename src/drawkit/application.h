@@ -1,14 +1,17 @@
 // The application object: the program's look (style, classic colours, fonts), the message
 // boxes for services' dialog API, and the error report for exceptions that escape an event
-// handler (the operator sees the message, the program goes on).
+// handler (the operator reads in Polish what went wrong and with which file, the log keeps
+// the original message, the program goes on).
 #pragma once
 
 #include <QApplication>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "services/dialogs.h"
+#include "services/operatorerror.h"
 
 namespace drawkit {
 
@@ -23,13 +26,13 @@ public:
 
     QtDialogPresenter& dialogs() { return *dialogs_; }
 
-    // The error report: receives the exception's message (Windows-1250). The default shows
-    // it in a message box captioned with the application's name; tests may replace it.
-    using ExceptionReport = std::function<void(const std::string& message)>;
+    // The error report: receives what the operator is to read (Windows-1250). The default
+    // shows it in the program's "Błąd" box; tests may replace it.
+    using ExceptionReport = std::function<void(const services::OperatorMessage& message)>;
     static ExceptionReport setExceptionReport(ExceptionReport report);
-    // Hands a message to the error report; as the old program did, a period is added unless
-    // it ends in "." or a character below it (space, "!", ",", "-" and so on).
-    static void reportException(const std::string& message);
+    // Writes the exception's own message to the log and hands its Polish description
+    // (services::DescribeForOperator) to the error report.
+    static void reportException(const std::exception& e);
 
 private:
     std::unique_ptr<QtDialogPresenter> dialogs_;

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -277,8 +276,16 @@ QFont Canvas::qfont() const {
     return programFont(font.Name, font.Size, font.Bold);
 }
 
+void Canvas::clipText(QPainter& p) const {
+    if (textClipRight != INT_MAX)
+        p.setClipRect(QRect(0, 0, std::max(textClipRight, 0), image_.height()));
+}
+
 void Canvas::textOut(int x, int y, const std::string& text) {
     if (image_.isNull()) return;
+    // Bold text over what is there is drawn as the shadowed text is (the same glyph pixels,
+    // the same accents of the Polish capitals).
+    if (brush.Style != BrushStyle::Solid && font.Bold && textBySpans(x, y, text)) return;
     const QFont f = qfont();
     const QFontMetrics fm(f);
     const QString s = toQString(text);
@@ -286,6 +293,7 @@ void Canvas::textOut(int x, int y, const std::string& text) {
     QPainter p(&image_);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, false);
+    clipText(p);
     if (brush.Style == BrushStyle::Solid && !cell.isEmpty()) {
         p.fillRect(cell, toQColor(brush.Color));
     }
@@ -320,9 +328,58 @@ struct ShapedText {
     int left = 0, right = 0, top = 0, bottom = 0;
 };
 
+// A Polish capital whose accent the small bold face squeezes into one pixel, so that Ó, Ź
+// and Ż (ŁÓDŹ, ŁÓDŻ) would look alike: it gets an accent drawn here instead.
+struct RedrawnAccent {
+    int left = 0, right = 0;  // the letter's columns, relative to the text's origin
+    bool dot = false;         // Ż; the others (Ć Ń Ó Ś Ź) take the acute
+};
+
+// The top row of the capitals (the letter O) below a text's origin, per font.
+int capitalTop(const QFont& f) {
+    static std::unordered_map<QString, int> kept;
+    const QString key = f.key();
+    if (const auto it = kept.find(key); it != kept.end()) return it->second;
+    const QFontMetrics fm(f);
+    QImage probe(fm.height() + 8, fm.height() + 8, QImage::Format_ARGB32);
+    probe.fill(Qt::transparent);
+    {
+        QPainter p(&probe);
+        p.setFont(f);
+        p.setPen(QColor(255, 255, 255));
+        p.drawText(QPoint(2, 2 + fm.ascent()), QStringLiteral("O"));
+    }
+    int top = 0;
+    for (int y = 0; y < probe.height(); ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(probe.constScanLine(y));
+        if (std::any_of(line, line + probe.width(), [](uint32_t px) { return (px >> 24) != 0; })) {
+            top = y - 2;
+            break;
+        }
+    }
+    return kept.emplace(key, top).first->second;
+}
+
+// The letters of text whose accents are drawn anew, with their columns in line.
+std::vector<RedrawnAccent> redrawnAccents(const QString& text, const QTextLine& line) {
+    std::vector<RedrawnAccent> out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool acute = c == u'\u0106' || c == u'\u0143' || c == u'\u00D3' || c == u'\u015A' ||
+                           c == u'\u0179';
+        if (!acute && c != u'\u017B') continue;
+        const int left = static_cast<int>(std::lround(line.cursorToX(static_cast<int>(i))));
+        const int right = static_cast<int>(std::lround(line.cursorToX(static_cast<int>(i) + 1)));
+        out.push_back({left, right, !acute});
+    }
+    return out;
+}
+
 // The pixels of the glyph runs drawn at (0, shift), found by drawing them once onto a
-// transparent image with room around the cell for overhanging glyphs.
-void findSpans(ShapedText& shaped) {
+// transparent image with room around the cell for overhanging glyphs. The accents listed are
+// drawn two pixels high, a pixel above the capital: an acute slanting up to the right, the
+// dot of Ż a square, so no two of them look alike.
+void findSpans(ShapedText& shaped, const std::vector<RedrawnAccent>& accents, int capTop) {
     constexpr int kMargin = 8;
     QImage probe(shaped.width + 2 * kMargin, shaped.height + 2 * kMargin, QImage::Format_ARGB32);
     probe.fill(Qt::transparent);
@@ -333,6 +390,25 @@ void findSpans(ShapedText& shaped) {
         p.setPen(QColor(255, 255, 255));
         for (const QGlyphRun& run : shaped.runs) {
             p.drawGlyphRun(QPointF(kMargin, kMargin + shaped.shift), run);
+        }
+    }
+    for (const RedrawnAccent& a : accents) {
+        const int top = kMargin + capTop;  // the capital's first row in the probe
+        for (int y = 0; y < top; ++y) {
+            auto* line = reinterpret_cast<uint32_t*>(probe.scanLine(y));
+            for (int x = kMargin + a.left; x < kMargin + a.right && x < probe.width(); ++x) line[x] = 0;
+        }
+        const int cx = kMargin + (a.left + a.right) / 2 - 1;
+        const int r0 = top - 3;
+        const int r1 = top - 2;
+        if (r0 < 0 || cx < 0 || cx + 2 >= probe.width()) continue;
+        auto set = [&probe](int x, int y) {
+            reinterpret_cast<uint32_t*>(probe.scanLine(y))[x] = 0xFFFFFFFFu;
+        };
+        if (a.dot) {
+            set(cx, r0), set(cx + 1, r0), set(cx, r1), set(cx + 1, r1);
+        } else {
+            set(cx + 1, r0), set(cx + 2, r0), set(cx, r1), set(cx + 1, r1);
         }
     }
     for (int y = 0; y < probe.height(); ++y) {
@@ -385,7 +461,8 @@ const ShapedText& shapedText(const Font& font, const QFont& (*qfontOf)(const Fon
         shaped.shift = fm.ascent() - line.ascent();
         shaped.width = static_cast<int>(std::ceil(line.naturalTextWidth()));
         shaped.height = fm.height();
-        findSpans(shaped);
+        findSpans(shaped, f.bold() ? redrawnAccents(layout.text(), line) : std::vector<RedrawnAccent>{},
+                  capitalTop(f));
         if (!shaped.bySpans) shaped.spans.clear();
     }
     return kept.emplace(std::move(key), std::move(shaped)).first->second;
@@ -404,7 +481,46 @@ const QFont& qfontOfFont(const Font& font) {
     return made;
 }
 
+// Sets the shaped text's pixels with their origin at (dx, dy), left of textClipRight.
+void paintSpans(QImage& image, int clipRight, const ShapedText& shaped, int dx, int dy,
+                uint32_t rgb) {
+    const int w = std::min(image.width(), clipRight);
+    const int h = image.height();
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    if (dx + shaped.left >= 0 && dx + shaped.right <= w && dy + shaped.top >= 0 &&
+        dy + shaped.bottom <= h) {
+        // Wholly inside the image, as a row of the list always is: nothing to clip.
+        auto* base = reinterpret_cast<uint32_t*>(bits);
+        const qsizetype words = stride / static_cast<qsizetype>(sizeof(uint32_t));
+        uint32_t* origin = base + dy * words + dx;
+        for (const ShapedText::Span& s : shaped.spans) {
+            uint32_t* p = origin + s.dy * words + s.dx;
+            for (int k = 0; k < s.length; ++k) p[k] = rgb;
+        }
+        return;
+    }
+    for (const ShapedText::Span& s : shaped.spans) {
+        const int row = dy + s.dy;
+        if (row < 0 || row >= h) continue;
+        const int from = std::max(dx + s.dx, 0);
+        const int to = std::min(dx + s.dx + s.length, w);
+        if (from >= to) continue;
+        auto* line = reinterpret_cast<uint32_t*>(bits + row * stride);
+        std::fill(line + from, line + to, rgb);
+    }
+}
+
 }  // namespace
+
+bool Canvas::textBySpans(int x, int y, const std::string& text) {
+    const ShapedText& shaped = shapedText(font, qfontOfFont, text);
+    if (shaped.empty) return true;
+    if (!shaped.bySpans) return false;
+    paintSpans(image_, textClipRight, shaped, x, y, toRgb32(font.Color));
+    changed(QRect(x, y, shaped.width, shaped.height).adjusted(-2, -2, 3, 1));
+    return true;
+}
 
 void Canvas::shadowedTextOut(int x, int y, const std::string& text, TColor shadowColour,
                              TColor colour) {
@@ -414,40 +530,15 @@ void Canvas::shadowedTextOut(int x, int y, const std::string& text, TColor shado
     const ShapedText& shaped = shapedText(font, qfontOfFont, text);
     if (shaped.empty) return;
     if (shaped.bySpans) {
-        const int w = image_.width();
-        const int h = image_.height();
-        uchar* bits = image_.bits();
-        const qsizetype stride = image_.bytesPerLine();
-        auto* base = reinterpret_cast<uint32_t*>(bits);
-        const qsizetype words = stride / static_cast<qsizetype>(sizeof(uint32_t));
-        for (const auto& [dx, dy, rgb] :
-             {std::tuple{x + 1, y + 1, toRgb32(shadowColour)}, std::tuple{x, y, toRgb32(colour)}}) {
-            if (dx + shaped.left >= 0 && dx + shaped.right <= w && dy + shaped.top >= 0 &&
-                dy + shaped.bottom <= h) {
-                // Wholly inside the image, as a row of the list always is: nothing to clip.
-                uint32_t* origin = base + dy * words + dx;
-                for (const ShapedText::Span& s : shaped.spans) {
-                    uint32_t* p = origin + s.dy * words + s.dx;
-                    for (int k = 0; k < s.length; ++k) p[k] = rgb;
-                }
-                continue;
-            }
-            for (const ShapedText::Span& s : shaped.spans) {
-                const int row = dy + s.dy;
-                if (row < 0 || row >= h) continue;
-                const int from = std::max(dx + s.dx, 0);
-                const int to = std::min(dx + s.dx + s.length, w);
-                if (from >= to) continue;
-                auto* line = reinterpret_cast<uint32_t*>(bits + row * stride);
-                std::fill(line + from, line + to, rgb);
-            }
-        }
-        changed(QRect(x, y, shaped.width, shaped.height).adjusted(-2, 0, 3, 1));
+        paintSpans(image_, textClipRight, shaped, x + 1, y + 1, toRgb32(shadowColour));
+        paintSpans(image_, textClipRight, shaped, x, y, toRgb32(colour));
+        changed(QRect(x, y, shaped.width, shaped.height).adjusted(-2, -2, 3, 1));
         return;
     }
     QPainter p(&image_);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, false);
+    clipText(p);
     p.setPen(toQColor(shadowColour));
     for (const QGlyphRun& run : shaped.runs)
         p.drawGlyphRun(QPointF(x + 1, y + 1 + shaped.shift), run);

@@ -8,12 +8,15 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "drawkit/colors.h"
+
+class QPainter;
 
 namespace drawkit {
 
@@ -77,6 +80,10 @@ public:
     void frameRect(int l, int t, int r, int b);
     // Pixels l .. r-1 by t .. b-1 in the brush colour.
     void fillRect(int l, int t, int r, int b);
+    // Text (and its shadow and cell) is not drawn at or right of this pixel column: a column
+    // of a list keeps its text to itself. INT_MAX: no limit.
+    int textClipRight = INT_MAX;
+
     // Windows-1250 text with its cell's top-left corner at (x, y) in the font's colour; a
     // solid brush paints the cell behind it first.
     void textOut(int x, int y, const std::string& text);
@@ -99,6 +106,10 @@ private:
     // A solid one-pixel line without its end point.
     void solidLine(int x1, int y1, int x2, int y2);
     void changed(const QRect& area);
+    // Draws bold text from its shaped pixels; false when it has none (blended glyphs).
+    bool textBySpans(int x, int y, const std::string& text);
+    // Limits a painter to the columns left of textClipRight.
+    void clipText(QPainter& p) const;
 
     QImage image_;
     TColor background_;

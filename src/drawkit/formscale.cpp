@@ -29,6 +29,13 @@ void SetFormScale(int factor) {
     gScale = std::clamp(factor, 1, kMaxFormScale);
 }
 
+int RequestedFormScale(const char* environment, const std::string& iniValue) {
+    if (environment != nullptr) {
+        if (const int f = factorOf(environment)) return f;
+    }
+    return factorOf(iniValue);
+}
+
 int ChooseFormScale(const char* environment, const std::string& iniValue, double screenDpi) {
     if (environment != nullptr) {
         if (const int f = factorOf(environment)) return f;

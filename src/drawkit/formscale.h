@@ -19,4 +19,10 @@ void SetFormScale(int factor);
 // density in dots per inch over 96, rounded to the nearest whole number (halves up), 1..4.
 int ChooseFormScale(const char* environment, const std::string& iniValue, double screenDpi);
 
+// The factor the operator asked for (SONVERA_SCALE, else "Skala"), 0 when neither holds one.
+// Such a factor scales every window alike: the start-up hands it to Qt as its whole-number
+// scale factor, which enlarges the widget dialogs and the self-drawn forms together (the forms'
+// own factor then stays 1, their pixels still squares).
+int RequestedFormScale(const char* environment, const std::string& iniValue);
+
 }  // namespace drawkit

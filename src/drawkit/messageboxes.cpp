@@ -28,6 +28,27 @@ Qt::WindowFlags fixedDialogFlags() {
            Qt::MSWindowsFixedSizeDialogHint;
 }
 
+}  // namespace
+
+QPoint PointOnScreen(const QWidget* window, const QPoint& wanted) {
+    const QScreen* screen = QGuiApplication::screenAt(wanted);
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return wanted;
+    const QRect area = screen->availableGeometry();
+    // Before it is first shown a window knows no frame; its caption is then reckoned at the
+    // height the window system usually gives it.
+    constexpr int kUnknownCaption = 30;
+    QSize outer = window->frameGeometry().size();
+    if (outer == window->size()) outer += QSize(0, kUnknownCaption);
+    const int x = std::clamp(wanted.x(), area.left(),
+                             std::max(area.left(), area.right() + 1 - outer.width()));
+    const int y = std::clamp(wanted.y(), area.top(),
+                             std::max(area.top(), area.bottom() + 1 - outer.height()));
+    return {x, y};
+}
+
+namespace {
+
 // Engraved line as the forms' separator: shadow above, highlight below.
 void drawSeparator(QPainter& p, int y, int width) {
     p.setPen(toQColor(clBtnShadow));
@@ -45,7 +66,8 @@ void placeCentered(QWidget* dialog) {
     } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
         area = screen->availableGeometry();
     }
-    if (area.isValid()) dialog->move(area.center() - dialog->rect().center());
+    if (area.isValid())
+        dialog->move(PointOnScreen(dialog, area.center() - dialog->rect().center()));
 }
 
 // Keeps the box above the window it was opened from (without making it that window's child,

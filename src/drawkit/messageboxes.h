@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,12 @@ class QLineEdit;
 class QPushButton;
 
 namespace drawkit {
+
+// The top-left corner (of the frame, as QWidget::move takes it) nearest to wanted at which the
+// window lies wholly inside the available area of its screen (the screen under wanted, else
+// the primary one); a window larger than the area keeps its top-left corner, with caption
+// and tabs, inside it.
+QPoint PointOnScreen(const QWidget* window, const QPoint& wanted);
 
 // Error, information and decision boxes: icon, two bold lines in a frame, a row of buttons.
 class MessageBoxForm : public QDialog {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "descriptions/opis.h"
@@ -91,7 +93,7 @@ void CueEditor::ResetCueState() {
     State.FilePath.clear();
     State.EnvelopePresent = false;
     State.EnvelopeSize = 0;
-    State.Envelope.fill(0);
+    State.Envelope.clear();
 }
 
 void CueEditor::LoadCueState(const descriptions::SygnalType& working) {
@@ -122,6 +124,26 @@ void CueEditor::Open(const descriptions::SygnalType& working) {
     SetUpWholeView();
     Views[cvStart].Scale = 1;
     Views[cvEnd].Scale = 1;
+    FitKeptPositions();
+}
+
+void CueEditor::FitKeptPositions() {
+    CursorPos = std::clamp(CursorPos, 0, std::max(State.Length, 0));
+    const int32_t length = std::max(State.Length, 0);
+    StartScrollPos = std::clamp(StartScrollPos, 0, kScrollMax);
+    EndScrollPos = std::clamp(EndScrollPos, 0, kScrollMax);
+    LayoutViews();
+    // The start view may not run past the end view's end, nor the end view start before the
+    // recording; a recording shorter than a view gets the scroll bar's end that fits best.
+    while (StartScrollPos > 0 &&
+           int64_t{Views[cvStart].Start} + Views[cvStart].Span > int64_t{length} + kEndViewTailMs) {
+        --StartScrollPos;
+        LayoutViews();
+    }
+    while (EndScrollPos < kScrollMax && Views[cvEnd].Start < 0) {
+        ++EndScrollPos;
+        LayoutViews();
+    }
 }
 
 void CueEditor::SetUpWholeView() {
@@ -147,10 +169,8 @@ void CueEditor::LayoutViews() {
     CueView& s = Views[cvStart];
     s.Width = PanelOf(cvStart).Width;
     s.Span = s.Scale * s.Width * 10 + 1;
-    // The product is a 32-bit one, as it always was: past about six hours it wraps.
-    const auto product = static_cast<int32_t>(static_cast<uint32_t>(StartScrollPos) *
-                                              static_cast<uint32_t>(State.Length));
-    s.Start = truncToInt(static_cast<double>(product) / (kScrollMax * 2));
+    // In 64 bits: position times length passes 32 bits for recordings of about six hours.
+    s.Start = static_cast<int32_t>(int64_t{StartScrollPos} * State.Length / (kScrollMax * 2));
 
     CueView& e = Views[cvEnd];
     e.Width = PanelOf(cvEnd).Width;
@@ -192,6 +212,20 @@ void CueEditor::ClampCuePoints() {
     State.Outro = std::min(State.Outro, State.Length);
     State.FadeOut = std::min(State.FadeOut, State.Length);
     State.NowyKoniec = std::min(State.NowyKoniec, State.Length);
+}
+
+int32_t CueEditor::clampToRecording(int64_t timeMs) const {
+    const int64_t high = State.AudioPresent ? std::max(State.Length, 0) : INT32_MAX;
+    const int64_t low = State.AudioPresent ? 0 : INT32_MIN;
+    return static_cast<int32_t>(std::clamp(timeMs, low, high));
+}
+
+void CueEditor::SetIntroSeconds(int32_t seconds) {
+    State.Intro = clampToRecording(int64_t{seconds} * 1000 + State.NowyPoczatek);
+}
+
+void CueEditor::SetOutroSeconds(int32_t seconds) {
+    State.Outro = clampToRecording(int64_t{State.NowyKoniec} - int64_t{seconds} * 1000);
 }
 
 void CueEditor::ClearTimes() {
@@ -380,18 +414,31 @@ std::optional<int32_t> PreviewVolume(const CueState& s, int32_t cursorMs, int32_
     return std::nullopt;
 }
 
+namespace {
+
+// MM:SS.mmm with the minutes whole, so an hour and more reads 60:00.000, 125:30.000.
+std::string minutesWholeText(int32_t ms) {
+    if (ms < 0) return services::FormatCueTime(ms % kDayMs);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d:%02d.%03d", ms / 60000, ms / 1000 % 60, ms % 1000);
+    return buf;
+}
+
+}  // namespace
+
 std::string IntroOutroLabelText(int32_t d) {
     if (d < 0) return "00:00.0";
-    return services::FormatCueTime(d % kDayMs).substr(0, 7);
+    const std::string text = minutesWholeText(d);
+    return text.substr(0, text.size() - 2);  // to tenths
 }
 
 std::string PositionLabelText(int32_t ms) {
-    return services::FormatCueTime(ms % kDayMs);
+    return minutesWholeText(ms);
 }
 
 std::string WholeLabelText(int32_t d) {
     if (d < 0) return "00:00.000";
-    return services::FormatCueTime(d % kDayMs);
+    return minutesWholeText(d);
 }
 
 std::string SecondsFieldText(int32_t seconds) {

@@ -115,8 +115,13 @@ public:
     // audio file the state stays reset and the initial copy becomes that reset state. The
     // envelope is only ever read; its failures throw services::EInOutError.
     void LoadCueState(const descriptions::SygnalType& working);
-    // Opening: reset, path, load, the whole view scaled to fit, start and end views at scale 1.
+    // Opening: reset, path, load, the whole view scaled to fit, start and end views at scale 1,
+    // then the kept cursor and scroll positions fitted to the recording.
     void Open(const descriptions::SygnalType& working);
+    // The cursor and scroll positions kept from an earlier opening, fitted to this recording:
+    // the cursor inside it, the start view not past the end view's end, the end view not
+    // before the start. Positions that fit stay as they are.
+    void FitKeptPositions();
     // The whole view's scale, span and start from the length (until the next opening).
     void SetUpWholeView();
 
@@ -129,6 +134,12 @@ public:
     // Negative new start, fade-in and intro become 0; outro, fade-out and new end beyond the
     // length become the length.
     void ClampCuePoints();
+
+    // "Intro:" and "Outro:" typed in whole seconds: the intro that many seconds after the new
+    // start, the outro that many before the new end, computed in 64 bits and kept inside the
+    // recording (with no audio file, inside what the field can hold).
+    void SetIntroSeconds(int32_t seconds);
+    void SetOutroSeconds(int32_t seconds);
 
     // "Czyść" on "Czasy": start, fade-in and intro 0; outro, fade-out and new end the length.
     void ClearTimes();
@@ -158,6 +169,7 @@ public:
 
 private:
     void layoutView(int view);
+    int32_t clampToRecording(int64_t timeMs) const;
 };
 
 // The preview's volume for the play cursor (hundredths of a decibel), or nothing when it
@@ -165,7 +177,7 @@ private:
 // -50 dB up to full over the fade-in and down over the fade-out, else full.
 std::optional<int32_t> PreviewVolume(const CueState& s, int32_t cursorMs, int32_t currentVolume);
 
-// The time labels' texts.
+// The time labels' texts; the minutes are whole, so an hour and more reads 60:00.000.
 std::string IntroOutroLabelText(int32_t d);  // "00:00.0" below 0, else MM:SS.t
 std::string PositionLabelText(int32_t ms);   // MM:SS.mmm
 std::string WholeLabelText(int32_t d);       // "00:00.000" below 0, else MM:SS.mmm

@@ -1,6 +1,7 @@
 // The "Czasy" page; see cuepage.h.
 #include "editors/cuepage.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -47,9 +48,19 @@ void place(QWidget* w, const ShapeRect& r) {
     w->setGeometry(r.Left, r.Top, r.Width, r.Height);
 }
 
+// A time label's text; a text wider than the label (times of an hour and more,
+// "125:30.000") takes a smaller size of the label's font, so no digit is cut off.
 void setTextIfChanged(QLabel* label, const std::string& text) {
     const QString q = QString::fromStdString(text);
-    if (label->text() != q) label->setText(q);
+    if (label->text() == q) return;
+    label->setText(q);
+    QFont font = label->font();
+    int pixels = kTimeLabelPixels;
+    font.setPixelSize(pixels);
+    while (pixels > 8 && QFontMetrics(font).horizontalAdvance(q) > label->width()) {
+        font.setPixelSize(--pixels);
+    }
+    if (font.pixelSize() != label->font().pixelSize()) label->setFont(font);
 }
 
 }  // namespace
@@ -208,6 +219,8 @@ TCuePage::TCuePage(QWidget* parent) : QWidget(parent) {
         auto* button = new QPushButton(caption, this);
         button->setObjectName(name);
         button->setGeometry(x, y, w, kButtonHeight);
+        // Enter belongs to the dialog's default button ("Akceptuj"), whichever has the focus.
+        button->setAutoDefault(false);
         return button;
     };
     Button9 = makeButton("Button9", "Zoom -", 32, kRowY, kZoomButtonWidth);
@@ -288,7 +301,12 @@ TCuePage::TCuePage(QWidget* parent) : QWidget(parent) {
     connect(space, &QShortcut::activated, this, [this] { Button12Click(); });
 
     preview_ = std::make_unique<CuePreview>(editor_, this);
-    preview_->onRunningChanged = [this](bool running) { setRunningCaption(running); };
+    preview_->onRunningChanged = [this](bool running) {
+        setRunningCaption(running);
+        previewRunning_ = running;
+        restOrRunLabelTimer();
+        if (!running) WykresTimerTimer();  // where the cursor stopped
+    };
 
     editor_.LayoutViews();
     applyLayout();
@@ -306,9 +324,11 @@ void TCuePage::AttachIntroOutroFields(QLineEdit* intro, QLineEdit* outro) {
 
 void TCuePage::OpenRecording(const descriptions::SygnalType& working) {
     editor_.Open(working);
+    showScrollPositions();
     editor_.LayoutViews();
     applyLayout();
     repaintViews();
+    WykresTimerTimer();
 }
 
 void TCuePage::RestoreInitial() {
@@ -319,6 +339,7 @@ void TCuePage::LayoutAndRepaint() {
     editor_.LayoutViews();
     applyLayout();
     repaintViews();
+    WykresTimerTimer();
 }
 
 CueTimes TCuePage::Times() const {
@@ -340,22 +361,37 @@ void TCuePage::ClearTimes() {
 void TCuePage::IntroOutroToNewStartEnd() {
     editor_.State.Intro = editor_.State.NowyPoczatek;
     editor_.State.Outro = editor_.State.NowyKoniec;
+    WykresTimerTimer();
 }
 
 void TCuePage::SetIntroSeconds(int32_t v) {
-    editor_.State.Intro = v * 1000 + editor_.State.NowyPoczatek;
+    editor_.SetIntroSeconds(v);
     introSeconds_ = v;
+    WykresTimerTimer();
 }
 
 void TCuePage::SetOutroSeconds(int32_t v) {
-    editor_.State.Outro = editor_.State.NowyKoniec - v * 1000;
+    editor_.SetOutroSeconds(v);
     outroSeconds_ = v;
+    WykresTimerTimer();
 }
 
 void TCuePage::Shown() {
     editor_.LayoutViews();
     applyLayout();
-    WykresTimer->start();
+    shown_ = true;
+    WykresTimerTimer();
+    restOrRunLabelTimer();
+}
+
+void TCuePage::restOrRunLabelTimer() {
+    // The labels follow the cursor ten times a second while the preview plays; at rest they
+    // change only with what the operator does, and each of those updates them at once.
+    if (shown_ && previewRunning_) {
+        if (!WykresTimer->isActive()) WykresTimer->start();
+    } else {
+        WykresTimer->stop();
+    }
 }
 
 void TCuePage::PageShown() {
@@ -369,6 +405,7 @@ void TCuePage::Closing() {
         TCuePage* page;
         ~StopTimers() {
             page->preview_->PlayTimer()->stop();
+            page->shown_ = false;
             page->WykresTimer->stop();
         }
     } stopTimers{this};
@@ -414,6 +451,7 @@ void TCuePage::MarkerButtonClick(CueMarker m) {
     editor_.LayoutViews();
     applyLayout();
     if (IsHandle(m)) repaintViews();
+    WykresTimerTimer();
 }
 
 void TCuePage::Button12Click() {
@@ -459,11 +497,13 @@ void TCuePage::markerMoved(int view, CueMarker m, int32_t x) {
     if (refresh == CueRefresh::Nothing) return;
     applyLayout();
     if (refresh == CueRefresh::LayoutAndRepaint) repaintViews();
+    WykresTimerTimer();
 }
 
 void TCuePage::cursorPressed(int view, int32_t panelX, bool rightButton) {
     preview_->StopPreview();
     editor_.CursorPos = editor_.PixelToTime(view, panelX);
+    WykresTimerTimer();
     if (rightButton) preview_->StartPreview();
 }
 
@@ -473,12 +513,16 @@ bool TCuePage::wheelTurned(int view, int32_t panelX, int angleDelta) {
     const int steps = wheelRemainder_ / kWheelStep;
     wheelRemainder_ %= kWheelStep;
     if (steps == 0 || !editor_.WheelZoom(view, steps, panelX)) return true;
+    showScrollPositions();
+    applyLayout();
+    return true;
+}
+
+void TCuePage::showScrollPositions() {
     settingScroll_ = true;
     PoczatekScrollBar->setValue(editor_.StartScrollPos);
     KoniecScrollBar->setValue(editor_.EndScrollPos);
     settingScroll_ = false;
-    applyLayout();
-    return true;
 }
 
 void TCuePage::scrollBarChanged(int view, int value) {

@@ -162,6 +162,10 @@ public:
 
 private:
     void scrollBarChanged(int view, int value);
+    // The scroll bars to the model's positions, without acting on their change.
+    void showScrollPositions();
+    // The label timer runs while the page is shown and the preview plays, else it rests.
+    void restOrRunLabelTimer();
     void setRunningCaption(bool running);
 
     CueEditor editor_;
@@ -174,6 +178,8 @@ private:
     std::array<ShapeRect, 4> paintedBox_{};
     int wheelRemainder_ = 0;
     bool settingScroll_ = false;
+    bool shown_ = false;           // between Shown and Closing
+    bool previewRunning_ = false;
 };
 
 }  // namespace editors

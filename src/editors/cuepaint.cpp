@@ -73,9 +73,7 @@ void PaintCueView(drawkit::Canvas& canvas, int32_t firstColumn, const CueEditor&
             }
             // Points past what the envelope holds are silence.
             const int64_t point = int64_t{x} * scale - 1;
-            const int32_t p = point >= 0 && point < static_cast<int64_t>(st.Envelope.size())
-                                  ? st.Envelope[static_cast<std::size_t>(point)]
-                                  : 0;
+            const int32_t p = st.pointAt(point);
             const float kg = k * g;  // single precision, as the views always drew it
             const auto e = static_cast<int32_t>(std::trunc(p * static_cast<double>(kg)));
             canvas.pen.Color = x < a || x > d ? kSilver : st.ViewColor;

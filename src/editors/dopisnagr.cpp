@@ -14,9 +14,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
+#include <QToolTip>
 #include <QValidator>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "descriptions/accept.h"
@@ -24,6 +28,7 @@
 #include "descriptions/recordinglock.h"
 #include "drawkit/colors.h"
 #include "drawkit/fonts.h"
+#include "drawkit/messageboxes.h"
 #include "drawkit/qtext.h"
 #include "editors/cuepage.h"
 #include "editors/plaincuetimes.h"
@@ -63,6 +68,7 @@ constexpr int kRightLabelX = 340;
 constexpr int kRightControlX = 424;
 constexpr int kRightControlWidth = 228;
 constexpr int kLabelWidth = 82;
+constexpr int kNoteMs = 4000;  // how long a refusal's note stays
 
 QString u(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -91,22 +97,79 @@ int unstorableCount(const QString& text) {
     return n;
 }
 
-// Typing may not bring in a character the description cannot keep. A text read from a file
-// that already holds one stays editable: only new ones are refused.
+// The ASCII form a typographic quote or dash is stored as (as sonvera-tool's set stores it),
+// or a null character.
+QChar asciiForm(QChar ch) {
+    switch (ch.unicode()) {
+        case 0x201A:  // ‚
+        case 0x2018:  // ‘
+        case 0x2019:  // ’
+            return QLatin1Char('\'');
+        case 0x201E:  // „
+        case 0x201C:  // “
+        case 0x201D:  // ”
+            return QLatin1Char('"');
+        case 0x2013:  // –
+        case 0x2014:  // —
+            return QLatin1Char('-');
+        default:
+            return {};
+    }
+}
+
+// Typing and pasting: typographic quotes and dashes become their ASCII forms; any other
+// character the description cannot keep is taken out of what was typed or pasted (the rest
+// stays) and reported through onRefused. A text read from a file that already holds one
+// stays editable: only new ones are refused.
+// While the dialog fills its fields from a file, their texts are taken as they stand.
+bool fillingFields = false;
+
 class StorableTextValidator : public QValidator {
 public:
-    explicit StorableTextValidator(QLineEdit* edit) : QValidator(edit) {
-        // The line edit has already taken the candidate text when it asks, so the count of
-        // the last text it showed is kept here.
-        connect(edit, &QLineEdit::textChanged, this,
-                [this](const QString& text) { allowed_ = unstorableCount(text); });
+    explicit StorableTextValidator(QLineEdit* edit, const QComboBox* combo = nullptr)
+        : QValidator(edit), combo_(combo) {
+        // The line edit has already taken the candidate text when it asks, so the last text
+        // it showed is kept here.
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { shown_ = text; });
     }
-    State validate(QString& input, int& /*pos*/) const override {
-        return unstorableCount(input) <= allowed_ ? Acceptable : Invalid;
+    std::function<void(QChar)> onRefused;
+
+    State validate(QString& input, int& pos) const override {
+        // A filled text, or an item picked from the list, is shown as it stands.
+        if (fillingFields || (combo_ != nullptr && combo_->findText(input, Qt::MatchExactly |
+                                                                             Qt::MatchCaseSensitive) >= 0))
+            return Acceptable;
+        for (QChar& ch : input) {
+            if (const QChar a = asciiForm(ch); !a.isNull()) ch = a;
+        }
+        if (unstorableCount(input) <= unstorableCount(shown_)) return Acceptable;
+        // What is new is what lies between the text's unchanged start and end.
+        qsizetype head = 0;
+        while (head < input.size() && head < shown_.size() && input[head] == shown_[head]) ++head;
+        qsizetype tail = 0;
+        while (tail < input.size() - head && tail < shown_.size() - head &&
+               input[input.size() - 1 - tail] == shown_[shown_.size() - 1 - tail])
+            ++tail;
+        QChar refused;
+        QString kept = input.left(head);
+        for (qsizetype i = head; i < input.size() - tail; ++i) {
+            if (storable(input[i])) {
+                kept += input[i];
+            } else {
+                if (refused.isNull()) refused = input[i];
+                if (i < pos) --pos;
+            }
+        }
+        kept += input.right(tail);
+        input = kept;
+        pos = std::clamp(pos, 0, static_cast<int>(input.size()));
+        if (onRefused && !refused.isNull()) onRefused(refused);
+        return input == shown_ ? Invalid : Acceptable;
     }
 
 private:
-    int allowed_ = 0;
+    QString shown_;
+    const QComboBox* combo_;
 };
 
 // A whole number as the operator may type it: leading spaces, a sign, digits, nothing after.
@@ -152,7 +215,8 @@ void placeOverActiveWindow(QDialog* dialog) {
     } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
         area = screen->availableGeometry();
     }
-    if (area.isValid()) dialog->move(area.center() - dialog->rect().center());
+    if (area.isValid())
+        dialog->move(drawkit::PointOnScreen(dialog, area.center() - dialog->rect().center()));
 }
 
 const char* const kTempoItems[] = {"1 - wolne", "2 - średnio-wolne", "3 - średnie",
@@ -338,7 +402,7 @@ void TDlgOpisNagr::buildOpisyPage() {
         l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         l->setBuddy(buddy);
     };
-    auto edit = [page, &label](const char* text, const char* name, bool readOnly, int x, int cx,
+    auto edit = [this, page, &label](const char* text, const char* name, bool readOnly, int x, int cx,
                                int y, int width) {
         auto* e = new QLineEdit(page);
         e->setObjectName(name);
@@ -349,12 +413,14 @@ void TDlgOpisNagr::buildOpisyPage() {
             p.setColor(QPalette::Base, drawkit::toQColor(drawkit::clBtnFace));
             e->setPalette(p);
         } else {
-            e->setValidator(new StorableTextValidator(e));
+            auto* v = new StorableTextValidator(e);
+            v->onRefused = [this, e](QChar ch) { showRefusalNote(e, ch); };
+            e->setValidator(v);
         }
         label(text, e, x, y);
         return e;
     };
-    auto combo = [page, &label](const char* text, const char* name, int y, const auto& items) {
+    auto combo = [this, page, &label](const char* text, const char* name, int y, const auto& items) {
         auto* c = new QComboBox(page);
         c->setObjectName(name);
         c->setEditable(true);
@@ -362,7 +428,9 @@ void TDlgOpisNagr::buildOpisyPage() {
         c->setCompleter(nullptr);  // what is typed is stored as typed
         c->setMaxVisibleItems(12);
         for (const char* item : items) c->addItem(u(item));
-        c->lineEdit()->setValidator(new StorableTextValidator(c->lineEdit()));
+        auto* v = new StorableTextValidator(c->lineEdit(), c);
+        v->onRefused = [this, c](QChar ch) { showRefusalNote(c, ch); };
+        c->lineEdit()->setValidator(v);
         c->setGeometry(kRightControlX, y, kRightControlWidth, kRowHeight);
         label(text, c, kRightLabelX, y);
         return c;
@@ -422,6 +490,16 @@ void TDlgOpisNagr::buildOpisyPage() {
     IntroEdit->installEventFilter(this);
     OutroEdit->installEventFilter(this);
 
+    UwagaLabel = new QLabel(page);
+    UwagaLabel->setObjectName("UwagaLabel");
+    UwagaLabel->setAutoFillBackground(true);
+    UwagaLabel->setPalette(QToolTip::palette());
+    UwagaLabel->setFrameStyle(QFrame::Box | QFrame::Plain);
+    UwagaLabel->hide();
+    noteTimer_ = new QTimer(this);
+    noteTimer_->setSingleShot(true);
+    connect(noteTimer_, &QTimer::timeout, UwagaLabel, &QLabel::hide);
+
     rows_ = {
         {UtworEdit, &d::OpisType::Tyt},
         {PlytaEdit, &d::OpisType::Pta},
@@ -462,6 +540,7 @@ void TDlgOpisNagr::ShowDescriptionDialog(d::SygnalType& s, bool editable) {
     }
     working_ = s;
     initial_ = d::CurrentOpis;
+    UwagaLabel->hide();
     AkceptujButton->setVisible(editable);
     KasujButton->setVisible(editable);
     OpuscButton->move(editable ? kOpuscLeftEditable : kOpuscLeftViewOnly, kButtonTop);
@@ -472,6 +551,10 @@ void TDlgOpisNagr::ShowDescriptionDialog(d::SygnalType& s, bool editable) {
 }
 
 void TDlgOpisNagr::fillText(QWidget* control, const d::ShortText& text) {
+    fillingFields = true;
+    struct FillingEnds {
+        ~FillingEnds() { fillingFields = false; }
+    } fillingEnds;
     const QString shown = drawkit::toQString(services::MazoviaToWin1250(text.str()));
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         edit->setText(shown);
@@ -528,6 +611,18 @@ std::string TDlgOpisNagr::storedBytes(QWidget* control) const {
         if (f.Control == control && f.Shown == text) return f.Bytes;
     }
     return d::TypedTextToMazovia(drawkit::fromQString(text));
+}
+
+void TDlgOpisNagr::showRefusalNote(QWidget* control, QChar ch) {
+    QApplication::beep();
+    UwagaLabel->setText(u("Opis nie może zawierać znaku „%1”").arg(ch));
+    UwagaLabel->adjustSize();
+    QPoint at = control->mapTo(OpisyPage, QPoint(0, control->height()));
+    at.setX(std::min(at.x(), OpisyPage->width() - UwagaLabel->width()));
+    UwagaLabel->move(at);
+    UwagaLabel->raise();
+    UwagaLabel->show();
+    noteTimer_->start(kNoteMs);
 }
 
 // ---- the buttons --------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QTimer;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -104,6 +105,9 @@ public:
     QComboBox* NarodowoscComboBox1 = nullptr;
     QLineEdit* JakoscEdit = nullptr;
     QCheckBox* OpenerCheckBox = nullptr;
+    // The short note under a field that refused a typed or pasted character; it goes after a
+    // few seconds.
+    QLabel* UwagaLabel = nullptr;
 
     QPushButton* KasujButton = nullptr;  // "Czyść"
     QPushButton* Button7 = nullptr;      // "Początkowe"
@@ -137,6 +141,8 @@ private:
     // The Mazovia bytes a control's text stands for: the bytes it was filled with when the
     // text is unchanged, else the typed text converted.
     std::string storedBytes(QWidget* control) const;
+    // A beep and the note under control that ch cannot be stored.
+    void showRefusalNote(QWidget* control, QChar ch);
 
     std::unique_ptr<CueEditorLink> cue_;
     descriptions::SygnalType working_;
@@ -145,6 +151,7 @@ private:
     descriptions::OpenedDescription opened_;
     std::vector<TextRow> rows_;  // in the order accept stores them
     std::vector<Filled> filled_;
+    QTimer* noteTimer_ = nullptr;
 };
 
 // The process's description dialog: made on first use (the shell makes it at start), reused

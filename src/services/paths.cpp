@@ -7,12 +7,19 @@
 #include "platform/dirlisting.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
+#include "services/dialogs.h"
 #include "services/texthelpers.h"
 
 namespace services {
 
-EInOutError::EInOutError(int errorCode)
-    : std::runtime_error("I/O error " + std::to_string(errorCode)), ErrorCode(errorCode) {}
+EInOutError::EInOutError(int errorCode, const std::string& fileName)
+    : std::runtime_error("I/O error " + std::to_string(errorCode)), ErrorCode(errorCode) {
+    FileName = fileName;
+}
+
+std::string EInOutError::OperatorText() const {
+    return ErrorText(ErrorCode);
+}
 
 namespace {
 

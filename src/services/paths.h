@@ -6,12 +6,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "services/operatorerror.h"
+
 namespace services {
 
-// An I/O error raised to the caller; ErrorCode is the DOS-style error number.
-class EInOutError : public std::runtime_error {
+// An I/O error raised to the caller; ErrorCode is the DOS-style error number. The operator
+// reads the number's Polish text and the file, when the thrower named it.
+class EInOutError : public std::runtime_error, public OperatorError {
 public:
-    explicit EInOutError(int errorCode);
+    explicit EInOutError(int errorCode, const std::string& fileName = {});
+    std::string OperatorText() const override;
     int ErrorCode;
 };
 

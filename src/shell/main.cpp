@@ -1,4 +1,5 @@
 // Sonvera: process start, the forms in their fixed order, the catalog run, the end.
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -54,12 +55,20 @@ int main(int argc, char** argv) {
     // Qt's fractional scaling on top would blur or unevenly block their pixels.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // A factor the operator asked for scales every window alike, the dialogs too: Qt takes
+    // it as its own whole-number factor (unless its own variable says otherwise).
+    const std::string iniScale =
+        services::ReadIniValue(shell::ChosenConfigFile(), "Katalogi", "Skala");
+    const int requested = drawkit::RequestedFormScale(std::getenv("SONVERA_SCALE"), iniScale);
+    const bool qtScales = requested > 1 && !qEnvironmentVariableIsSet("QT_SCALE_FACTOR");
+    if (qtScales) qputenv("QT_SCALE_FACTOR", QByteArray::number(requested));
     drawkit::SonveraApplication app(argc, argv);
-    {
+    if (qtScales || qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        drawkit::SetFormScale(1);  // Qt enlarges the forms with the dialogs
+    } else {
         const QScreen* screen = QGuiApplication::primaryScreen();
         drawkit::SetFormScale(drawkit::ChooseFormScale(
-            std::getenv("SONVERA_SCALE"),
-            services::ReadIniValue(shell::ChosenConfigFile(), "Katalogi", "Skala"),
+            std::getenv("SONVERA_SCALE"), iniScale,
             screen != nullptr ? screen->logicalDotsPerInch() : 96.0));
     }
     // The sound output and its device list, chosen once; the log line says which plays.

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -12,6 +13,8 @@
 #include "audio/soundsystem.h"
 #include "audio/thdtimer.h"
 #include "audiotest.h"
+#include "platform/codepage.h"
+#include "wavebuilder.h"
 
 namespace {
 
@@ -293,6 +296,120 @@ TEST_F(MixerChannel, EveryFormatIsHeardExactlyAtFullVolumeAndScaledByTheGainOthe
     }
 }
 
+// Wider samples than the mixer takes, as stations get them from other software: each file
+// holds the same 16-bit signal, stored in its own way; the channel plays it as that signal.
+enum class Stored { Pcm24, Pcm32, Float32, Float64, Extensible16, Extensible24 };
+
+std::string storedWave(Stored kind, const std::vector<int16_t>& stereo) {
+    using testwave::le16;
+    using testwave::le32;
+    std::string audio;
+    auto put = [&audio](uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) audio.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    uint16_t bits = 16;
+    uint16_t tag = 1;
+    for (int16_t v : stereo) {
+        switch (kind) {
+            case Stored::Pcm24:
+            case Stored::Extensible24:
+                put(static_cast<uint32_t>(v) << 8, 3);
+                bits = 24;
+                break;
+            case Stored::Pcm32:
+                put(static_cast<uint32_t>(v) << 16, 4);
+                bits = 32;
+                break;
+            case Stored::Float32: {
+                const float f = v / 32767.0F;
+                uint32_t u;
+                std::memcpy(&u, &f, 4);
+                put(u, 4);
+                bits = 32;
+                tag = 3;
+                break;
+            }
+            case Stored::Float64: {
+                const double d = v / 32767.0;
+                uint64_t u;
+                std::memcpy(&u, &d, 8);
+                put(u, 8);
+                bits = 64;
+                tag = 3;
+                break;
+            }
+            case Stored::Extensible16:
+                put(static_cast<uint16_t>(v), 2);
+                break;
+        }
+    }
+    testwave::WaveBuilder b;
+    if (kind == Stored::Extensible16 || kind == Stored::Extensible24) {
+        // WAVE_FORMAT_EXTENSIBLE: valid bits, front left and right, the PCM sub-format.
+        const uint16_t align = static_cast<uint16_t>(2 * bits / 8);
+        const std::string pcmGuid("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71",
+                                  16);
+        b.chunk("fmt ", le16(0xFFFE) + le16(2) + le32(44100) + le32(44100 * align) + le16(align) +
+                            le16(bits) + le16(22) + le16(bits) + le32(3) + pcmGuid);
+    } else {
+        b.fmt(2, 44100, bits, tag == 3 ? 18 : 16, tag);
+    }
+    return b.data(audio).build();
+}
+
+TEST_F(MixerChannel, WiderAndExtensibleWaveFilesPlayAsTheirSixteenBitSignal) {
+    // Half a second of a pattern inside +-30000, so that float holds it exactly.
+    std::vector<int16_t> signal(2 * 22050);
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] = static_cast<int16_t>((static_cast<int>(i) * 7919) % 60001 - 30000);
+    const struct {
+        Stored kind;
+        const char* name;
+    } cases[] = {{Stored::Pcm24, "Pcm24"},           {Stored::Pcm32, "Pcm32"},
+                 {Stored::Float32, "Float32"},       {Stored::Float64, "Float64"},
+                 {Stored::Extensible16, "Extensible16"}, {Stored::Extensible24, "Extensible24"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useCapture(44100, 0);
+        std::ofstream(hostFile("WIDE.WAV"), std::ios::binary) << storedWave(c.kind, signal);
+        Player p;
+        ASSERT_NO_THROW(p.channel->Open(audiotest::winPathOf(hostFile("WIDE.WAV"))));
+        EXPECT_EQ(p.channel->Duration(), 500);
+        EXPECT_EQ(p.channel->BitsPerSample(), 16);
+        start(*p.channel);
+        ASSERT_GT(runUntilStopped(*capture_, *p.channel, 3000), 0);
+        const std::vector<int16_t> heard = capture_->heardAs16Bit();
+        ASSERT_GE(heard.size(), signal.size());
+        EXPECT_TRUE(std::equal(signal.begin(), signal.end(), heard.begin()));
+    }
+}
+
+TEST_F(MixerChannel, FloatBeyondFullScaleIsHeldAtIt) {
+    std::string audio;
+    // A quarter of a second of each value, stereo.
+    for (float f : {1.5F, -2.0F, 0.5F, -0.5F}) {
+        for (int k = 0; k < 2 * 11025; ++k) {
+            uint32_t u;
+            std::memcpy(&u, &f, 4);
+            audio += testwave::le32(u);
+        }
+    }
+    std::ofstream(hostFile("LOUD.WAV"), std::ios::binary)
+        << testwave::WaveBuilder().fmt(2, 44100, 32, 18, 3).data(audio).build();
+    useCapture(44100, 0);
+    Player p;
+    p.channel->Open(audiotest::winPathOf(hostFile("LOUD.WAV")));
+    EXPECT_EQ(p.channel->Duration(), 1000);
+    start(*p.channel);
+    ASSERT_GT(runUntilStopped(*capture_, *p.channel, 3000), 0);
+    const std::vector<int16_t> heard = capture_->heardAs16Bit();
+    ASSERT_GE(heard.size(), 4u * 2 * 11025);
+    EXPECT_EQ(heard[0], 32767);
+    EXPECT_EQ(heard[2 * 11025 + 2], -32767);
+    EXPECT_EQ(heard[4 * 11025 + 2], 16384);  // lrint(0.5 * 32767)
+    EXPECT_EQ(heard[6 * 11025 + 2], -16384);
+}
+
 TEST_F(MixerChannel, SilenceAfterTheEndIs128ForEightBitAndZeroForSixteenBit) {
     struct Case {
         int bits;
@@ -427,31 +544,41 @@ TEST_F(MixerChannel, OpenWithAnEmptyNameStopsAndForgetsTheFile) {
     }
 }
 
-TEST_F(MixerChannel, UnplayableFilesAreRefusedAtOpenAndLeaveNoFileName) {
+TEST_F(MixerChannel, UnplayableFilesAreRefusedAtOpenSayingWhatIsWrongWithWhichFile) {
     struct Case {
         WaveSpec wave;
-        const char* message;
+        const char* message;   // the engine's, for the log
+        const char* operatorText;  // what the operator reads
     };
     const Case cases[] = {
-        {{2, 44100, 16, 0}, "Audio file is empty."},
-        {{2, 44100, 16, 40}, "Audio file is empty."},  // under a millisecond
-        {{3, 44100, 16, 44100}, "Invalid number of channels."},
-        {{2, 44100, 24, 44100}, "Invalid number of bits per sample."},
+        {{2, 44100, 16, 0}, "Audio file is empty.", "Zbiór nie zawiera dźwięku"},
+        {{2, 44100, 16, 40}, "Audio file is empty.", "Zbiór nie zawiera dźwięku"},  // under 1 ms
+        {{3, 44100, 16, 44100}, "Invalid number of channels.",
+         "Zbiór 3-kanałowy: można odtwarzać tylko mono i stereo"},
     };
     Player p;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
+        const std::string path = makeWave("bad.wav", c.wave);
         try {
-            p.channel->Open(makeWave("bad.wav", c.wave));
+            p.channel->Open(path);
             ADD_FAILURE() << "opened";
         } catch (const audio::Exception& e) {
             EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(e.OperatorText(), platform::pl(c.operatorText));
+            EXPECT_EQ(e.FileName, path);
         }
         EXPECT_EQ(p.channel->FileName(), "");
     }
     std::ofstream(hostFile("TEXT.WAV")) << "no sound here";
-    EXPECT_THROW(p.channel->Open(audiotest::winPathOf(hostFile("TEXT.WAV"))),
-                 audio::EAudioReadError);
+    const std::string text = audiotest::winPathOf(hostFile("TEXT.WAV"));
+    try {
+        p.channel->Open(text);
+        ADD_FAILURE() << "opened";
+    } catch (const audio::EAudioReadError& e) {
+        EXPECT_EQ(e.OperatorText(), platform::pl("Nie można odczytać dźwięku zbioru"));
+        EXPECT_EQ(e.FileName, text);
+    }
     EXPECT_EQ(p.channel->FileName(), "");
 }
 

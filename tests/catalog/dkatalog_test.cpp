@@ -11,6 +11,9 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 
@@ -18,6 +21,7 @@
 #include "catalogfixture.h"
 #include "drawkit/colors.h"
 #include "drawkit/formscale.h"
+#include "drawkit/grid.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
 #include "services/texthelpers.h"
@@ -453,11 +457,9 @@ TEST_F(CatalogFormTest, NewNamesKeepTheirExtensionAndCompanionsFollow) {
         const char* sidecar;
     } cases[] = {
         {"ABCDEFGH", "ABCDEFGH.WAV", "ABCDEFGH.DAT"},
-        {"ABCDEFGHI", "ABCDEFGH.WAV", "ABCDEFGH.DAT"},
-        {"ABCDEFGHIJ", "ABCDEFGH.WAV", "ABCDEFGH.DAT"},
+        {"ABCDEFGH. .", "ABCDEFGH.WAV", "ABCDEFGH.DAT"},  // 8 once trimmed
         {"abc.", "abc.WAV", "abc.DAT"},
         {"abc . .", "abc.WAV", "abc.DAT"},
-        {"ABCDEFG  X", "ABCDEFG.WAV", "ABCDEFG.DAT"},  // cut to 8, then trimmed
         {" lead", " lead.WAV", " lead.DAT"},
     };
     for (const Case& c : cases) {
@@ -487,6 +489,52 @@ TEST_F(CatalogFormTest, NewNamesKeepTheirExtensionAndCompanionsFollow) {
         std::filesystem::remove(drive.hostPath(std::string("NAGR/") + c.newName));
         std::filesystem::remove(drive.hostPath(std::string("NAGR/") + c.sidecar));
         dialogs.clear();
+    }
+}
+
+TEST_F(CatalogFormTest, ANameTooLongIsRefusedWithItsLimitAndAskedAgain) {
+    // Names the rule would cut (never silently): the limit is stated, the field shows the
+    // typed name again; the second answer decides.
+    struct Case {
+        const char* name;
+        const char* entered;
+        const char* second;  // nullptr: "Opuść" on the second box
+        const char* result;  // the file afterwards
+    } cases[] = {
+        {"PIOSENKA2", "PIOSENKA2", "PIOSENK2", "NAGR/PIOSENK2.WAV"},
+        {"ABCDEFG  X", "ABCDEFG  X", "ABCDEFGX", "NAGR/ABCDEFGX.WAV"},
+        {"CancelledSecondTime", "ABCDEFGHIJ", nullptr, "NAGR/take1.wav"},
+        {"TooLongTwice", "PIOSENKA22", "PIOSENKA2", "NAGR/take1.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        file("NAGR/take1.wav", "riff");
+        file("NAGR/PIOSENKA.WAV", "other");  // what a cut name would have met
+        config.SelName = "take1.wav";
+        open();
+        dialogs.clear();
+        dialogs.answerText(services::TextButton::Ok, c.entered);
+        if (c.second != nullptr) {
+            dialogs.answerText(services::TextButton::Ok, c.second);
+        } else {
+            dialogs.answerText(services::TextButton::Cancel);
+        }
+        if (std::string(c.name) == "TooLongTwice") {
+            dialogs.answerText(services::TextButton::Cancel);
+        }
+        key(Qt::Key_Insert);
+        const auto& shown = dialogs.shown();
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_EQ(shown[1].Kind, BoxKind::Error);
+        EXPECT_EQ(shown[1].Line1, pl("Nazwa może mieć najwyżej 8 znaków"));
+        EXPECT_EQ(shown[2].Kind, BoxKind::Text);
+        EXPECT_EQ(shown[2].Prefill, c.entered);
+        for (const auto& box : shown)
+            EXPECT_NE(box.Line1, pl("Zbiór o tej nazwie już istnieje"));
+        EXPECT_EQ(drive.readFile(c.result), "riff");
+        EXPECT_EQ(drive.readFile("NAGR/PIOSENKA.WAV"), "other");
+        std::filesystem::remove(drive.hostPath(c.result));
+        std::filesystem::remove(drive.hostPath("NAGR/PIOSENKA.WAV"));
     }
 }
 
@@ -761,6 +809,92 @@ TEST_F(CatalogFormTest, RowTextsAreAskedOncePerListingAndAnEditedTitleShowsAtOnc
     EXPECT_EQ(rowImage(1), edited);
 }
 
+// Where the form's pictures go for a look by eye ($SONVERA_SHOTS), or nowhere.
+std::string shotDir() {
+    const char* dir = std::getenv("SONVERA_SHOTS");
+    return dir != nullptr ? dir : "";
+}
+
+// The 18 Polish letters in every view mode, in names and titles, for a look by eye
+// ($SONVERA_SHOTS); the capitals with the look-alike accents are compared pixel by pixel.
+TEST_F(CatalogFormTest, PolishCapitalsReadApartInEveryViewMode) {
+    file("NAGR/ŁÓDŹ.WAV");
+    file("NAGR/ŁÓDŻ.WAV");
+    file("NAGR/ĄĆĘŁŃ.WAV");
+    file("NAGR/ÓŚŹŻ.WAV");
+    config.Hook4.Label = "Tytul";
+    config.Hook4.Handler = [](const std::string&, std::string& text) {
+        text = catalogtest::pl("ĄĆĘŁŃÓŚŹŻ ąćęłńóśźż ŁÓDŹ ŁÓDŻ");
+    };
+    config.Hook5.Label = "Tech";
+    config.Hook5.Handler = [](const std::string&, std::string& text) {
+        text = catalogtest::pl("ÓŹŻ óźż ĄĆĘŁŃŚ ąćęłńś");
+    };
+    Settings.CzyNadkatalog = false;
+    open();
+    for (uint8_t mode : {catalog::vmNames, catalog::vmDetails, catalog::vmTitles, catalog::vmTechInfo}) {
+        State.ViewMode = mode;
+        form.DrawList(true);
+        if (!shotDir().empty()) {
+            const QString path = QString::fromStdString(shotDir()) +
+                                 QStringLiteral("/sonvera-catalog-polish-mode%1.png").arg(mode);
+            const QImage shot = form.grab().toImage();
+            EXPECT_TRUE(shot.save(path));
+            EXPECT_TRUE(shot.copy(0, 80, 430, 100).scaled(1720, 400).save(
+                QString(path).replace(".png", "-x4.png")));
+        }
+    }
+    // Each of Ó, Ź, Ż drawn alone on the catalog's canvas: the three differ above the letter.
+    auto accentOf = [&](const char* utf8) {
+        form.canvas().clear();
+        form.PiszxyCienKolorE(40, 100, catalogtest::pl(utf8), drawkit::clWhite);
+        return form.canvas().image().copy(40, 100, 12, 5);
+    };
+    const QImage o = accentOf("Ó");
+    const QImage z1 = accentOf("Ź");
+    const QImage z2 = accentOf("Ż");
+    EXPECT_NE(o, z1);
+    EXPECT_NE(o, z2);
+    EXPECT_NE(z1, z2);
+}
+
+TEST_F(CatalogFormTest, AfterASaveTheRowShowsTheRecordingsNewSizeAndDate) {
+    file("NAGR/A.WAV", std::string(1000, 'a'));
+    file("NAGR/B.WAV", std::string(2000, 'b'));
+    const auto host = drive.hostPath("NAGR/A.WAV");
+    std::filesystem::last_write_time(host, std::filesystem::file_time_type::clock::now() -
+                                               std::chrono::hours(24 * 400));
+    // The description dialog in slot 1: its save rewrites the recording, larger and newer.
+    config.Hook1.Label = "~Info";
+    config.Hook1.Handler = [&](const std::string&, const std::string&, bool& changed) {
+        std::ofstream(host, std::ios::binary | std::ios::app) << std::string(234567, 'x');
+        std::filesystem::last_write_time(host, std::filesystem::file_time_type::clock::now());
+        changed = true;
+    };
+    config.SelName = "A.WAV";
+    Settings.CzyNadkatalog = false;
+    open();
+    State.ViewMode = catalog::vmDetails;
+    form.DrawList(true);
+    ASSERT_EQ(entryName(State.Cursor), "A.WAV");
+    const int32_t before = Entries[State.Cursor].Time;
+    const auto rowImage = [&] {
+        return form.canvas().image().copy(150, catalog::CursorFrameTop(1) + 2, 260, 14);
+    };
+    const QImage shownBefore = rowImage();
+    key(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(Entries[State.Cursor].Size, 1000 + 234567);
+    EXPECT_GT(Entries[State.Cursor].Time, before);
+    EXPECT_NE(rowImage(), shownBefore);  // size and date drawn anew
+    // The same as a new listing shows.
+    const int64_t size = Entries[State.Cursor].Size;
+    const int32_t time = Entries[State.Cursor].Time;
+    form.Open(config);
+    ASSERT_EQ(entryName(State.Cursor), "A.WAV");
+    EXPECT_EQ(Entries[State.Cursor].Size, size);
+    EXPECT_EQ(Entries[State.Cursor].Time, time);
+}
+
 // The rows' hooks look names up in the scan's listing; a sidecar the description dialog
 // writes after the scan is still found when the row is asked again.
 TEST_F(CatalogFormTest, ASidecarWrittenAfterTheScanIsFoundByTheRowsHook) {
@@ -787,6 +921,58 @@ TEST_F(CatalogFormTest, ASidecarWrittenAfterTheScanIsFoundByTheRowsHook) {
     EXPECT_EQ(shown["T:\\NAGR\\A.WAV"], "bez opisu");
     key(Qt::Key_I, Qt::ControlModifier);
     EXPECT_EQ(shown["T:\\NAGR\\A.WAV"], "z opisem");
+}
+
+// Every view mode with texts wider than their columns: a long upper-case name, title and
+// technical text. Each column's text ends a few pixels before the next column begins, and
+// the last one before the cursor's frame.
+TEST_F(CatalogFormTest, EachColumnsTextStaysInItsColumn) {
+    file("NAGR/A.WAV");
+    file("NAGR/WWWWWWWWWW.WAV", std::string(123456, 'w'));
+    config.Hook4.Label = "Tytul";
+    config.Hook4.Handler = [](const std::string&, std::string& text) {
+        text = catalogtest::pl("ŚWIĘTYM JEZI WWWWWWWWWWWWWWWWWWWWWWW");
+    };
+    config.Hook5.Label = "Tech";
+    config.Hook5.Handler = [](const std::string&, std::string& text) {
+        text = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+    };
+    config.SelName = "A.WAV";
+    Settings.CzyNadkatalog = false;
+    open();
+    ASSERT_EQ(entryName(2), "WWWWWWWWWW.WAV");
+    struct Mode {
+        uint8_t mode;
+        std::vector<float> nextColumns;  // where the row's columns after the first begin
+    } const modes[] = {
+        {catalog::vmNames, {}},
+        {catalog::vmDetails, {12.5f, 19.5f, 36.5f}},
+        {catalog::vmTitles, {12.5f, 17.5f, 44.5f}},
+        {catalog::vmTechInfo, {12.5f, 17.5f}},
+    };
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(static_cast<int>(m.mode));
+        State.ViewMode = m.mode;
+        form.DrawList(true);
+        for (float col : m.nextColumns) {
+            const int x = drawkit::GridX(col);
+            EXPECT_FALSE(rowHasColour(2, drawkit::clWhite, x - 3, x - 1)) << "before column " << col;
+        }
+        // The name is drawn up to its cut; the last column ends before the cursor's frame.
+        EXPECT_TRUE(rowHasColour(2, drawkit::clWhite, 80, 88));
+        EXPECT_FALSE(rowHasColour(2, drawkit::clWhite, 417, 422));
+        if (m.mode == catalog::vmTitles) {
+            // The title runs up to the date's column, and the date starts it.
+            const int date = drawkit::GridX(44.5f);
+            EXPECT_TRUE(rowHasColour(2, drawkit::clWhite, date - 12, date - 4));
+            EXPECT_TRUE(rowHasColour(2, drawkit::clWhite, date, date + 8));
+        }
+        if (!shotDir().empty()) {
+            const std::string path = shotDir() + "/sonvera-catalog-columns-mode" +
+                                     std::to_string(m.mode) + ".png";
+            EXPECT_TRUE(form.grab().save(QString::fromStdString(path))) << path;
+        }
+    }
 }
 
 TEST_F(CatalogFormTest, MarksAreDrawnBlueAndCountedInRed) {

@@ -85,6 +85,30 @@ TEST_F(FileOps, NewBaseNamesWithSeparatorsOrForbiddenCharactersAreRefused) {
     EXPECT_EQ(catalog::CheckNewBaseName(catalogtest::pl("ŻÓŁW 2")), catalog::nameOk);
 }
 
+TEST_F(FileOps, ANameLongerThanTheExtensionLeavesIsTooLong) {
+    struct Case {
+        const char* entered;
+        const char* path;
+        catalog::NameProblem expected;
+    } cases[] = {
+        {"PIOSENKA", "T:\\A.WAV", catalog::nameOk},
+        {"PIOSENKA2", "T:\\A.WAV", catalog::nameTooLong},
+        {"PIOSENKA. ", "T:\\A.WAV", catalog::nameOk},  // Windows drops the trailing dot
+        {"ABCDEFGHIJK", "T:\\A.MP", catalog::nameTooLong},
+        {"ABCDEFGHI", "T:\\A.MP", catalog::nameOk},
+        {"ABCDEFGHIJKL", "T:\\NOEXT", catalog::nameOk},
+        {"ABCDEFGHIJKLM", "T:\\NOEXT", catalog::nameTooLong},
+        {".X23456789", "T:\\A.WAV", catalog::nameStartsWithDot},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(catalog::CheckNewBaseName(c.entered, catalog::NewBaseNameLimit(c.path)),
+                  c.expected)
+            << c.entered << " for " << c.path;
+    }
+    EXPECT_EQ(catalog::NameTooLongText(8), catalogtest::pl("Nazwa może mieć najwyżej 8 znaków"));
+    EXPECT_EQ(catalog::NameTooLongText(3), catalogtest::pl("Nazwa może mieć najwyżej 3 znaki"));
+}
+
 TEST_F(FileOps, RenameMovesTheRecordingAndItsCompanions) {
     file("NAGR/TAKE1.WAV", "riff");
     file("NAGR/take1.dat", "Tyt=x");

@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "descfixture.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
+#include "services/dialogs.h"
 #include "services/paths.h"
 
 using namespace descriptions;
@@ -37,17 +39,18 @@ TEST_F(Envelope, PointsFollowTheHeader) {
     EXPECT_EQ(env->pointCount(), 1000);
     EXPECT_EQ(env->Envelope[0], 1 + 128 % 250);
     EXPECT_EQ(env->Envelope[999], 1 + 1127 % 250);
-    EXPECT_EQ(env->Envelope[1000], 0);
+    EXPECT_EQ(env->pointAt(1000), 0);
+    EXPECT_EQ(env->pointAt(-1), 0);
 }
 
 TEST_F(Envelope, AHeaderOnlyFileGivesZerosAndAShorterFileNoPoints) {
-    env->Envelope.fill(9);
+    env->Envelope.assign(500, 9);  // an earlier recording's points
     put("A.OBW", envelopeFile(128));
     ReadEnvelope(win("A.WAV"), *env);
     EXPECT_TRUE(env->EnvelopePresent);
     EXPECT_EQ(env->pointCount(), 0);
-    EXPECT_EQ(env->Envelope[0], 0);
-    EXPECT_EQ(env->Envelope[kEnvelopeCapacity - 1], 0);
+    EXPECT_TRUE(env->Envelope.empty());
+    EXPECT_EQ(env->pointAt(0), 0);
 
     put("B.OBW", "short");
     ReadEnvelope(win("B.WAV"), *env);
@@ -56,12 +59,34 @@ TEST_F(Envelope, AHeaderOnlyFileGivesZerosAndAShorterFileNoPoints) {
     EXPECT_EQ(env->pointCount(), 0);
 }
 
-TEST_F(Envelope, ALargeFileYieldsAtMost99872Points) {
-    put("A.OBW", envelopeFile(150000));
+TEST_F(Envelope, AnHourLongEnvelopeIsReadWhole) {
+    // 60 minutes at 10 ms a point: far past the old reader's 100 000 bytes.
+    put("A.OBW", envelopeFile(128 + 360000));
     ReadEnvelope(win("A.WAV"), *env);
-    EXPECT_EQ(env->EnvelopeSize, 100000);
-    EXPECT_EQ(env->pointCount(), 99872);
-    EXPECT_EQ(env->Envelope[99871], 1 + (99871 + 128) % 250);
+    EXPECT_EQ(env->EnvelopeSize, 128 + 360000);
+    EXPECT_EQ(env->pointCount(), 360000);
+    EXPECT_EQ(env->Envelope[359999], 1 + (359999 + 128) % 250);
+    EXPECT_EQ(env->pointAt(360000), 0);
+}
+
+TEST_F(Envelope, ADayIsTheMostPointsAndOneMoreIsRefused) {
+    const auto host = drive.hostPath("A.OBW");
+    {
+        std::filesystem::create_directories(host.parent_path());
+        std::ofstream(host, std::ios::binary) << std::string(128, 'H');
+    }
+    std::filesystem::resize_file(host, 128 + kMaxEnvelopePoints);
+    ReadEnvelope(win("A.WAV"), *env);
+    EXPECT_EQ(env->pointCount(), static_cast<int32_t>(kMaxEnvelopePoints));
+
+    std::filesystem::resize_file(host, 128 + kMaxEnvelopePoints + 1);
+    try {
+        ReadEnvelope(win("A.WAV"), *env);
+        ADD_FAILURE() << "an envelope longer than a day was read";
+    } catch (const services::EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode, platform::errDiskRead);
+    }
+    EXPECT_TRUE(env->Envelope.empty());  // nothing of the refused file is kept
 }
 
 TEST_F(Envelope, TheFileIsLookedForBesideTheRecordingOnly) {
@@ -88,9 +113,17 @@ TEST_F(Envelope, AReadOnlyFileIsReadUnderTheReadWriteAccessMode) {
     EXPECT_EQ(drive.readFile("A.OBW"), envelopeFile(300));  // untouched
 }
 
-TEST_F(Envelope, AFileThatCannotBeOpenedThrows) {
+TEST_F(Envelope, AFileThatCannotBeOpenedThrowsNamingTheFile) {
     drive.makeDir("A.OBW");
-    EXPECT_THROW(ReadEnvelope(win("A.WAV"), *env), services::EInOutError);
+    try {
+        ReadEnvelope(win("A.WAV"), *env);
+        ADD_FAILURE() << "a directory was read as an envelope";
+    } catch (const services::EInOutError& e) {
+        // The operator reads the error's Polish text and which file it was.
+        EXPECT_EQ(e.FileName, win("A.OBW"));
+        EXPECT_EQ(e.OperatorText(), services::ErrorText(e.ErrorCode));
+        EXPECT_EQ(services::DescribeForOperator(e).File, win("A.OBW"));
+    }
 }
 
 // ---- Making envelope files ------------------------------------------------------------------

@@ -582,7 +582,7 @@ TEST_F(Recording, AnMpegFileThatCannotBeReadStaysAnErrorBesideItsSidecar) {
         int error;  // the number whose message is shown, 0 for none
     };
     for (const Case& c :
-         {Case{"A.MP3", false, 2}, Case{"B.MP3", false, 100}, Case{"C.MP3", true, 0}}) {
+         {Case{"A.MP3", false, 2}, Case{"B.MP3", false, errBadFormat}, Case{"C.MP3", true, 0}}) {
         services::ScriptedPresenter presenter;
         EXPECT_EQ(CheckRecordingFile(win(c.file)), c.result) << c.file;
         if (c.error == 0) {
@@ -590,6 +590,7 @@ TEST_F(Recording, AnMpegFileThatCannotBeReadStaysAnErrorBesideItsSidecar) {
         } else {
             ASSERT_EQ(presenter.shown().size(), 1u) << c.file;
             EXPECT_EQ(presenter.shown()[0].Line1, services::ErrorText(c.error)) << c.file;
+            EXPECT_NE(presenter.shown()[0].Line2.find(win(c.file)), std::string::npos) << c.file;
         }
     }
     load("A.MP3");

@@ -15,18 +15,32 @@
 
 #include "drawkit/fonts.h"
 #include "drawkit/messageboxes.h"
+#include "platform/codepage.h"
 #include "services/dialogs.h"
+#include "services/operatorerror.h"
+#include "services/texthelpers.h"
 
 namespace {
 
 using drawkit::SonveraApplication;
 
+// An error that names its file and says in Polish what went wrong, as the audio engine's
+// and the file layer's errors do.
+class FileRefused : public std::runtime_error, public services::OperatorError {
+public:
+    FileRefused() : std::runtime_error("Invalid number of bits per sample.") {
+        FileName = "C:\\NAGR\\A.WAV";
+    }
+    std::string OperatorText() const override { return "Zbior 24-bitowy"; }
+};
+
 class Thrower : public QObject {
 public:
     int handled = 0;
     bool event(QEvent* e) override {
-        if (e->type() == QEvent::User) throw std::runtime_error("Audio file is empty.");
-        if (e->type() == QEvent::User + 1) throw std::runtime_error("Nie ma pliku");
+        if (e->type() == QEvent::User) throw FileRefused();
+        if (e->type() == QEvent::User + 1) throw std::runtime_error("vector::_M_range_check");
+        if (e->type() == QEvent::User + 3) throw 42;
         if (e->type() == QEvent::User + 2) {
             ++handled;
             return true;
@@ -39,10 +53,11 @@ class ApplicationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_ = SonveraApplication::setExceptionReport(
-            [this](const std::string& m) { reports.push_back(m); });
+            [this](const services::OperatorMessage& m) { reports.push_back(m); });
+        services::LogFileName.clear();
     }
     void TearDown() override { SonveraApplication::setExceptionReport(previous_); }
-    std::vector<std::string> reports;
+    std::vector<services::OperatorMessage> reports;
 
 private:
     SonveraApplication::ExceptionReport previous_;
@@ -52,23 +67,34 @@ TEST_F(ApplicationTest, ExceptionFromAnEventHandlerIsReportedAndTheLoopGoesOn) {
     Thrower t;
     QCoreApplication::postEvent(&t, new QEvent(QEvent::User));
     QCoreApplication::postEvent(&t, new QEvent(QEvent::Type(QEvent::User + 2)));
+    testing::internal::CaptureStdout();
     QCoreApplication::processEvents();
+    const std::string log = testing::internal::GetCapturedStdout();
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], "Audio file is empty.");
+    // The operator reads the Polish text and the file; the log keeps the engine's message.
+    EXPECT_EQ(reports[0].Text, "Zbior 24-bitowy");
+    EXPECT_EQ(reports[0].File, "C:\\NAGR\\A.WAV");
+    EXPECT_NE(log.find("Invalid number of bits per sample. (C:\\NAGR\\A.WAV)"), std::string::npos)
+        << log;
     EXPECT_EQ(t.handled, 1) << "the event after the failing one was still handled";
 }
 
-TEST_F(ApplicationTest, ReportAddsAFinalPeriodAsTheOldProgramDid) {
+TEST_F(ApplicationTest, AnyOtherExceptionIsAnUnexpectedErrorInPolish) {
     Thrower t;
-    QEvent e(QEvent::Type(QEvent::User + 1));
-    EXPECT_FALSE(QCoreApplication::sendEvent(&t, &e));
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], "Nie ma pliku.");
-    SonveraApplication::reportException("Koniec!");
-    SonveraApplication::reportException("");
-    ASSERT_EQ(reports.size(), 3u);
-    EXPECT_EQ(reports[1], "Koniec!");
-    EXPECT_EQ(reports[2], "");
+    for (int type : {QEvent::User + 1, QEvent::User + 3}) {
+        QEvent e(static_cast<QEvent::Type>(type));
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(QCoreApplication::sendEvent(&t, &e));
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(type == QEvent::User + 1 ? "vector::_M_range_check" : "Unknown exception"),
+                  std::string::npos)
+            << log;
+    }
+    ASSERT_EQ(reports.size(), 2u);
+    for (const services::OperatorMessage& m : reports) {
+        EXPECT_EQ(m.Text, platform::pl("Nieoczekiwany błąd programu"));
+        EXPECT_EQ(m.File, "");
+    }
 }
 
 TEST(Application, InstallsTheMessageBoxesAsTheDialogPresenter) {

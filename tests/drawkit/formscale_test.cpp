@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 
+#include "drawkit/messageboxes.h"
 #include "drawkit/trform.h"
 
 namespace {
@@ -30,6 +34,47 @@ TEST(FormScale, EnvironmentThenIniKeyThenScreenDensity) {
         EXPECT_EQ(ChooseFormScale(c.env, c.ini, c.dpi), c.expected)
             << (c.env ? c.env : "(none)") << " / " << c.ini << " / " << c.dpi;
     }
+}
+
+TEST(FormScale, OnlyTheOperatorsChoiceIsRequested) {
+    struct Case {
+        const char* env;
+        const char* ini;
+        int expected;  // 0: nothing asked for, the screen's density decides
+    } cases[] = {
+        {"2", "3", 2}, {nullptr, "2", 2}, {"0", "3", 3}, {"x", "", 0},
+        {nullptr, "", 0}, {"1", "", 1}, {nullptr, "12", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RequestedFormScale(c.env, c.ini), c.expected)
+            << (c.env ? c.env : "(none)") << " / " << c.ini;
+    }
+}
+
+// A window is placed wholly on its screen, or with its top-left corner on it when larger;
+// one that fits where it is wanted stays there.
+TEST(FormScale, WindowsArePlacedWhollyOnTheScreen) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    QWidget small;
+    small.resize(200, 100);
+    QWidget large;
+    large.resize(area.width() + 50, area.height() + 50);
+    struct Case {
+        const char* name;
+        QWidget* window;
+        QPoint wanted;
+        QPoint expected;
+    } cases[] = {
+        {"FitsWhereWanted", &small, area.topLeft() + QPoint(10, 20), area.topLeft() + QPoint(10, 20)},
+        {"AboveTheTop", &small, area.topLeft() + QPoint(10, -40), area.topLeft() + QPoint(10, 0)},
+        {"PastTheRightAndBottom", &small, area.bottomRight(),
+         QPoint(area.right() + 1 - 200, area.bottom() + 1 - 100 - 30)},
+        {"LargerThanTheScreen", &large, area.topLeft() + QPoint(-100, -40), area.topLeft()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PointOnScreen(c.window, c.wanted), c.expected) << c.name;
 }
 
 // The form as the screen gets it at 1x, 2x and 3x: each canvas pixel a whole square.

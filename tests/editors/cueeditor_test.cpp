@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 
 #include "descriptions/opis.h"
@@ -74,8 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"StartZoomOut3", 180000, cvStart, -3, 0, 8, 22481, 0},
         ViewCase{"ZoomInStopsAt1", 180000, cvStart, 2, 0, 1, 2811, 0},
         ViewCase{"ZoomOutStopsAt128", 180000, cvEnd, -9, 100, 128, 359681, -179581},
-        // The start view's product is a 32-bit one: past 21 474 836 ms it wraps.
-        ViewCase{"Start100Wraps", 30000000, cvStart, 0, 100, 1, 2811, -6474836}),
+        // Position times length passes 32 bits past 21 474 836 ms; it must not wrap.
+        ViewCase{"Start100Of8h20m", 30000000, cvStart, 0, 100, 1, 2811, 15000000},
+        ViewCase{"Start37Of24h", 86400000, cvStart, 0, 37, 1, 2811, 15984000},
+        ViewCase{"Whole24h", 86400000, cvWhole, 0, 0, 15293, 89464051, -1532025},
+        ViewCase{"End0Of24h", 86400000, cvEnd, 0, 0, 1, 2811, 43197289}),
     [](const ::testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
 
 TEST(CueEditor, ZoomButtonsReportWhetherTheyLaidOut) {
@@ -255,6 +259,46 @@ INSTANTIATE_TEST_SUITE_P(
                       VolumeCase{"AfterNewEnd", 9001, 0, -10000}),
     [](const ::testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
 
+// Seconds typed into "Intro:" and "Outro:" for a 10 s recording with its new start at 1.2 s
+// and new end at 9.5 s; seconds * 1000 passes 32 bits for 2 147 484 and more.
+struct TypedSeconds {
+    const char* name;
+    bool intro;
+    int32_t seconds;
+    bool audio;
+    int32_t expected;
+};
+
+class IntroOutroFields : public ::testing::TestWithParam<TypedSeconds> {};
+
+TEST_P(IntroOutroFields, ComputeIn64BitsAndStayInsideTheRecording) {
+    const TypedSeconds& c = GetParam();
+    auto ed = editorFor(10000);
+    ed->State.AudioPresent = c.audio;
+    ed->State.NowyPoczatek = 1200;
+    ed->State.NowyKoniec = 9500;
+    if (c.intro) {
+        ed->SetIntroSeconds(c.seconds);
+        EXPECT_EQ(ed->State.Intro, c.expected);
+    } else {
+        ed->SetOutroSeconds(c.seconds);
+        EXPECT_EQ(ed->State.Outro, c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cue, IntroOutroFields,
+    ::testing::Values(TypedSeconds{"Intro5", true, 5, true, 6200},
+                      TypedSeconds{"Intro9999999", true, 9999999, true, 10000},
+                      TypedSeconds{"IntroMaxInt", true, INT32_MAX, true, 10000},
+                      TypedSeconds{"IntroNegative", true, -9999999, true, 0},
+                      TypedSeconds{"Outro2", false, 2, true, 7500},
+                      TypedSeconds{"Outro9999999", false, 9999999, true, 0},
+                      TypedSeconds{"OutroNegative", false, -9999999, true, 10000},
+                      TypedSeconds{"IntroNoAudio", true, 9999999, false, INT32_MAX},
+                      TypedSeconds{"OutroNoAudio", false, 9999999, false, INT32_MIN}),
+    [](const ::testing::TestParamInfo<TypedSeconds>& info) { return std::string(info.param.name); });
+
 TEST(CueEditor, FadeOutOfNoLengthIsFull) {
     editors::CueState s;
     s.NowyPoczatek = 0;
@@ -263,14 +307,34 @@ TEST(CueEditor, FadeOutOfNoLengthIsFull) {
     EXPECT_EQ(editors::PreviewVolume(s, 5000, -40), 0);
 }
 
+// The four labels' texts: under an hour as they always were, an hour and more with the
+// minutes whole.
+struct LabelCase {
+    std::string (*format)(int32_t);
+    int32_t ms;
+    const char* text;
+};
+
 TEST(CueEditor, LabelTexts) {
-    EXPECT_EQ(editors::IntroOutroLabelText(-1), "00:00.0");
-    EXPECT_EQ(editors::IntroOutroLabelText(0), "00:00.0");
-    EXPECT_EQ(editors::IntroOutroLabelText(83456), "01:23.4");
-    EXPECT_EQ(editors::IntroOutroLabelText(3600000 + 61999), "01:01.9");  // within the hour
-    EXPECT_EQ(editors::PositionLabelText(83456), "01:23.456");
-    EXPECT_EQ(editors::WholeLabelText(-5), "00:00.000");
-    EXPECT_EQ(editors::WholeLabelText(180000), "03:00.000");
+    using editors::IntroOutroLabelText;
+    using editors::PositionLabelText;
+    using editors::WholeLabelText;
+    const LabelCase cases[] = {
+        {IntroOutroLabelText, -1, "00:00.0"},
+        {IntroOutroLabelText, 0, "00:00.0"},
+        {IntroOutroLabelText, 83456, "01:23.4"},
+        {IntroOutroLabelText, 3599999, "59:59.9"},
+        {IntroOutroLabelText, 3600000 + 61999, "61:01.9"},
+        {IntroOutroLabelText, 7530000, "125:30.0"},
+        {PositionLabelText, 83456, "01:23.456"},
+        {PositionLabelText, 3600000, "60:00.000"},
+        {PositionLabelText, 86400000, "1440:00.000"},
+        {WholeLabelText, -5, "00:00.000"},
+        {WholeLabelText, 180000, "03:00.000"},
+        {WholeLabelText, 3600000, "60:00.000"},
+        {WholeLabelText, 7530000, "125:30.000"},
+    };
+    for (const LabelCase& c : cases) EXPECT_EQ(c.format(c.ms), c.text) << c.ms << " ms";
     EXPECT_EQ(editors::SecondsFieldText(7), "7");
     EXPECT_EQ(editors::SecondsFieldText(-12), "-12");
     EXPECT_EQ(editors::SecondsFieldText(12345), "123");

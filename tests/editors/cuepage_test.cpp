@@ -10,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -299,7 +302,7 @@ TEST_F(CuePage, EnvelopeColumnsWithGainAndSilverOutside) {
     editors::CueEditor& ed = page->Editor();
     ed.State.EnvelopePresent = true;
     ed.State.EnvelopeSize = 128 + 90000;
-    ed.State.Envelope.fill(0);
+    ed.State.Envelope.assign(90000, 0);
     auto setColumn = [&](int x, uint8_t v) { ed.State.Envelope[x * 32 - 1] = v; };
     setColumn(200, 132);
     setColumn(201, 131);
@@ -344,7 +347,7 @@ TEST_F(CuePage, A131ColumnReachesTheEdgeOfTheStartView) {
     editors::CueEditor& ed = page->Editor();
     ed.State.EnvelopePresent = true;
     ed.State.EnvelopeSize = 100000;
-    ed.State.Envelope.fill(0);
+    ed.State.Envelope.assign(100000 - 128, 0);
     ed.State.Envelope[200 - 1] = 131;  // column 200 at 10 ms per pixel
     const editors::VisibleColumns vc = editors::VisibleColumnsOf(ed, cvStart);
     ASSERT_EQ(vc.First, 0);
@@ -355,7 +358,7 @@ TEST_F(CuePage, A131ColumnReachesTheEdgeOfTheStartView) {
     EXPECT_EQ(c.pixel(200, 99), kBlue);
     EXPECT_EQ(c.pixel(199, 2), kGray);
     // Only the columns inside the panel get their bars: up to 280 on a wider canvas.
-    ed.State.Envelope.fill(100);
+    std::fill(ed.State.Envelope.begin(), ed.State.Envelope.end(), 100);
     drawkit::Canvas wide(QSize(300, 101), kGray);
     editors::PaintCueView(wide, 0, ed, cvStart);
     EXPECT_EQ(wide.pixel(280, 20), kBlue);
@@ -390,8 +393,9 @@ TEST_F(CuePage, AHeaderOnlyEnvelopeDrawsAFlatLine) {
     }
 }
 
-TEST_F(CuePage, PointsPastTheEnvelopeDrawAsSilence) {
-    // A long recording at 640 ms per pixel: columns past 100 000 points read nothing.
+TEST_F(CuePage, AnHourLongEnvelopeIsDrawnToItsEndAndShorterOnesEndInSilence) {
+    // A 60-minute programme at 6380 ms per pixel: its envelope of 360 000 points reaches the
+    // last column; an envelope cut short draws silence past its last point.
     useState(0, 0, 180000, 180000);
     editors::CueEditor& ed = page->Editor();
     ed.State.Length = 3600000;
@@ -399,14 +403,23 @@ TEST_F(CuePage, PointsPastTheEnvelopeDrawAsSilence) {
     ed.SetUpWholeView();
     ed.LayoutViews();
     ed.State.EnvelopePresent = true;
-    ed.State.EnvelopeSize = 100000;
-    ed.State.Envelope.fill(200);
-    const drawkit::Canvas c = paintWhole(ed);
     const int scale = ed.Views[cvWhole].Scale;  // 638
+    const int w = ed.Shapes[cvWhole].PaintBox.Width;
+    ASSERT_EQ(w, 3600000 / (scale * 10));
+
+    ed.State.Envelope.assign(360000, 200);
+    ed.State.EnvelopeSize = 128 + 360000;
+    const drawkit::Canvas whole = paintWhole(ed);
+    EXPECT_EQ(whole.pixel(w - 2, 10), kBlue);
+    EXPECT_EQ(whole.pixel(w / 2, 10), kBlue);
+
+    ed.State.Envelope.assign(100000, 200);
+    ed.State.EnvelopeSize = 128 + 100000;
+    const drawkit::Canvas cut = paintWhole(ed);
     const int lastWithPoint = 100000 / scale;  // point x * scale - 1 < 100 000
-    EXPECT_EQ(c.pixel(lastWithPoint, 10), kBlue);
-    EXPECT_EQ(c.pixel(lastWithPoint + 1, 10), kGray);
-    EXPECT_EQ(c.pixel(lastWithPoint + 1, 48), kBlue);
+    EXPECT_EQ(cut.pixel(lastWithPoint, 10), kBlue);
+    EXPECT_EQ(cut.pixel(lastWithPoint + 1, 10), kGray);
+    EXPECT_EQ(cut.pixel(lastWithPoint + 1, 48), kBlue);
 }
 
 TEST_F(CuePage, TheScreenShowsWhatThePaintBoxPainted) {
@@ -580,6 +593,88 @@ TEST_F(CuePage, LabelsAndFieldsFollowTheCuePoints) {
     EXPECT_EQ(intro.text(), QStringLiteral("x"));  // the remembered seconds did not change
 }
 
+TEST_F(CuePage, TimesOfAnHourAndMoreKeepTheirMinutesAndFitTheirLabels) {
+    useState(0, 0, 180000, 180000);
+    editors::CueEditor& ed = page->Editor();
+    const int fullSize = page->OPISTrwaLabel->font().pixelSize();
+    ed.State.Length = ed.State.FadeOut = ed.State.NowyKoniec = 3000000;  // 50 minutes
+    ed.State.Outro = 2900000;
+    page->WykresTimerTimer();
+    EXPECT_EQ(page->OPISTrwaLabel->text(), QStringLiteral("50:00.000"));
+    EXPECT_EQ(page->OPISTrwaLabel->font().pixelSize(), fullSize);  // as it always looked
+
+    ed.State.Length = ed.State.FadeOut = ed.State.NowyKoniec = 7530000;
+    ed.State.Outro = 7530000 - 3661000;
+    ed.CursorPos = 3600000;
+    page->WykresTimerTimer();
+    EXPECT_EQ(page->OPISTrwaLabel->text(), QStringLiteral("125:30.000"));
+    EXPECT_EQ(page->OPISKursorLabel->text(), QStringLiteral("60:00.000"));
+    EXPECT_EQ(page->OPISOutroLabel->text(), QStringLiteral("61:01.0"));
+    for (QLabel* label : {page->OPISTrwaLabel, page->OPISKursorLabel, page->OPISOutroLabel}) {
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
+            << label->text().toStdString();
+    }
+}
+
+TEST_F(CuePage, EnterOnAnyPageButtonPressesTheDialogsDefaultButton) {
+    QDialog dialog;
+    auto* accept = new QPushButton("Akceptuj", &dialog);
+    accept->setDefault(true);
+    int accepted = 0;
+    QObject::connect(accept, &QPushButton::clicked, [&] { ++accepted; });
+    auto* czasy = new TCuePage(&dialog);
+    czasy->move(0, 30);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const int startScale = czasy->Editor().Views[cvStart].Scale;
+    const QList<QPushButton*> buttons = czasy->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 11);
+    for (QPushButton* b : buttons) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        b->setFocus();
+        const int before = accepted;
+        QTest::keyClick(b, Qt::Key_Return);
+        EXPECT_EQ(accepted, before + 1);
+        EXPECT_FALSE(b->autoDefault());
+    }
+    EXPECT_EQ(czasy->Editor().Views[cvStart].Scale, startScale);  // "Zoom -" was not pressed
+    czasy->Closing();
+}
+
+TEST_F(CuePage, KeptPositionsAreFittedToTheNextRecording) {
+    // A 27-second song left with the cursor at its end and the start view at the end of its
+    // scroll bar, the end view at the start of its own.
+    open("SONG.WAV", 27, {0, 0, 0, 27000, 27000, 27000});
+    page->Editor().CursorPos = 27000;
+    page->PoczatekScrollBar->setValue(100);
+    page->KoniecScrollBar->setValue(0);
+    ASSERT_EQ(page->Editor().Views[cvStart].Start, 13500);
+
+    // Opened again, the song keeps them as they were.
+    open("SONG.WAV", 27, {0, 0, 0, 27000, 27000, 27000});
+    EXPECT_EQ(page->Editor().CursorPos, 27000);
+    EXPECT_EQ(page->Editor().StartScrollPos, 100);
+    EXPECT_EQ(page->Editor().EndScrollPos, 0);
+
+    // A 3-second jingle: the cursor inside it, both views inside it, the bars where they are.
+    open("JINGLE.WAV", 3, {0, 0, 0, 3000, 3000, 3000});
+    const editors::CueEditor& ed = page->Editor();
+    EXPECT_EQ(ed.CursorPos, 3000);
+    page->WykresTimerTimer();
+    EXPECT_EQ(page->OPISKursorLabel->text(), QStringLiteral("00:03.000"));
+    EXPECT_EQ(ed.StartScrollPos, 19);  // 19 * 3000 / 200 + 2811 = 3096 <= 3100
+    EXPECT_LE(ed.Views[cvStart].Start + ed.Views[cvStart].Span, 3000 + 100);
+    EXPECT_GE(ed.Views[cvEnd].Start, 0);
+    EXPECT_EQ(page->PoczatekScrollBar->value(), ed.StartScrollPos);
+    EXPECT_EQ(page->KoniecScrollBar->value(), ed.EndScrollPos);
+
+    // A 5-second one keeps as much of the start view's position as fits.
+    page->PoczatekScrollBar->setValue(100);
+    open("FIVE.WAV", 5, {0, 0, 0, 5000, 5000, 5000});
+    EXPECT_EQ(ed.StartScrollPos, 91);  // 91 * 5000 / 200 + 2811 = 5086 <= 5100
+    EXPECT_EQ(page->PoczatekScrollBar->value(), 91);
+}
+
 TEST_F(CuePage, OpeningReadsTheCueTimesAndTheEnvelope) {
     std::filesystem::path host = hostFile("ENV.WAV");
     writeEnvelope(host, std::vector<uint8_t>(300, 50));
@@ -605,13 +700,42 @@ TEST_F(CuePage, OpeningReadsTheCueTimesAndTheEnvelope) {
     EXPECT_TRUE(page->Editor().State.EnvelopePresent);
 }
 
+TEST_F(CuePage, TheLabelTimerRestsWhileNothingMovesAndTheLabelsStillFollowTheOperator) {
+    open("TEN.WAV", 10, {1000, 1000, 0, 9000, 9000, 9000});
+    page->Shown();
+    EXPECT_FALSE(page->WykresTimer->isActive());  // nothing plays: no wake-ups
+    EXPECT_EQ(page->OPISTrwaLabel->text(), QStringLiteral("00:08.000"));
+
+    // What the operator does shows at once, without a tick.
+    page->SetIntroSeconds(3);
+    EXPECT_EQ(page->OPISIntroLabel->text(), QStringLiteral("00:03.0"));
+    page->cursorPressed(cvWhole, page->Editor().TimeToPixel(cvWhole, 5000), false);
+    EXPECT_EQ(page->OPISKursorLabel->text().left(4), QStringLiteral("00:0"));
+    EXPECT_NE(page->OPISKursorLabel->text(), QStringLiteral("00:00.000"));
+    page->ClearTimes();
+    page->LayoutAndRepaint();
+    EXPECT_EQ(page->OPISTrwaLabel->text(), QStringLiteral("00:10.000"));
+    EXPECT_FALSE(page->WykresTimer->isActive());
+
+    // Playing, the timer runs as it always did; stopped, it rests with the last position shown.
+    page->Editor().CursorPos = 0;
+    preview().StartPreview();
+    EXPECT_TRUE(page->WykresTimer->isActive());
+    EXPECT_EQ(page->WykresTimer->interval(), 100);
+    for (int i = 0; i < 20; ++i) step();
+    preview().StopPreview();
+    EXPECT_FALSE(page->WykresTimer->isActive());
+    EXPECT_EQ(page->OPISKursorLabel->text(),
+              QString::fromStdString(editors::PositionLabelText(page->Editor().CursorPos)));
+}
+
 TEST_F(CuePage, ClosingStopsTheSoundAndTheTimers) {
     open("TEN.WAV", 10, {0, 0, 0, 10000, 10000, 10000});
     page->Shown();
-    EXPECT_TRUE(page->WykresTimer->isActive());
     page->Editor().CursorPos = 0;
     preview().StartPreview();
     step();
+    EXPECT_TRUE(page->WykresTimer->isActive());
     ASSERT_EQ(preview().Channel().Playing(), 1);
     page->Closing();
     EXPECT_EQ(preview().Channel().Playing(), 0);

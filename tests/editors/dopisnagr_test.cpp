@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -716,19 +717,64 @@ TEST_F(DescriptionDialog, ARefusedSaveKeepsTheDialogOpenAndChangesNothing) {
 
 // A text the operator did not touch is stored with the bytes it was read with, even where
 // the code pages do not agree; typing cannot bring in a character the description would
-// store as another letter.
-TEST_F(DescriptionDialog, UntouchedTextsKeepTheirBytesAndTypingRefusesLookalikes) {
+// store as another letter: typographic quotes and dashes become ASCII, as sonvera-tool's set
+// makes them.
+TEST_F(DescriptionDialog, UntouchedTextsKeepTheirBytesAndTypedQuotesBecomeAscii) {
     drive.writeFile("A.WAV", fourSecondWave());
     // 0xB9 and 0x92 in one value: not Windows-1250 alone, so taken as it stands.
     drive.writeFile("A.DAT", "Tyt=Stary\r\nPta=a\xB9\x92z\r\n");
     open("A.WAV", [&] {
-        type(form.WykonawcaEdit, "Don’t");  // the apostrophe is refused
-        EXPECT_EQ(form.WykonawcaEdit->text(), q("Dont"));
+        type(form.WykonawcaEdit, "Don’t");
+        EXPECT_EQ(form.WykonawcaEdit->text(), q("Don't"));
+        EXPECT_TRUE(form.UwagaLabel->isHidden());
         acceptWithYes();
     });
     load("A.WAV");
     EXPECT_EQ(d::CurrentOpis.Pta.str(), "a\xB9\x92z");
-    EXPECT_EQ(d::CurrentOpis.Wyk.str(), "Dont");
+    EXPECT_EQ(d::CurrentOpis.Wyk.str(), "Don't");
+}
+
+// Typed key by key or pasted whole: what can be converted is, what cannot is left out with a
+// note under the field naming it; the rest of a paste is kept.
+TEST_F(DescriptionDialog, TypedAndPastedTextIsConvertedOrRefusedWithANote) {
+    struct Case {
+        const char* name;
+        bool paste;
+        const char* entered;
+        const char* shown;
+        const char* refused;  // the character the note names, or nullptr for no note
+    } cases[] = {
+        {"TypedQuotes", false, "‘Łąka’ – „Żółw” — ‚x’", "'Łąka' - \"Żółw\" - 'x'", nullptr},
+        {"TypedDiaeresis", false, "naïve", "nave", "ï"},
+        {"PastedApostrophe", true, "Don’t", "Don't", nullptr},
+        {"PastedWithDiaeresis", true, "Don’t be naïve", "Don't be nave", "ï"},
+        {"PastedEuroSign", true, "5 € ‘x’", "5 € 'x'", nullptr},  // € is Windows-1250 0x80
+        {"PastedOnlyRefused", true, "ïï", "", "ï"},
+    };
+    drive.writeFile("A.WAV", fourSecondWave());
+    open("A.WAV", [&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            form.UwagaLabel->hide();
+            if (c.paste) {
+                form.UtworEdit->clear();
+                QApplication::clipboard()->setText(q(c.entered));
+                form.UtworEdit->paste();
+            } else {
+                type(form.UtworEdit, c.entered);
+            }
+            EXPECT_EQ(form.UtworEdit->text(), q(c.shown));
+            if (c.refused == nullptr) {
+                EXPECT_TRUE(form.UwagaLabel->isHidden());
+            } else {
+                EXPECT_FALSE(form.UwagaLabel->isHidden());
+                EXPECT_NE(form.UwagaLabel->text().indexOf(q(c.refused)), -1)
+                    << form.UwagaLabel->text().toStdString();
+                // Under the field.
+                EXPECT_EQ(form.UwagaLabel->y(), form.UtworEdit->geometry().bottom() + 1);
+            }
+        }
+    });
 }
 
 TEST_F(DescriptionDialog, ClosingTellsTheCueEditorEveryWay) {

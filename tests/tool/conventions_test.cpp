@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tool/usage.h"
 #include "tooltest.h"
 #include "wavebuilder.h"
 
@@ -144,6 +146,23 @@ TEST_F(ExitCodes, FollowOneTableForEveryCommand) {
         {"a wrong call", {"show"}, tool::kExitUsage},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.args).rc, c.rc) << c.what;
+}
+
+// The manual page names every command of the table, with each of its options.
+TEST(ManualPage, NamesEveryCommandAndOption) {
+    std::ifstream in(SONVERA_MAN_PAGE);
+    const std::string page((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(page.empty()) << SONVERA_MAN_PAGE;
+    for (const tool::internal::CommandInfo& c : tool::internal::Commands()) {
+        EXPECT_NE(page.find(std::string(".B sonvera-tool ") + c.Name + "\n"), std::string::npos)
+            << c.Name;
+        for (const tool::internal::OptionInfo& o : c.Options) {
+            std::string escaped;
+            for (const char ch : std::string(o.Name)) escaped += ch == '-' ? "\\-" : std::string(1, ch);
+            EXPECT_NE(page.find(escaped), std::string::npos) << c.Name << " " << o.Name;
+        }
+    }
+    EXPECT_NE(page.find(".SH EXIT STATUS"), std::string::npos);
 }
 
 }  // namespace

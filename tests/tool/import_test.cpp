@@ -81,6 +81,25 @@ TEST_P(ImportTags, TitleAndPerformerReadBackAndTheFileStaysByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Mp3, ImportTags, ::testing::ValuesIn(kTagCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Import, AnMpegFileTooShortForAFrameIsRefusedAsNotAnMpegFileNamingIt) {
+    // Empty, or cut before a frame header: the file is wrong, not the disk.
+    for (const std::string& bytes : {std::string(), std::string("ID")}) {
+        const std::string file = put("empty.mp3", bytes);
+        // The check's error box is printed by the tool's presenter, past the command's streams.
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const Result r = run({"import", file});
+        const std::string printed =
+            testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_NE(r.rc, 0);
+        const std::string said = r.out + r.err + printed;
+        EXPECT_NE(said.find("Nieprawidłowy format zbioru"), std::string::npos) << said;
+        EXPECT_EQ(said.find("Błąd w odczycie dysku"), std::string::npos) << said;
+        EXPECT_NE(said.find("empty.mp3"), std::string::npos) << said;
+        EXPECT_EQ(drive.readFile("empty.mp3"), bytes);
+    }
+}
+
 // A WAVE file with INAM and IART as ffmpeg writes them (made with ffmpeg where it is
 // installed, else with the same items written here).
 std::string ffmpegWave(const std::string& dir) {
