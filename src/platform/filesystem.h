@@ -114,6 +114,32 @@ struct SearchRec {
 // Unlike the resolution of a path, which settles on one name, this sees case twins
 // (Take.wav beside TAKE.WAV on a case-sensitive file system).
 std::vector<std::string> caseVariants(const std::string& winPath);
+// The name a search for winPath's last component alone finds among files (a link to a file
+// included): the exact name first, else one equal without regard to case (the byte-wise
+// smallest host name); empty when there is no such file or the path cannot be resolved.
+std::string regularFileName(const std::string& winPath);
+
+// Test hook: how many times the name resolver has read a whole directory so far.
+int directoryReadCount();
+
+namespace internal {
+struct LookupStepState;
+}
+// While one lives, a directory whose change stamp a look-up on this thread has checked is
+// not checked again: one step of a batch (a row of the catalog, one recording) looks up its
+// sidecar, its envelope and its journal with one stat of their directory between them. What
+// this thread changes in the directory meanwhile is taken over. Steps do not nest (the outer
+// one stays in force).
+class LookupStep {
+public:
+    LookupStep();
+    ~LookupStep();
+    LookupStep(const LookupStep&) = delete;
+    LookupStep& operator=(const LookupStep&) = delete;
+
+private:
+    internal::LookupStepState* step_ = nullptr;
+};
 // lstat of an entry: a link is described as itself, never followed.
 struct FileInfo;
 [[nodiscard]] DosError entryInfo(const std::string& winPath, FileInfo& out);

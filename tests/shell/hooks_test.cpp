@@ -222,12 +222,12 @@ TEST_F(Hooks, RowTextsAreTheSameAsWhenEverythingWasReadTwice) {
         const std::string path = drive.winPath(name);
         before[name] = {titleAsBefore(path), techAsBefore(path)};
     }
-    // Asked alone, and as the catalog asks them: with its listing of the directory in force.
+    // Asked alone, and as the catalog asks them: after its listing, one look-up step a row.
     for (const bool listed : {false, true}) {
         platform::DirectoryListing listing;
         ASSERT_EQ(listing.read(drive.winPath()), 0);
-        std::optional<platform::ListedDirectoryScope> scope;
-        if (listed) scope.emplace(listing);
+        std::optional<platform::LookupStep> step;
+        if (listed) step.emplace();
         for (const std::string& name : names) {
             SCOPED_TRACE(name + (listed ? " with the listing" : " alone"));
             const std::string path = drive.winPath(name);

@@ -1,0 +1,362 @@
+// The name resolver: per-directory tables of folded names, kept while the directory's change
+// stamp holds, and the look-up step that checks a directory's stamp once.
+#include "platform/nameresolver.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/filesystem.h"
+#include "platform/internal.h"
+
+namespace platform {
+
+namespace internal {
+
+namespace {
+
+constexpr int64_t kSecondNs = 1'000'000'000;
+// A table kept up to date by this process's own changes is read again at most this often
+// while the directory keeps changing faster than its time stamps can tell (see valid()).
+constexpr int64_t kOwnChangesRereadNs = kSecondNs;
+// Directories whose tables are kept; a batch works in one or a few at a time.
+constexpr std::size_t kTablesKept = 16;
+
+int64_t nsOf(const timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * kSecondNs + t.tv_nsec;
+}
+
+bool sameStamp(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// How far apart two changes of a directory may be and still leave it the same time stamp.
+// Local file systems stamp with the kernel's coarse clock; a stamp without nanoseconds comes
+// from a file system that keeps whole seconds (or two, FAT); on a network share the server's
+// clock stamps, so a wider margin also covers a small difference between the clocks.
+int64_t granularityNs(const std::string& hostDir, const struct stat& dirSt) {
+    if (dirSt.st_mtim.tv_nsec == 0) return 2 * kSecondNs;
+    struct statfs fs {};
+    if (statfs(hostDir.c_str(), &fs) == 0) {
+        switch (static_cast<unsigned long>(fs.f_type)) {
+            case NFS_SUPER_MAGIC:
+            case SMB_SUPER_MAGIC:
+            case 0xFF534D42UL:  // CIFS
+            case 0xFE534D42UL:  // SMB2
+            case MSDOS_SUPER_MAGIC:
+            case 0x2011BAB0UL:  // exFAT
+            case FUSE_SUPER_MAGIC:
+                return 2 * kSecondNs;
+            default:
+                break;
+        }
+    }
+    timespec res{};
+    if (clock_getres(CLOCK_REALTIME_COARSE, &res) != 0) return 10'000'000;
+    return std::max<int64_t>(nsOf(res), 1'000'000);
+}
+
+struct Entry {
+    std::string host;
+    unsigned char type = DT_UNKNOWN;
+};
+
+struct Table {
+    struct stat stamp {};
+    int64_t granularity = 0;
+    int64_t knownAtNs = 0;   // when the table last said all the directory held
+    int64_t readAtNs = 0;    // when the directory was last read whole
+    bool settled = false;    // no change can hide behind the stamp any more
+    bool ownChanges = false; // this process's changes were taken over since the last read
+    // Folded Windows form -> the host names that have it, byte-wise smallest first.
+    std::unordered_map<std::string, std::vector<Entry>> byFolded;
+
+    void add(const std::string& host, unsigned char type) {
+        bool ok = true;
+        const std::string w = utf8ToWin1250(host, &ok);
+        if (!ok) return;  // a name with no Windows-1250 form is never found by name
+        std::vector<Entry>& bucket = byFolded[foldNameCase(w)];
+        auto at = std::lower_bound(bucket.begin(), bucket.end(), host,
+                                   [](const Entry& e, const std::string& h) { return e.host < h; });
+        if (at != bucket.end() && at->host == host) {
+            at->type = type;
+            return;
+        }
+        bucket.insert(at, Entry{host, type});
+    }
+    void remove(const std::string& host) {
+        bool ok = true;
+        const std::string w = utf8ToWin1250(host, &ok);
+        if (!ok) return;
+        const auto it = byFolded.find(foldNameCase(w));
+        if (it == byFolded.end()) return;
+        std::erase_if(it->second, [&](const Entry& e) { return e.host == host; });
+        if (it->second.empty()) byFolded.erase(it);
+    }
+    void settleCheck() {
+        if (!settled && knownAtNs - nsOf(stamp.st_mtim) >= granularity) settled = true;
+    }
+};
+
+struct Tables {
+    std::mutex mutex;
+    // Most recently used first.
+    std::list<std::pair<std::string, std::shared_ptr<Table>>> kept;
+
+    std::shared_ptr<Table> find(const std::string& hostDir) {
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (it->first != hostDir) continue;
+            if (it != kept.begin()) kept.splice(kept.begin(), kept, it);
+            return kept.front().second;
+        }
+        return nullptr;
+    }
+    void put(const std::string& hostDir, std::shared_ptr<Table> t) {
+        drop(hostDir);
+        kept.emplace_front(hostDir, std::move(t));
+        while (kept.size() > kTablesKept) kept.pop_back();
+    }
+    void drop(const std::string& hostDir) {
+        kept.remove_if([&](const auto& p) { return p.first == hostDir; });
+    }
+};
+
+Tables& tables() {
+    static Tables t;
+    return t;
+}
+
+// Whether a kept table still says what the directory with stamp st holds.
+bool valid(Table& t, const struct stat& st, int64_t now) {
+    if (!sameStamp(t.stamp, st)) return false;
+    t.settleCheck();
+    if (t.settled) return true;
+    // The stamp was still young when the table last knew the directory whole: a change made
+    // since in the same tick would have left it as it is. Known for long enough, it settles.
+    if (now - nsOf(st.st_mtim) >= t.granularity && t.knownAtNs - nsOf(st.st_mtim) >= t.granularity)
+        return t.settled = true;
+    // A batch that writes into the directory keeps its stamp young all the time; what it
+    // changed itself is in the table, and the directory is read again only now and then to
+    // see what others changed in the same ticks.
+    return t.ownChanges && now - t.readAtNs < kOwnChangesRereadNs;
+}
+
+std::atomic<int> directoryReads{0};
+
+// Reads the directory's names into a new table; nullptr when it cannot be read.
+std::shared_ptr<Table> readTable(const std::string& hostDir, const struct stat& st, int64_t now) {
+    directoryReads.fetch_add(1, std::memory_order_relaxed);
+    const int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    auto t = std::make_shared<Table>();
+    // One large buffer: a directory of thousands of names is read in a few calls (on a
+    // network share, each is a round trip).
+    constexpr std::size_t kBuffer = 256 * 1024;
+    static thread_local std::unique_ptr<char[]> buffer;
+    if (!buffer) buffer.reset(new char[kBuffer]);
+    for (;;) {
+        const ssize_t n = getdents64(fd, buffer.get(), kBuffer);
+        if (n <= 0) break;
+        for (ssize_t off = 0; off < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buffer.get() + off);
+            off += e->d_reclen;
+            const char* name = e->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            t->add(name, e->d_type);
+        }
+    }
+    close(fd);
+    t->stamp = st;
+    t->granularity = granularityNs(hostDir, st);
+    t->knownAtNs = now;
+    t->readAtNs = now;
+    t->settleCheck();
+    return t;
+}
+
+}  // namespace
+
+struct LookupStepState {
+    std::vector<std::pair<std::string, struct stat>> dirs;
+};
+
+namespace {
+thread_local LookupStepState* currentStep = nullptr;
+}  // namespace
+
+int64_t realtimeNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return nsOf(ts);
+}
+
+bool stepStat(const std::string& hostDir, struct stat& st) {
+    if (currentStep == nullptr) return false;
+    for (const auto& [dir, s] : currentStep->dirs) {
+        if (dir == hostDir) {
+            st = s;
+            return true;
+        }
+    }
+    return false;
+}
+
+void rememberStepStat(const std::string& hostDir, const struct stat& st) {
+    if (currentStep == nullptr || !S_ISDIR(st.st_mode)) return;
+    for (auto& [dir, s] : currentStep->dirs) {
+        if (dir == hostDir) {
+            s = st;
+            return;
+        }
+    }
+    currentStep->dirs.emplace_back(hostDir, st);
+}
+
+namespace {
+
+// Calls f with the table of hostDir, under the lock, once the table says what the directory
+// holds now; false when hostDir is no directory or cannot be read.
+template <typename F>
+bool withTable(const std::string& hostDir, const struct stat* dirSt, F&& f) {
+    struct stat st {};
+    if (dirSt != nullptr) {
+        st = *dirSt;
+    } else if (!stepStat(hostDir, st)) {
+        if (stat(hostDir.c_str(), &st) != 0) return false;
+        rememberStepStat(hostDir, st);
+    }
+    if (!S_ISDIR(st.st_mode)) return false;
+    const int64_t now = realtimeNs();
+    Tables& all = tables();
+    std::unique_lock lock(all.mutex);
+    std::shared_ptr<Table> t = all.find(hostDir);
+    if (!t || !valid(*t, st, now)) {
+        // Read outside the lock: another thread may look up names of another directory
+        // meanwhile.
+        lock.unlock();
+        std::shared_ptr<Table> fresh = readTable(hostDir, st, now);
+        lock.lock();
+        if (!fresh) {
+            all.drop(hostDir);
+            return false;
+        }
+        all.put(hostDir, fresh);
+        t = std::move(fresh);
+    }
+    f(*t);
+    return true;
+}
+
+}  // namespace
+
+std::string findHostName(const std::string& hostDir, const std::string& winName,
+                         const struct stat* dirSt, unsigned char* type) {
+    if (type) *type = DT_UNKNOWN;
+    std::string out;
+    withTable(hostDir, dirSt, [&](const Table& t) {
+        const auto it = t.byFolded.find(foldNameCase(winName));
+        if (it == t.byFolded.end()) return;
+        const std::string exact = win1250ToUtf8(winName);
+        const Entry* found = &it->second.front();
+        for (const Entry& e : it->second) {
+            if (e.host == exact) {
+                found = &e;
+                break;
+            }
+        }
+        if (type) *type = found->type;
+        out = found->host;
+    });
+    return out;
+}
+
+std::vector<std::string> hostNamesFolded(const std::string& hostDir, const std::string& winName,
+                                         const struct stat* dirSt) {
+    std::vector<std::string> out;
+    withTable(hostDir, dirSt, [&](const Table& t) {
+        const auto it = t.byFolded.find(foldNameCase(winName));
+        if (it == t.byFolded.end()) return;
+        for (const Entry& e : it->second) out.push_back(e.host);
+    });
+    return out;
+}
+
+void noteDirectoryChange(const std::string& hostDir, const struct stat& dirSt,
+                         const std::string& removedName, const std::string& addedName,
+                         unsigned char addedType) {
+    if (currentStep != nullptr)
+        std::erase_if(currentStep->dirs, [&](const auto& d) { return d.first == hostDir; });
+    Tables& all = tables();
+    {
+        std::lock_guard lock(all.mutex);
+        if (!all.find(hostDir)) return;
+    }
+    struct stat after {};
+    const bool statted = stat(hostDir.c_str(), &after) == 0;
+    const int64_t now = realtimeNs();
+    std::lock_guard lock(all.mutex);
+    std::shared_ptr<Table> t = all.find(hostDir);
+    if (!t) return;
+    // Taken over only from the stamp the change started from: anything else means the
+    // directory changed in between, and only reading it tells how.
+    if (!statted || !sameStamp(t->stamp, dirSt)) {
+        all.drop(hostDir);
+        return;
+    }
+    if (!removedName.empty()) t->remove(removedName);
+    if (!addedName.empty()) t->add(addedName, addedType);
+    if (!sameStamp(after, t->stamp)) t->settled = false;
+    t->stamp = after;
+    t->knownAtNs = now;
+    t->ownChanges = true;
+    rememberStepStat(hostDir, after);
+}
+
+void seedDirectoryTable(const std::string& hostDir, const struct stat& dirSt, int64_t readStartNs,
+                        const SeedName* names, std::size_t count) {
+    auto t = std::make_shared<Table>();
+    for (std::size_t i = 0; i < count; ++i) t->add(*names[i].hostName, names[i].type);
+    t->stamp = dirSt;
+    t->granularity = granularityNs(hostDir, dirSt);
+    t->knownAtNs = readStartNs;
+    t->readAtNs = readStartNs;
+    t->settleCheck();
+    Tables& all = tables();
+    std::lock_guard lock(all.mutex);
+    all.put(hostDir, std::move(t));
+}
+
+}  // namespace internal
+
+int directoryReadCount() {
+    return internal::directoryReads.load(std::memory_order_relaxed);
+}
+
+LookupStep::LookupStep() {
+    if (internal::currentStep != nullptr) return;  // steps do not nest: the outer one stays
+    step_ = new internal::LookupStepState;
+    internal::currentStep = step_;
+}
+
+LookupStep::~LookupStep() {
+    if (step_ == nullptr) return;
+    if (internal::currentStep == step_) internal::currentStep = nullptr;
+    delete step_;
+}
+
+}  // namespace platform

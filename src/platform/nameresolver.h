@@ -1,0 +1,59 @@
+// The one name resolver of the platform layer: which host name in a directory a Windows name
+// finds (exactly, else without regard to case), answered from a table of the directory's
+// folded names that is kept while the directory's change stamp says nothing changed.
+// Nothing outside src/platform uses it directly.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::internal {
+
+// The host name in hostDir that winName finds: the exact name first, else one equal without
+// regard to case (ties go to the byte-wise smallest host name); empty when nothing matches or
+// hostDir is no directory. dirSt, when given, is a stat of hostDir the caller has just made,
+// so that the look-up itself asks nothing; otherwise it costs one stat of the directory, or
+// none where a LookupStep of this thread has checked the directory already. A directory whose
+// stamp changed is read again. type receives the entry's type as the directory gave it
+// (DT_REG, DT_DIR, DT_LNK, DT_UNKNOWN...).
+std::string findHostName(const std::string& hostDir, const std::string& winName,
+                         const struct stat* dirSt = nullptr, unsigned char* type = nullptr);
+
+// Every host name in hostDir equal to winName without regard to case, byte-wise sorted.
+std::vector<std::string> hostNamesFolded(const std::string& hostDir, const std::string& winName,
+                                         const struct stat* dirSt = nullptr);
+
+// This process has just changed hostDir (created, renamed or removed removedName/addedName);
+// dirSt is the stat of hostDir its look-up made before the change. The directory's table
+// takes the change over where it was current then, so that a batch writing into a large
+// directory does not read it again after every file; otherwise it is dropped.
+void noteDirectoryChange(const std::string& hostDir, const struct stat& dirSt,
+                         const std::string& removedName, const std::string& addedName,
+                         unsigned char addedType);
+
+// The directory part of an absolute host path ("/" for a name in the root).
+inline std::string hostDirOf(const std::string& host) {
+    const std::size_t slash = host.find_last_of('/');
+    return host.substr(0, slash == 0 || slash == std::string::npos ? 1 : slash);
+}
+
+// A stat of a directory made within the current LookupStep of this thread, if any.
+bool stepStat(const std::string& hostDir, struct stat& st);
+void rememberStepStat(const std::string& hostDir, const struct stat& st);
+
+// A directory's names read by someone else from the stamp dirSt on (the catalog's listing):
+// the table is made from them instead of reading the directory again. readStartNs is the
+// clock (nanoseconds since 1970) when dirSt was taken, before the names were read.
+struct SeedName {
+    const std::string* hostName;
+    unsigned char type;
+};
+void seedDirectoryTable(const std::string& hostDir, const struct stat& dirSt, int64_t readStartNs,
+                        const SeedName* names, std::size_t count);
+int64_t realtimeNs();
+
+}  // namespace platform::internal
