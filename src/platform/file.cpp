@@ -103,13 +103,6 @@ DosError toFileInfo(const struct stat& st, FileInfo& out) {
 
 }  // namespace
 
-// A new name made in a directory: the name resolver takes it over.
-static void noteCreated(const internal::Resolved& r) {
-    if (!r.dirKnown) return;
-    internal::noteDirectoryChange(internal::hostDirOf(r.host), r.dirSt, {},
-                                  r.host.substr(r.host.find_last_of('/') + 1), DT_REG);
-}
-
 DosError internal::fillFileInfo(const struct stat& st, FileInfo& out) {
     return toFileInfo(st, out);
 }
@@ -319,9 +312,12 @@ DosError File::create(const std::string& winPath) {
     } else if (!r.parentIsDir) {
         return errPathNotFound;
     }
+    // A new name: the name resolver takes it over.
+    std::optional<internal::DirectoryChange> change;
+    if (!r.exists) change.emplace(internal::hostDirOf(r.host), r.dirKnown ? &r.dirSt : nullptr);
     const int fd = openRegular(r.host, O_RDWR | O_CREAT | O_TRUNC);
     if (fd < 0) return static_cast<DosError>(-fd);
-    if (!r.exists) noteCreated(r);
+    if (change) change->made({}, r.host.substr(r.host.find_last_of('/') + 1), DT_REG);
     fd_ = fd;
     writable_ = true;
     return errNone;
@@ -340,12 +336,13 @@ DosError File::createExclusive(const std::string& winPath) {
     if (r.error) return r.error;
     if (r.exists) return errAccessDenied;
     if (!r.parentIsDir) return errPathNotFound;
+    internal::DirectoryChange change(internal::hostDirOf(r.host), r.dirKnown ? &r.dirSt : nullptr);
     int fd;
     do {
         fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return dosErrorFromErrno(errno);
-    noteCreated(r);
+    change.made({}, r.host.substr(r.host.find_last_of('/') + 1), DT_REG);
     fd_ = fd;
     writable_ = true;
     return errNone;

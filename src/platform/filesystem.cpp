@@ -239,32 +239,12 @@ unsigned char typeOf(const struct stat& st) {
     return DT_UNKNOWN;
 }
 
-// The directory of an entry about to be removed, as its stamp stands before the removal, so
-// that the name resolver can take the removal over.
-struct Before {
-    bool known = false;
-    std::string dirHost;
-    struct stat dirSt {};
-
-    void removed(const internal::Resolved& r) const {
-        if (known) internal::noteDirectoryChange(dirHost, dirSt, lastName(r.host), {}, 0);
-    }
-};
-
-Before beforeChange(const internal::Resolved& r, const std::string& winPath) {
-    Before b;
-    if (r.dirKnown) {
-        b.known = true;
-        b.dirSt = r.dirSt;
-        b.dirHost = internal::hostDirOf(r.host);
-        return b;
-    }
-    const internal::Resolved dir = internal::resolve(parentOf(internal::parsePath(winPath)));
-    if (dir.error || !dir.exists || !S_ISDIR(dir.st.st_mode)) return b;
-    b.known = true;
-    b.dirHost = dir.host;
-    b.dirSt = dir.st;
-    return b;
+// The removal of an entry resolve() found, taken over by the name resolver.
+DosError removeResolved(const internal::Resolved& r) {
+    internal::DirectoryChange change(internal::hostDirOf(r.host), r.dirKnown ? &r.dirSt : nullptr);
+    if (unlink(r.host.c_str()) != 0) return dosErrorFromErrno(errno);
+    change.made(lastName(r.host), {}, 0);
+    return errNone;
 }
 
 // Decodes the \xHH escapes udev writes into /dev/disk/by-label names.
@@ -380,10 +360,7 @@ DosError deleteFile(const std::string& winPath) {
     if (S_ISDIR(r.st.st_mode)) return errAccessDenied;
     // Windows refuses to delete a read-only file; a recording protected that way stays.
     if (S_ISREG(r.st.st_mode) && internal::hostReadOnly(r.host, r.st)) return errAccessDenied;
-    const Before before = beforeChange(r, winPath);
-    if (unlink(r.host.c_str()) != 0) return dosErrorFromErrno(errno);
-    before.removed(r);
-    return errNone;
+    return removeResolved(r);
 }
 
 DosError renameFile(const std::string& oldWinPath, const std::string& newWinPath) {
@@ -422,9 +399,9 @@ DosError renameFile(const std::string& oldWinPath, const std::string& newWinPath
         if (joinHost(newDir.host, existing) == target && target == ro.host) return errNone;
         caseChangeOnly = true;
     }
+    internal::DirectoryChange change(newDir.host, &newDir.st);
     const auto renamed = [&] {
-        internal::noteDirectoryChange(newDir.host, newDir.st, lastName(ro.host), lastName(target),
-                                      typeOf(ro.st));
+        change.made(lastName(ro.host), lastName(target), typeOf(ro.st));
         return errNone;
     };
     if (renameat2(AT_FDCWD, ro.host.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
@@ -474,9 +451,9 @@ DosError replaceFile(const std::string& srcWinPath, const std::string& dstWinPat
         if (!S_ISREG(st.st_mode)) return errAccessDenied;
         if (internal::hostReadOnly(target, st)) return errAccessDenied;
     }
+    internal::DirectoryChange change(dstDir.host, &dstDir.st);
     if (rename(rs.host.c_str(), target.c_str()) != 0) return dosErrorFromErrno(errno);
-    internal::noteDirectoryChange(dstDir.host, dstDir.st, lastName(rs.host), lastName(target),
-                                  DT_REG);
+    change.made(lastName(rs.host), lastName(target), DT_REG);
     return errNone;
 }
 
@@ -573,10 +550,7 @@ DosError removeEntry(const std::string& winPath) {
     struct stat st {};
     if (lstat(r.host.c_str(), &st) != 0) return dosErrorFromErrno(errno);
     if (S_ISDIR(st.st_mode)) return errAccessDenied;
-    const Before before = beforeChange(r, winPath);
-    if (unlink(r.host.c_str()) != 0) return dosErrorFromErrno(errno);
-    before.removed(r);
-    return errNone;
+    return removeResolved(r);
 }
 
 DosError syncDirectoryOf(const std::string& winPath) {

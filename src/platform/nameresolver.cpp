@@ -30,9 +30,12 @@ namespace internal {
 namespace {
 
 constexpr int64_t kSecondNs = 1'000'000'000;
-// A table kept up to date by this process's own changes is read again at most this often
-// while the directory keeps changing faster than its time stamps can tell (see valid()).
-constexpr int64_t kOwnChangesRereadNs = kSecondNs;
+// A table kept up to date by this process's own changes is read again after as many changes
+// as it holds names (so a batch reads the directory a constant number of times, whatever its
+// size), and at least this often, while the directory keeps changing faster than its time
+// stamps can tell (see valid()).
+constexpr int64_t kOwnChangesRereadNs = 30 * kSecondNs;
+constexpr std::size_t kOwnChangesRereadMin = 64;
 // Directories whose tables are kept; a batch works in one or a few at a time.
 constexpr std::size_t kTablesKept = 16;
 
@@ -83,6 +86,8 @@ struct Table {
     int64_t readAtNs = 0;    // when the directory was last read whole
     bool settled = false;    // no change can hide behind the stamp any more
     bool ownChanges = false; // this process's changes were taken over since the last read
+    std::size_t changesSinceRead = 0;
+    std::size_t names = 0;
     // Folded Windows form -> the host names that have it, byte-wise smallest first.
     std::unordered_map<std::string, std::vector<Entry>> byFolded;
 
@@ -98,6 +103,7 @@ struct Table {
             return;
         }
         bucket.insert(at, Entry{host, type});
+        ++names;
     }
     void remove(const std::string& host) {
         bool ok = true;
@@ -105,7 +111,7 @@ struct Table {
         if (!ok) return;
         const auto it = byFolded.find(foldNameCase(w));
         if (it == byFolded.end()) return;
-        std::erase_if(it->second, [&](const Entry& e) { return e.host == host; });
+        names -= std::erase_if(it->second, [&](const Entry& e) { return e.host == host; });
         if (it->second.empty()) byFolded.erase(it);
     }
     void settleCheck() {
@@ -152,8 +158,10 @@ bool valid(Table& t, const struct stat& st, int64_t now) {
         return t.settled = true;
     // A batch that writes into the directory keeps its stamp young all the time; what it
     // changed itself is in the table, and the directory is read again only now and then to
-    // see what others changed in the same ticks.
-    return t.ownChanges && now - t.readAtNs < kOwnChangesRereadNs;
+    // see what others changed in the same ticks (another program's change at any other
+    // moment moves the stamp past this process's last one, and is seen at once).
+    return t.ownChanges && now - t.readAtNs < kOwnChangesRereadNs &&
+           t.changesSinceRead < std::max(t.names, kOwnChangesRereadMin);
 }
 
 std::atomic<int> directoryReads{0};
@@ -229,6 +237,11 @@ void rememberStepStat(const std::string& hostDir, const struct stat& st) {
 
 namespace {
 
+// One change of this process at a time, in any directory; a look-up that finds a stamp it does
+// not know waits for the change under way, which may be this process's own.
+std::mutex changeMutex;
+thread_local bool changing = false;
+
 // Calls f with the table of hostDir, under the lock, once the table says what the directory
 // holds now; false when hostDir is no directory or cannot be read.
 template <typename F>
@@ -245,6 +258,18 @@ bool withTable(const std::string& hostDir, const struct stat* dirSt, F&& f) {
     Tables& all = tables();
     std::unique_lock lock(all.mutex);
     std::shared_ptr<Table> t = all.find(hostDir);
+    if (t && !sameStamp(t->stamp, st) && !changing) {
+        // Another thread of this process may be changing the directory right now, and take
+        // its change over into the table: asked again once it has.
+        lock.unlock();
+        {
+            const std::lock_guard wait(changeMutex);
+            if (stat(hostDir.c_str(), &st) != 0) return false;
+        }
+        rememberStepStat(hostDir, st);
+        lock.lock();
+        t = all.find(hostDir);
+    }
     if (!t || !valid(*t, st, now)) {
         // Read outside the lock: another thread may look up names of another directory
         // meanwhile.
@@ -255,6 +280,9 @@ bool withTable(const std::string& hostDir, const struct stat* dirSt, F&& f) {
             all.drop(hostDir);
             return false;
         }
+        // A directory this process keeps changing stays one: its table is trusted between
+        // the reads now and then as before.
+        if (t && t->ownChanges) fresh->ownChanges = true;
         all.put(hostDir, fresh);
         t = std::move(fresh);
     }
@@ -296,26 +324,62 @@ std::vector<std::string> hostNamesFolded(const std::string& hostDir, const std::
     return out;
 }
 
-void noteDirectoryChange(const std::string& hostDir, const struct stat& dirSt,
-                         const std::string& removedName, const std::string& addedName,
-                         unsigned char addedType) {
+DirectoryChange::DirectoryChange(const std::string& hostDir, const struct stat* dirSt)
+    : dir_(hostDir) {
+    changeMutex.lock();
+    changing = true;
     if (currentStep != nullptr)
         std::erase_if(currentStep->dirs, [&](const auto& d) { return d.first == hostDir; });
     Tables& all = tables();
-    {
-        std::lock_guard lock(all.mutex);
-        if (!all.find(hostDir)) return;
-    }
-    struct stat after {};
-    const bool statted = stat(hostDir.c_str(), &after) == 0;
-    const int64_t now = realtimeNs();
-    std::lock_guard lock(all.mutex);
+    std::unique_lock lock(all.mutex);
     std::shared_ptr<Table> t = all.find(hostDir);
     if (!t) return;
-    // Taken over only from the stamp the change started from: anything else means the
-    // directory changed in between, and only reading it tells how.
-    if (!statted || !sameStamp(t->stamp, dirSt)) {
+    struct stat st {};
+    if (dirSt != nullptr && sameStamp(t->stamp, *dirSt)) {
+        st = *dirSt;
+    } else {
+        // Changed since the look-up (another thread's change, or another program's): asked
+        // again.
+        lock.unlock();
+        if (stat(hostDir.c_str(), &st) != 0) return;
+        lock.lock();
+        t = all.find(hostDir);
+        if (!t) return;
+    }
+    // A table with the stamp the directory has just before the change takes it over, even
+    // one read while the stamp was young: from then on it is read again now and then while
+    // the changes go on (see valid()), as a table this process keeps up to date is.
+    if (sameStamp(t->stamp, st)) {
+        tracked_ = true;
+        before_ = st;
+    } else {
         all.drop(hostDir);
+    }
+}
+
+DirectoryChange::~DirectoryChange() {
+    changing = false;
+    changeMutex.unlock();
+}
+
+void DirectoryChange::made(const std::string& removedName, const std::string& addedName,
+                           unsigned char addedType) {
+    Tables& all = tables();
+    if (!tracked_) {
+        std::lock_guard lock(all.mutex);
+        all.drop(dir_);
+        return;
+    }
+    struct stat after {};
+    const bool statted = stat(dir_.c_str(), &after) == 0;
+    const int64_t now = realtimeNs();
+    std::lock_guard lock(all.mutex);
+    std::shared_ptr<Table> t = all.find(dir_);
+    if (!t) return;
+    // Read again meanwhile by a look-up, the table holds the state before the change or after
+    // it; anything else is another program's doing, which only reading the directory tells.
+    if (!statted || (!sameStamp(t->stamp, before_) && !sameStamp(t->stamp, after))) {
+        all.drop(dir_);
         return;
     }
     if (!removedName.empty()) t->remove(removedName);
@@ -324,7 +388,8 @@ void noteDirectoryChange(const std::string& hostDir, const struct stat& dirSt,
     t->stamp = after;
     t->knownAtNs = now;
     t->ownChanges = true;
-    rememberStepStat(hostDir, after);
+    ++t->changesSinceRead;
+    rememberStepStat(dir_, after);
 }
 
 void seedDirectoryTable(const std::string& hostDir, const struct stat& dirSt, int64_t readStartNs,

@@ -27,13 +27,29 @@ std::string findHostName(const std::string& hostDir, const std::string& winName,
 std::vector<std::string> hostNamesFolded(const std::string& hostDir, const std::string& winName,
                                          const struct stat* dirSt = nullptr);
 
-// This process has just changed hostDir (created, renamed or removed removedName/addedName);
-// dirSt is the stat of hostDir its look-up made before the change. The directory's table
-// takes the change over where it was current then, so that a batch writing into a large
-// directory does not read it again after every file; otherwise it is dropped.
-void noteDirectoryChange(const std::string& hostDir, const struct stat& dirSt,
-                         const std::string& removedName, const std::string& addedName,
-                         unsigned char addedType);
+// A change this process makes in hostDir (a name created, renamed or removed), so that the
+// directory's table takes it over instead of being read again: a batch that writes beside
+// every file of a large directory then reads it a few times in all, not once per file. The
+// changes of this process's threads are made one at a time while one lives (the kernel
+// orders a directory's changes anyway). dirSt is a stat of hostDir made a moment ago by the
+// look-up before the change, or nullptr. Only a table that was current just before the
+// change takes it over; what another program changes meanwhile shows in the stamp.
+class DirectoryChange {
+public:
+    DirectoryChange(const std::string& hostDir, const struct stat* dirSt);
+    ~DirectoryChange();
+    DirectoryChange(const DirectoryChange&) = delete;
+    DirectoryChange& operator=(const DirectoryChange&) = delete;
+    // The change was made: removedName is gone, addedName (of the given type) is there;
+    // either may be empty.
+    void made(const std::string& removedName, const std::string& addedName,
+              unsigned char addedType);
+
+private:
+    std::string dir_;
+    bool tracked_ = false;
+    struct stat before_ {};
+};
 
 // The directory part of an absolute host path ("/" for a name in the root).
 inline std::string hostDirOf(const std::string& host) {

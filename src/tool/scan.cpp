@@ -12,8 +12,6 @@
 
 #include "descriptions/libraryhealth.h"
 #include "platform/codepage.h"
-#include "platform/dirlisting.h"
-#include "platform/file.h"
 #include "platform/filesystem.h"
 #include "services/dialogs.h"
 #include "services/texthelpers.h"
@@ -134,78 +132,51 @@ bool isCompanion(const std::string& extUpper) {
 // resolver's table of it: the checks' look-ups of sidecars and envelopes then read nothing.
 void walk(const std::string& dir, bool recursive, std::vector<Entry>& out, std::ostream& err,
           bool& failed) {
-    platform::DirectoryListing listing;
-    if (const int e = listing.readHost(dir); e != 0) {
+    std::vector<HostEntry> listed;
+    if (const int e = listHostDirectory(dir, listed); e != 0) {
         err << "sonvera-tool: " << dir << ": katalogu nie można odczytać ("
             << std::generic_category().message(e) << ")\n";
         failed = true;
         return;
     }
     struct Listed {
-        std::size_t index;
-        const std::string* name;
+        const HostEntry* entry;
         std::string stemUpper, extUpper;
-        bool isDir = false, isFile = false;
     };
-    const std::vector<platform::ListedName>& names = listing.names();
     std::vector<Listed> entries;
-    entries.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        Listed l{i, &names[i].hostName, {}, {}};
-        const std::string& name = *l.name;
+    entries.reserve(listed.size());
+    for (const HostEntry& e : listed) {
         // The extension starts at the last dot, unless that dot begins the name.
-        const std::size_t dot = name.rfind('.');
+        const std::size_t dot = e.name.rfind('.');
         const bool hasExt = dot != std::string::npos && dot != 0;
-        l.stemUpper = upperAscii(hasExt ? name.substr(0, dot) : name);
-        l.extUpper = hasExt ? upperAscii(name.substr(dot)) : std::string();
-        entries.push_back(std::move(l));
-    }
-    // One directory: the names alone give the order of the paths.
-    std::sort(entries.begin(), entries.end(),
-              [](const Listed& a, const Listed& b) { return *a.name < *b.name; });
-    const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
-    // The types: from the directory entry where it tells; a link (followed for files, never
-    // for directories) or an entry of a file system that does not tell costs a stat.
-    for (Listed& l : entries) {
-        const platform::ListedName& n = names[l.index];
-        if (n.kind == platform::EntryKind::Directory) {
-            l.isDir = true;
-        } else if (n.kind == platform::EntryKind::File) {
-            l.isFile = true;
-        } else if (n.kind == platform::EntryKind::Unknown) {
-            const std::optional<platform::SearchRec> rec = listing.describe(l.index);
-            if (!rec) continue;
-            if (rec->attr & platform::faDirectory) {
-                platform::FileInfo self;
-                l.isDir = platform::hostEntryInfo(prefix + *l.name, self) == 0 && !self.isLink;
-            } else {
-                l.isFile = (rec->attr & platform::faSysFile) == 0;
-            }
-        }
+        entries.push_back({&e, upperAscii(hasExt ? e.name.substr(0, dot) : e.name),
+                           hasExt ? upperAscii(e.name.substr(dot)) : std::string()});
     }
     // A file's Windows path is its directory's and its own name: the mapping of drives is
     // asked once for the directory. (A sub-directory may be a drive's root: it is asked.)
     const std::string winDir = WindowsPathOfHost(dir);
-    auto winPathOf = [&](const Listed& l, const std::string& path) -> std::string {
-        if (l.isDir || winDir.empty()) return WindowsPathOfHost(path);
+    auto winPathOf = [&](const HostEntry& l) -> std::string {
+        if (l.isDir || winDir.empty()) return WindowsPathOfHost(l.path);
         bool ok = true;
-        const std::string w = platform::utf8ToWin1250(*l.name, &ok);
+        const std::string w = platform::utf8ToWin1250(l.name, &ok);
         if (!ok || !platform::isValidFileName(w)) return {};
         return winDir + (winDir.back() == '\\' ? "" : "\\") + w;
     };
     // Base names (upper-cased) of the recordings here, to find companions left alone.
     std::set<std::string> recordingBases;
     for (const Listed& l : entries) {
-        if (l.isFile && isRecordingExtension(*l.name)) recordingBases.insert(l.stemUpper);
+        if (l.entry->isFile && isRecordingExtension(l.entry->name))
+            recordingBases.insert(l.stemUpper);
     }
     std::vector<std::string> subdirs;
     for (const Listed& l : entries) {
+        const HostEntry& e = *l.entry;
         const std::string& ext = l.extUpper;
-        const bool recording = l.isFile && isRecordingExtension(*l.name);
-        const bool interesting = l.isDir || recording || (l.isFile && isCompanion(ext));
+        const bool recording = e.isFile && isRecordingExtension(e.name);
+        const bool interesting = e.isDir || recording || (e.isFile && isCompanion(ext));
         if (!interesting) continue;
-        const std::string path = prefix + *l.name;
-        std::string winPath = winPathOf(l, path);
+        const std::string& path = e.path;
+        std::string winPath = winPathOf(e);
         if (winPath.empty()) {
             out.push_back({path,
                            false,
@@ -215,7 +186,7 @@ void walk(const std::string& dir, bool recursive, std::vector<Entry>& out, std::
                            {}});
             continue;
         }
-        if (l.isDir) {
+        if (e.isDir) {
             if (recursive) subdirs.push_back(path);
         } else if (recording) {
             out.push_back({path, true, std::nullopt, std::move(winPath)});
@@ -284,8 +255,8 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             found.push_back(*e.finding);
         } else {
             // The sidecar, the envelope and the journal are looked up with one check of the
-            // directory between them; its names come from the resolver's table of it.
-            const platform::LookupStep step;
+            // directory between them (the batch makes each file one look-up step); its names
+            // come from the resolver's table of it, which the walk filled.
             const std::string& winPath = e.winPath;
             for (const d::HealthFinding& h : d::CheckRecordingHealth(winPath))
                 found.push_back(describe(e.path, h));
