@@ -19,11 +19,12 @@ constexpr int MaxExtensionItems = 6;
 // space on a local drive, and sets DriveCount, DirEnd and Total. The cursor is not moved.
 void ScanDirectory(const std::string& pattern, const std::string& extensions);
 
-// One row's look-ups, on this thread: the row's hooks find a recording, its sidecar and the
-// absence of a save journal with one check of their directory's stamp between them (on a
-// share, each question is a round trip). The names come from the name resolver's table of
-// the directory, which the scan's listing filled; a change made since by anyone (another
-// workstation included) changes the stamp, and the next row drawn sees it.
+// The look-ups of one page of rows (or of one row), on this thread: the rows' hooks find a
+// recording, its sidecar and the absence of a save journal with one check of their
+// directory's stamp between them (on a share, each question is a round trip). The names come
+// from the name resolver's table of the directory, which the scan's listing filled; a change
+// made since by anyone (another workstation included) changes the stamp, and the next page
+// or row drawn sees it. Scopes do not nest: a row's inside a page's is the page's.
 class ScannedNamesScope {
 public:
     ScannedNamesScope();

@@ -270,6 +270,8 @@ std::string SaveJournalPathOf(const std::string& recordingPath) {
 }
 
 int RecoverInterruptedSave(const std::string& recordingPath) {
+    // A directory without any journal answers from the name resolver's table of it.
+    if (!platform::mayHoldHiddenNameEndingWith(recordingPath, kJournalSuffix)) return 0;
     // Every load asks: one lookup of a name that normally is not there. Where the recording
     // is found, its journal is the entry beside it under its host name (what journalPathOf
     // spells when that name has a Windows form): asked for there, the directory needs no

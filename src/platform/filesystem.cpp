@@ -491,6 +491,15 @@ std::string regularFileName(const std::string& winPath) {
     return internal::listedWinName(host);
 }
 
+bool mayHoldHiddenNameEndingWith(const std::string& winPath, std::string_view suffix) {
+    internal::ParsedPath p = internal::parsePath(winPath);
+    if (p.error || p.parts.empty()) return true;
+    p.parts.pop_back();
+    const internal::Resolved dir = internal::resolve(p);
+    if (dir.error || !dir.exists || !S_ISDIR(dir.st.st_mode)) return true;
+    return internal::holdsHiddenNameEndingWith(dir.host, &dir.st, suffix);
+}
+
 DosError entryInfo(const std::string& winPath, FileInfo& out) {
     out = FileInfo{};
     const internal::ParsedPath p = internal::parsePath(winPath);

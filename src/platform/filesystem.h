@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/doserror.h"
@@ -118,6 +119,11 @@ std::vector<std::string> caseVariants(const std::string& winPath);
 // included): the exact name first, else one equal without regard to case (the byte-wise
 // smallest host name); empty when there is no such file or the path cannot be resolved.
 std::string regularFileName(const std::string& winPath);
+
+// False when the directory of winPath holds no name starting with "." that ends with suffix
+// (no save journal there, say): an answer from the name resolver's table of the directory,
+// without a look-up of any one name. True when it holds one, or cannot tell.
+bool mayHoldHiddenNameEndingWith(const std::string& winPath, std::string_view suffix);
 
 // Test hook: how many times the name resolver has read a whole directory so far.
 int directoryReadCount();

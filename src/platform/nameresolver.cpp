@@ -16,6 +16,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -90,8 +91,11 @@ struct Table {
     std::size_t names = 0;
     // Folded Windows form -> the host names that have it, byte-wise smallest first.
     std::unordered_map<std::string, std::vector<Entry>> byFolded;
+    // Host names starting with "." (the program's own temporary files and journals), any.
+    std::set<std::string> hidden;
 
     void add(const std::string& host, unsigned char type) {
+        if (!host.empty() && host[0] == '.') hidden.insert(host);
         bool ok = true;
         const std::string w = utf8ToWin1250(host, &ok);
         if (!ok) return;  // a name with no Windows-1250 form is never found by name
@@ -106,6 +110,7 @@ struct Table {
         ++names;
     }
     void remove(const std::string& host) {
+        hidden.erase(host);
         bool ok = true;
         const std::string w = utf8ToWin1250(host, &ok);
         if (!ok) return;
@@ -322,6 +327,18 @@ std::vector<std::string> hostNamesFolded(const std::string& hostDir, const std::
         for (const Entry& e : it->second) out.push_back(e.host);
     });
     return out;
+}
+
+bool holdsHiddenNameEndingWith(const std::string& hostDir, const struct stat* dirSt,
+                               std::string_view suffix) {
+    bool holds = true;  // a directory that cannot be read is not known to hold none
+    withTable(hostDir, dirSt, [&](const Table& t) {
+        holds = std::any_of(t.hidden.begin(), t.hidden.end(), [&](const std::string& h) {
+            return h.size() >= suffix.size() &&
+                   std::string_view(h).substr(h.size() - suffix.size()) == suffix;
+        });
+    });
+    return holds;
 }
 
 DirectoryChange::DirectoryChange(const std::string& hostDir, const struct stat* dirSt)

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::internal {
@@ -26,6 +27,11 @@ std::string findHostName(const std::string& hostDir, const std::string& winName,
 // Every host name in hostDir equal to winName without regard to case, byte-wise sorted.
 std::vector<std::string> hostNamesFolded(const std::string& hostDir, const std::string& winName,
                                          const struct stat* dirSt = nullptr);
+
+// Whether hostDir holds a name starting with "." that ends with suffix (a save journal), from
+// its table; true also when the directory cannot be read.
+bool holdsHiddenNameEndingWith(const std::string& hostDir, const struct stat* dirSt,
+                               std::string_view suffix);
 
 // A change this process makes in hostDir (a name created, renamed or removed), so that the
 // directory's table takes it over instead of being read again: a batch that writes beside
