@@ -37,8 +37,11 @@ constexpr int64_t kSecondNs = 1'000'000'000;
 // stamps can tell (see valid()).
 constexpr int64_t kOwnChangesRereadNs = 30 * kSecondNs;
 constexpr std::size_t kOwnChangesRereadMin = 64;
-// Directories whose tables are kept; a batch works in one or a few at a time.
+// Directories whose tables are kept: at least this many, and more while their names together
+// stay below the second figure (a scan of a library lists its directories before it checks
+// their recordings; some tens of megabytes at most).
 constexpr std::size_t kTablesKept = 16;
+constexpr std::size_t kNamesKept = 400'000;
 
 int64_t nsOf(const timespec& t) {
     return static_cast<int64_t>(t.tv_sec) * kSecondNs + t.tv_nsec;
@@ -140,7 +143,12 @@ struct Tables {
     void put(const std::string& hostDir, std::shared_ptr<Table> t) {
         drop(hostDir);
         kept.emplace_front(hostDir, std::move(t));
-        while (kept.size() > kTablesKept) kept.pop_back();
+        std::size_t names = 0;
+        for (const auto& [dir, table] : kept) names += table->names;
+        while (kept.size() > kTablesKept && names > kNamesKept) {
+            names -= kept.back().second->names;
+            kept.pop_back();
+        }
     }
     void drop(const std::string& hostDir) {
         kept.remove_if([&](const auto& p) { return p.first == hostDir; });
