@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string_view>
 
 #include "descriptions/accept.h"
@@ -20,6 +21,7 @@
 #include "services/dialogs.h"
 #include "services/paths.h"
 #include "services/texthelpers.h"
+#include "tool/batch.h"
 #include "tool/commands.h"
 #include "tool/toolcommon.h"
 
@@ -127,7 +129,15 @@ int usage(std::ostream& err, const std::string& problem = {}) {
 
 int showOne(const std::string& file, bool json, bool named, std::ostream& out, std::ostream& err);
 
-int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// A batch on every core (or as many workers as asked for).
+internal::BatchOptions batchOptions(const ToolOptions& options) {
+    internal::BatchOptions batch;
+    batch.threads = options.threads != 0 ? options.threads : internal::defaultThreads();
+    return batch;
+}
+
+int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+         const ToolOptions& options) {
     bool json = false;
     std::vector<std::string> files;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -138,14 +148,21 @@ int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         }
     }
     if (files.empty()) return usage(err, "show: brak zbioru");
-    int rc = kExitOk;
-    for (std::size_t k = 0; k < files.size(); ++k) {
+    // Every file on a core of its own, the blocks in the order the files were named.
+    auto showEach = [&](std::size_t k) {
+        std::ostringstream blockOut, blockErr;
         // Several files: each block is headed by its file's name (JSON: one object a line,
         // with the name in "File").
-        if (files.size() > 1 && !json) out << (k > 0 ? "\n" : "") << "==> " << files[k] << " <==\n";
-        if (showOne(files[k], json, files.size() > 1, out, err) != kExitOk) rc = kExitFileError;
-    }
-    return rc;
+        if (files.size() > 1 && !json)
+            blockOut << (k > 0 ? "\n" : "") << "==> " << files[k] << " <==\n";
+        internal::ItemResult r;
+        r.failed = showOne(files[k], json, files.size() > 1, blockOut, blockErr) != kExitOk;
+        r.out = blockOut.str();
+        r.err = blockErr.str();
+        return r;
+    };
+    return internal::runBatch(files, showEach, out, err, batchOptions(options)) ? kExitFileError
+                                                                                : kExitOk;
 }
 
 int showOne(const std::string& file, bool json, bool named, std::ostream& out, std::ostream& err) {
@@ -340,8 +357,8 @@ int set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 // Collects the boxes CheckRecordingFile shows instead of showing them.
 class CollectingPresenter : public services::DialogPresenter {
 public:
-    CollectingPresenter() : previous_(services::setDialogPresenter(this)) {}
-    ~CollectingPresenter() override { services::setDialogPresenter(previous_); }
+    CollectingPresenter() : previous_(services::setThreadDialogPresenter(this)) {}
+    ~CollectingPresenter() override { services::setThreadDialogPresenter(previous_); }
     CollectingPresenter(const CollectingPresenter&) = delete;
     CollectingPresenter& operator=(const CollectingPresenter&) = delete;
 
@@ -372,15 +389,20 @@ private:
     services::DialogPresenter* previous_;
 };
 
-int check(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int check(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+          const ToolOptions& options) {
     if (args.size() < 2) return usage(err, "check: brak zbioru");
-    int rc = kExitOk;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& file = args[i];
-        const std::optional<std::string> winPath = windowsPathFor(file, err);
+    const std::vector<std::string> files(args.begin() + 1, args.end());
+    // Every file on a core of its own, the lines in the order the files were named.
+    auto checkOne = [&](std::size_t i) {
+        const std::string& file = files[i];
+        internal::ItemResult r;
+        std::ostringstream lineErr;
+        const std::optional<std::string> winPath = windowsPathFor(file, lineErr);
+        r.err = lineErr.str();
         if (!winPath) {
-            rc = kExitFileError;
-            continue;
+            r.failed = true;
+            return r;
         }
         CollectingPresenter boxes;
         bool ok = false;
@@ -393,12 +415,14 @@ int check(const std::vector<std::string>& args, std::ostream& out, std::ostream&
                 boxes.lines.push_back(win1250ToUtf8(services::ErrorText(e.ErrorCode)));
             }
         }
-        out << file << ": " << (ok ? "tak" : "nie");
-        for (const std::string& line : boxes.lines) out << ": " << line;
-        out << "\n";
-        if (!ok) rc = kExitFileError;
-    }
-    return rc;
+        r.out = file + ": " + (ok ? "tak" : "nie");
+        for (const std::string& line : boxes.lines) r.out += ": " + line;
+        r.out += "\n";
+        r.failed = !ok;
+        return r;
+    };
+    return internal::runBatch(files, checkOne, out, err, batchOptions(options)) ? kExitFileError
+                                                                                 : kExitOk;
 }
 
 // ---- chunks --------------------------------------------------------------------------------
@@ -509,9 +533,9 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (command == "scan") return scan(args, out, err, options);
     if (command == "trim") return trim(args, out, err, options);
     if (command == "import") return importTags(args, out, err, options);
-    if (command == "show") return show(args, out, err);
+    if (command == "show") return show(args, out, err, options);
     if (command == "set") return set(args, out, err);
-    if (command == "check") return check(args, out, err);
+    if (command == "check") return check(args, out, err, options);
     if (command == "chunks") return chunks(args, out, err);
     if (command == "envelope") return envelope(args, out, err);
     if (command == "--help" || command == "-h" || command == "help") {
