@@ -42,6 +42,7 @@ constexpr std::size_t kOwnChangesRereadMin = 64;
 // their recordings; some tens of megabytes at most).
 constexpr std::size_t kTablesKept = 16;
 constexpr std::size_t kNamesKept = 400'000;
+constexpr std::size_t kTablesKeptAtMost = 128;  // they are looked for one by one
 
 int64_t nsOf(const timespec& t) {
     return static_cast<int64_t>(t.tv_sec) * kSecondNs + t.tv_nsec;
@@ -145,7 +146,8 @@ struct Tables {
         kept.emplace_front(hostDir, std::move(t));
         std::size_t names = 0;
         for (const auto& [dir, table] : kept) names += table->names;
-        while (kept.size() > kTablesKept && names > kNamesKept) {
+        while (kept.size() > kTablesKeptAtMost ||
+               (kept.size() > kTablesKept && names > kNamesKept)) {
             names -= kept.back().second->names;
             kept.pop_back();
         }
