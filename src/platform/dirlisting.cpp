@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 
 #include "platform/codepage.h"
@@ -88,7 +90,11 @@ int DirectoryListing::readHost(const std::string& hostDir) {
     looked_.clear();
     winDir_.clear();
     hasDots_ = true;
-    return readNames(hostDir, nullptr, internal::realtimeNs());
+    // The name resolver knows a directory by its absolute path, as the look-ups spell it.
+    std::error_code ec;
+    std::string absolute = std::filesystem::absolute(hostDir, ec).lexically_normal().string();
+    while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+    return readNames(ec ? hostDir : absolute, nullptr, internal::realtimeNs());
 }
 
 int DirectoryListing::readNames(const std::string& hostDir, const struct stat* dirSt,
@@ -103,30 +109,17 @@ int DirectoryListing::readNames(const std::string& hostDir, const struct stat* d
         close(fd);
         return e;
     }
-    // The stream gets its own descriptor; ours stays open for the fstatat calls.
-    const int streamFd = dup(fd);
-    DIR* raw = streamFd >= 0 ? fdopendir(streamFd) : nullptr;
-    if (raw == nullptr) {
-        const int e = errno;
-        if (streamFd >= 0) close(streamFd);
-        close(fd);
-        return e;
-    }
-    std::unique_ptr<DIR, int (*)(DIR*)> d(raw, closedir);
+    // The names are read through the descriptor kept for the fstatat calls.
     dirFd_ = fd;
-    errno = 0;
-    while (const dirent* e = readdir(d.get())) {
-        const char* n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    const int readError = internal::readDirectoryEntries(fd, [&](const char* n, unsigned char type) {
         ListedName ln;
         ln.hostName = n;
         ln.name = internal::listedWinName(ln.hostName);
         ln.folded = foldNameCase(ln.name);
-        ln.kind = kindOf(e->d_type);
-        ln.type = ln.kind == EntryKind::Unknown ? static_cast<unsigned char>(DT_UNKNOWN) : e->d_type;
+        ln.kind = kindOf(type);
+        ln.type = ln.kind == EntryKind::Unknown ? static_cast<unsigned char>(DT_UNKNOWN) : type;
         names_.push_back(std::move(ln));
-    }
-    const int readError = errno;
+    });
     described_.resize(names_.size());
     looked_.assign(names_.size(), false);
     if (readError != 0) return readError;

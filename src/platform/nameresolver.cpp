@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -181,12 +182,9 @@ bool valid(Table& t, const struct stat& st, int64_t now) {
 
 std::atomic<int> directoryReads{0};
 
-// Reads the directory's names into a new table; nullptr when it cannot be read.
-std::shared_ptr<Table> readTable(const std::string& hostDir, const struct stat& st, int64_t now) {
-    directoryReads.fetch_add(1, std::memory_order_relaxed);
-    const int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    auto t = std::make_shared<Table>();
+}  // namespace
+
+int readDirectoryEntries(int fd, const std::function<void(const char*, unsigned char)>& each) {
     // One large buffer: a directory of thousands of names is read in a few calls (on a
     // network share, each is a round trip).
     constexpr std::size_t kBuffer = 256 * 1024;
@@ -194,16 +192,30 @@ std::shared_ptr<Table> readTable(const std::string& hostDir, const struct stat& 
     if (!buffer) buffer.reset(new char[kBuffer]);
     for (;;) {
         const ssize_t n = getdents64(fd, buffer.get(), kBuffer);
-        if (n <= 0) break;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
         for (ssize_t off = 0; off < n;) {
             const auto* e = reinterpret_cast<const dirent64*>(buffer.get() + off);
             off += e->d_reclen;
             const char* name = e->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            t->add(name, e->d_type);
+            each(name, e->d_type);
         }
     }
+}
+
+namespace {
+
+// Reads the directory's names into a new table; nullptr when it cannot be read.
+std::shared_ptr<Table> readTable(const std::string& hostDir, const struct stat& st, int64_t now) {
+    directoryReads.fetch_add(1, std::memory_order_relaxed);
+    const int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    auto t = std::make_shared<Table>();
+    const int err = readDirectoryEntries(
+        fd, [&](const char* name, unsigned char type) { t->add(name, type); });
     close(fd);
+    if (err != 0) return nullptr;
     t->stamp = st;
     t->granularity = granularityNs(hostDir, st);
     t->knownAtNs = now;
