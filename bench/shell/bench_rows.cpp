@@ -159,27 +159,27 @@ void BM_BareHeaders(benchmark::State& state) {
     }
 }
 
-// And for a title: the header, the chunks walked to the description chunk and read, the
-// sidecar opened and read.
+// And for a title, as few calls as it can be done in (7 a row): the chunk table walked in one
+// 4 KiB read of the header; the description chunk, after the audio, read with its chunk
+// header in one more; the sidecar opened and read.
 void BM_BareHeadersInfoSidecars(benchmark::State& state) {
     const Page& p = page();
-    uint8_t head[512];
+    std::vector<uint8_t> head(4096);
     std::vector<uint8_t> body(4096);
     for (auto _ : state) {
         for (const std::string& h : p.hosts()) {
             int fd = open((h + ".WAV").c_str(), O_RDONLY | O_CLOEXEC);
-            (void)!pread(fd, head, sizeof head, 0);
+            const ssize_t got = pread(fd, head.data(), head.size(), 0);
             off_t pos = 12;
-            uint8_t ch[8];
-            while (pread(fd, ch, 8, pos) == 8) {
-                const uint32_t size = le32(ch + 4);
-                if (std::memcmp(ch, "LIST", 4) == 0) {
-                    benchmark::DoNotOptimize(
-                        pread(fd, body.data(), std::min<size_t>(size, body.size()), pos + 8));
-                    break;
-                }
+            while (got > 0 && pos + 8 <= got) {
+                const uint32_t size = le32(head.data() + pos + 4);
+                if (std::memcmp(head.data() + pos, "LIST", 4) == 0) break;
                 pos += 8 + size + (size & 1);
             }
+            if (got > 0 && pos + 8 > got &&
+                pread(fd, body.data(), body.size(), pos) >= 8 &&
+                std::memcmp(body.data(), "LIST", 4) == 0)
+                benchmark::DoNotOptimize(body.data());
             close(fd);
             fd = open((h + ".DAT").c_str(), O_RDONLY | O_CLOEXEC);
             benchmark::DoNotOptimize(read(fd, body.data(), body.size()));

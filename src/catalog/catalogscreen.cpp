@@ -177,6 +177,8 @@ void TKatalog::DrawCursor(bool show) {
 }
 
 void TKatalog::DrawList(bool withBackground) {
+    // The rows of the page check their directory's stamp once between them.
+    const ScannedNamesScope page;
     const CatalogState& st = State;
     drawkit::GridColWidth = 8;
     drawkit::GridRowUnit = 4.8f;

@@ -35,9 +35,6 @@ constexpr uint32_t kNotListedFile =
 // names and records fill some megabytes, which then need no fresh memory each time); its
 // directory is let go after each scan.
 platform::DirectoryListing scanListing;
-bool scanListingRead = false;
-// Lookups from that listing, prepared at the first page of rows after a scan.
-std::unique_ptr<platform::ListedDirectoryIndex> scanIndex;
 
 void fillEntry(TInfoZb& e, const platform::SearchRec& found, bool isDirectory) {
     SplitEntryName(found.name, isDirectory, e.Name, e.Ext);
@@ -244,9 +241,7 @@ void ScanDirectory(const std::string& pattern, const std::string& extensions) {
     struct LetGo {
         ~LetGo() { scanListing.closeDirectory(); }
     } letGo;
-    scanIndex.reset();  // it points into the listing about to be read again
     const bool readable = listing.read(platform::currentDirectory()) == platform::errNone;
-    scanListingRead = readable;
     const std::vector<platform::ListedName>& names = listing.names();
     // The given names in name order (ties by position), as the searches list them.
     auto inNameOrder = [&](const std::vector<int>& subset) {
@@ -367,12 +362,7 @@ void ScanDirectory(const std::string& pattern, const std::string& extensions) {
     CheckDirectoryLimits();
 }
 
-ScannedNamesScope::ScannedNamesScope() {
-    if (!scanListingRead) return;
-    if (!scanIndex) scanIndex = std::make_unique<platform::ListedDirectoryIndex>(scanListing);
-    scope_.emplace(*scanIndex);
-}
-
+ScannedNamesScope::ScannedNamesScope() = default;
 ScannedNamesScope::~ScannedNamesScope() = default;
 
 void CheckDirectoryLimits() {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "catalog/catalogstate.h"
-#include "platform/dirlisting.h"
+#include "platform/filesystem.h"
 
 namespace catalog {
 
@@ -19,12 +19,12 @@ constexpr int MaxExtensionItems = 6;
 // space on a local drive, and sets DriveCount, DirEnd and Total. The cursor is not moved.
 void ScanDirectory(const std::string& pattern, const std::string& extensions);
 
-// While one lives, the names of the last scanned directory are looked up in the scan's own
-// listing instead of the file system, on this thread: the rows' hooks find a recording, its
-// sidecar and the absence of a save journal without asking the disk (on a share, each
-// question is a round trip). The files themselves are still opened and read. What the scan
-// saw holds until the next scan, or until this process writes anything (a deletion, a
-// rename, a saved description), after which every lookup asks the file system again.
+// The look-ups of one page of rows (or of one row), on this thread: the rows' hooks find a
+// recording, its sidecar and the absence of a save journal with one check of their
+// directory's stamp between them (on a share, each question is a round trip). The names come
+// from the name resolver's table of the directory, which the scan's listing filled; a change
+// made since by anyone (another workstation included) changes the stamp, and the next page
+// or row drawn sees it. Scopes do not nest: a row's inside a page's is the page's.
 class ScannedNamesScope {
 public:
     ScannedNamesScope();
@@ -33,7 +33,7 @@ public:
     ScannedNamesScope& operator=(const ScannedNamesScope&) = delete;
 
 private:
-    std::optional<platform::ListedDirectoryScope> scope_;
+    platform::LookupStep step_;
 };
 
 // Sorts the directory range by name and the file range by State.SortMode. Equal keys end in

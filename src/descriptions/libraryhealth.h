@@ -36,8 +36,8 @@ struct HealthFinding {
 };
 
 // Every finding for the recording at winPath (a ".WAV", ".MP2" or ".MP3"), in a fixed order:
-// readability, sidecar, agreement, cue times, envelope. Uses the loader, so not for several
-// threads at once (it shares LastIoError).
+// readability, sidecar, agreement, cue times, envelope. Uses the loader, whose state is kept
+// per thread: several threads may check recordings at once.
 std::vector<HealthFinding> CheckRecordingHealth(const std::string& winPath);
 
 }  // namespace descriptions

@@ -3,8 +3,8 @@
 
 namespace descriptions {
 
-OpisType CurrentOpis;
-uint16_t LastIoError = 0;
+thread_local OpisType CurrentOpis;
+thread_local uint16_t LastIoError = 0;
 
 const std::array<CueTimeMember, kCueTimeCount> kCueTimeMembers = {
     &SygnalType::TotMs, &SygnalType::IntMs, &SygnalType::OutMs, &SygnalType::MixMs,

@@ -152,12 +152,14 @@ extern const std::array<OpisFieldInfo, kOpisFieldCount> kOpisFields;
 const OpisFieldInfo* FindOpisField(std::string_view name);
 
 // ---- Shared state --------------------------------------------------------------------------
-// The single shared description: every load fills it, every save writes it.
-extern OpisType CurrentOpis;
+// The single shared description: every load fills it, every save writes it. One per thread,
+// so that a batch can load recordings on several threads at once (the program's forms all
+// work on one).
+extern thread_local OpisType CurrentOpis;
 
-// Result of the last file operation that records one: 0 success, the platform's DOS-style
-// error number, or 215 for a file whose format is not acceptable.
-extern uint16_t LastIoError;
+// Result of the last file operation that records one on this thread: 0 success, the
+// platform's DOS-style error number, or 215 for a file whose format is not acceptable.
+extern thread_local uint16_t LastIoError;
 constexpr uint16_t errBadFormat = 215;
 
 // Empties all 82 fields and forgets the chunk they came from.

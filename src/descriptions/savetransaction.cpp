@@ -40,9 +40,6 @@ struct SaveNames {
 std::string hostNameOf(const std::string& winPath) {
     const std::size_t slash = winPath.find_last_of('\\');
     std::string name = slash == std::string::npos ? winPath : winPath.substr(slash + 1);
-    // Within a listing in scope (the library scan) the directory's names are known already.
-    if (const std::optional<std::string> listed = platform::listedFileName(winPath))
-        return listed->empty() ? name : *listed;
     const platform::HostPath h = platform::resolvePath(winPath);
     if (h.error == 0 && h.exists) {
         const std::size_t s = h.host.find_last_of('/');
@@ -480,17 +477,13 @@ std::string SaveJournalPathOf(const std::string& recordingPath) {
 }
 
 int RecoverInterruptedSave(const std::string& recordingPath, JournalRole role) {
-    // Where a listing of the directory is in force (the catalog's rows, the library scan),
-    // a directory without any journal answers at once.
-    if (platform::listedHiddenNameEndingWith(recordingPath, kJournalSuffix) == false) return 0;
+    // A directory without any journal answers from the name resolver's table of it.
+    if (!platform::mayHoldHiddenNameEndingWith(recordingPath, kJournalSuffix)) return 0;
     // Every load asks: one lookup of a name that normally is not there. Where the recording
     // is found, its journal is the entry beside it under its host name (what journalPathOf
     // spells when that name has a Windows form): asked for there, the directory needs no
-    // second look-up. (Where a listing of the directory is in force, the usual look-up below
-    // is answered from it without asking the disk at all.)
-    const platform::HostPath h = platform::listedFileName(recordingPath).has_value()
-                                     ? platform::HostPath{}
-                                     : platform::resolvePath(recordingPath);
+    // second look-up.
+    const platform::HostPath h = platform::resolvePath(recordingPath);
     if (h.error == 0 && h.exists) {
         const std::size_t slash = h.host.find_last_of('/');
         const std::string hostName = h.host.substr(slash + 1);
@@ -525,7 +518,7 @@ int RecoverInterruptedSave(const std::string& recordingPath, JournalRole role) {
 
 JournalCheck InspectSaveJournal(const std::string& recordingPath) {
     JournalCheck out;
-    if (platform::listedHiddenNameEndingWith(recordingPath, kJournalSuffix) == false) return out;
+    if (!platform::mayHoldHiddenNameEndingWith(recordingPath, kJournalSuffix)) return out;
     const SaveNames n = namesOf(recordingPath);
     if (!exists(n.Journal)) return out;
     const JournalAssessment a = assessJournal(recordingPath, n);

@@ -8,11 +8,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 
 #include "platform/codepage.h"
 #include "platform/doserror.h"
 #include "platform/internal.h"
+#include "platform/nameresolver.h"
 
 namespace platform {
 
@@ -72,36 +75,61 @@ int DirectoryListing::read(const std::string& winDir) {
     if (dir.error) return dir.error;
     if (!dir.exists || !S_ISDIR(dir.st.st_mode)) return errPathNotFound;
     hasDots_ = !p.parts.empty();
+    const int64_t readStart = internal::realtimeNs();
+    const int err = readNames(dir.host, &dir.st, readStart);
+    if (err == 0) return errNone;
+    const int e = dosErrorFromErrno(err);
+    return e == errFileNotFound ? errPathNotFound : e;
+}
 
-    const int fd = open(dir.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        const int e = dosErrorFromErrno(errno);
-        return e == errFileNotFound ? errPathNotFound : e;
-    }
-    // The stream gets its own descriptor; ours stays open for the fstatat calls.
-    const int streamFd = dup(fd);
-    DIR* raw = streamFd >= 0 ? fdopendir(streamFd) : nullptr;
-    if (raw == nullptr) {
-        const int e = dosErrorFromErrno(errno);
-        if (streamFd >= 0) close(streamFd);
+int DirectoryListing::readHost(const std::string& hostDir) {
+    if (dirFd_ >= 0) close(dirFd_);
+    dirFd_ = -1;
+    names_.clear();
+    described_.clear();
+    looked_.clear();
+    winDir_.clear();
+    hasDots_ = true;
+    // The name resolver knows a directory by its absolute path, as the look-ups spell it.
+    std::error_code ec;
+    std::string absolute = std::filesystem::absolute(hostDir, ec).lexically_normal().string();
+    while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+    return readNames(ec ? hostDir : absolute, nullptr, internal::realtimeNs());
+}
+
+int DirectoryListing::readNames(const std::string& hostDir, const struct stat* dirSt,
+                                int64_t readStart) {
+    const int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st {};
+    if (dirSt != nullptr) {
+        st = *dirSt;
+    } else if (fstat(fd, &st) != 0) {
+        const int e = errno;
         close(fd);
         return e;
     }
-    std::unique_ptr<DIR, int (*)(DIR*)> d(raw, closedir);
+    // The names are read through the descriptor kept for the fstatat calls.
     dirFd_ = fd;
-    while (const dirent* e = readdir(d.get())) {
-        const char* n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    const int readError = internal::readDirectoryEntries(fd, [&](const char* n, unsigned char type) {
         ListedName ln;
         ln.hostName = n;
         ln.name = internal::listedWinName(ln.hostName);
         ln.folded = foldNameCase(ln.name);
-        ln.kind = kindOf(e->d_type);
+        ln.kind = kindOf(type);
+        ln.type = ln.kind == EntryKind::Unknown ? static_cast<unsigned char>(DT_UNKNOWN) : type;
         names_.push_back(std::move(ln));
-    }
+    });
     described_.resize(names_.size());
     looked_.assign(names_.size(), false);
-    return errNone;
+    if (readError != 0) return readError;
+    // What was read answers the name look-ups in this directory too (the rows' sidecars),
+    // while its stamp holds.
+    std::vector<internal::SeedName> seed;
+    seed.reserve(names_.size());
+    for (const ListedName& n : names_) seed.push_back({&n.hostName, n.type});
+    internal::seedDirectoryTable(hostDir, st, readStart, seed.data(), seed.size());
+    return 0;
 }
 
 std::optional<SearchRec> DirectoryListing::describe(std::size_t index) {

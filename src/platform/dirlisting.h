@@ -4,6 +4,8 @@
 // nothing is asked twice.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,10 +17,6 @@
 
 namespace platform {
 
-namespace internal {
-struct ListedDirectory;
-}
-
 // What the directory entry says about a name; Unknown when it says nothing (file systems
 // without d_type) or names a symbolic link, whose target only a stat tells.
 enum class EntryKind : uint8_t { Directory, File, Other, Unknown };
@@ -28,6 +26,7 @@ struct ListedName {
     std::string folded;    // name folded for matching without regard to case
     std::string hostName;  // as the directory holds it
     EntryKind kind = EntryKind::Unknown;
+    unsigned char type = 0;  // the entry's own type (DT_REG, DT_LNK...), withheld or not
 };
 
 class DirectoryListing {
@@ -40,6 +39,9 @@ public:
     // Reads the names of a directory given as a Windows path ("C:\NAGR", "D:\"), "." and ".."
     // left out. 0, or the DOS error findFiles would give for the directory.
     int read(const std::string& winDir);
+    // The same for a host directory (UTF-8), for one that may have no Windows path: 0, or
+    // the errno of what failed.
+    int readHost(const std::string& hostDir);
     const std::vector<ListedName>& names() const { return names_; }
     // True below a drive root, where findFiles also lists "." and "..".
     bool hasDotEntries() const { return hasDots_; }
@@ -65,6 +67,7 @@ public:
     const std::string& winDir() const { return winDir_; }
 
 private:
+    int readNames(const std::string& hostDir, const struct stat* dirSt, int64_t readStart);
     int dirFd_ = -1;
     bool hasDots_ = false;
     std::string winDir_;
@@ -88,71 +91,6 @@ private:
     bool valid_;
     bool suffixOnly_ = false;
 };
-
-class ListedDirectoryIndex;
-
-// While one lives, the lookups of names in the listed directory made on its thread come from
-// the listing instead of the file system: resolving a path of that directory, the name a
-// search for one name finds, the test for a name the program made itself. A batch that reads
-// many files of one directory and looks up their sidecars and envelopes without regard to
-// case (the library scan) so reads the directory once instead of asking it again for every
-// name. The listing is a snapshot: a name made after it is not seen; a name removed since is
-// found missing when the file itself is asked for. It is meant for readers: the first
-// write-type operation on its thread (creating, writing, renaming or deleting a file, as the
-// finishing of an interrupted save does) ends its answers, and every lookup after that asks
-// the file system again. The listing must outlive the scope; scopes do not nest.
-class ListedDirectoryScope {
-public:
-    explicit ListedDirectoryScope(const DirectoryListing& listing);
-    // The same with the lookups prepared beforehand (see ListedDirectoryIndex); no scope when
-    // the index no longer holds.
-    explicit ListedDirectoryScope(const ListedDirectoryIndex& index);
-    ~ListedDirectoryScope();
-    ListedDirectoryScope(const ListedDirectoryScope&) = delete;
-    ListedDirectoryScope& operator=(const ListedDirectoryScope&) = delete;
-
-private:
-    void activate(const ListedDirectoryIndex& index);
-    std::unique_ptr<ListedDirectoryIndex> owned_;
-    const internal::ListedDirectory* active_ = nullptr;  // null when another scope was active
-};
-
-// What a ListedDirectoryScope answers from, prepared once for a listing that is kept (the
-// catalog's), so that a scope can be put in force for every page of rows without going over
-// all the names again. It holds only while the process writes nothing: the first write-type
-// operation of any thread after it was made (a file the catalog deletes or renames, a
-// description saved) retires it, since the listing may no longer say what the directory
-// holds; scopes made from it then answer nothing and every lookup asks the file system. The
-// listing must outlive it.
-class ListedDirectoryIndex {
-public:
-    explicit ListedDirectoryIndex(const DirectoryListing& listing);
-    ~ListedDirectoryIndex();
-    ListedDirectoryIndex(const ListedDirectoryIndex&) = delete;
-    ListedDirectoryIndex& operator=(const ListedDirectoryIndex&) = delete;
-    // False once a write-type operation ran since it was made, or when the directory could
-    // not be opened.
-    bool current() const;
-
-private:
-    friend class ListedDirectoryScope;
-    internal::ListedDirectory* dir_ = nullptr;
-    uint64_t writes_ = 0;
-};
-
-// The name a search for winPath's last component alone finds among regular files, when a
-// ListedDirectoryScope covers its directory and the listing knows the entry's type: the
-// exact name first, else one equal without regard to case (the byte-wise smallest host
-// name). An empty string when the listing has no such file; nothing when no scope covers the
-// directory or only a stat could tell (a link, an entry without a type), so that the caller
-// asks the file system as usual.
-std::optional<std::string> listedFileName(const std::string& winPath);
-
-// Whether the listing in force over winPath's directory holds a hidden name (one starting
-// with ".") that ends with suffix, such as a save journal: a question answered without a
-// look-up of winPath's own name. Nothing when no ListedDirectoryScope covers the directory.
-std::optional<bool> listedHiddenNameEndingWith(const std::string& winPath,
-                                               std::string_view suffix);
 
 // For tests: read directories as on a file system whose entries carry no type (DT_UNKNOWN),
 // so that every type comes from a stat.

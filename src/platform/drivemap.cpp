@@ -17,6 +17,7 @@
 #include "platform/doserror.h"
 #include "platform/filesystem.h"
 #include "platform/internal.h"
+#include "platform/nameresolver.h"
 
 namespace platform {
 
@@ -213,60 +214,6 @@ std::string joinHost(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
-std::string findHostName(const std::string& hostDir, const std::string& winName) {
-    if (const ListedDirectory* l = activeListing()) {
-        std::string listed;
-        if (hostNameFromListing(*l, hostDir, winName, listed)) return listed;
-    }
-    const std::string exact = win1250ToUtf8(winName);
-    struct stat st {};
-    if (lstat(joinHost(hostDir, exact).c_str(), &st) == 0) return exact;
-    struct stat dirSt {};
-    if (stat(hostDir.c_str(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode)) return {};
-    const std::string wanted = foldNameCase(winName);
-
-    // The catalog looks up many names of one directory in a row (sidecars, envelopes), often
-    // spelt in another case than on disk; the folded names of the last directory are kept
-    // while the directory stays unchanged. A directory changed in the last two seconds is
-    // read afresh every time, since a change within its time stamp's granularity would go
-    // unseen.
-    static std::mutex cacheMutex;
-    static struct {
-        std::string dir;
-        dev_t dev = 0;
-        ino_t ino = 0;
-        timespec mtime{};
-        std::unordered_map<std::string, std::string> byFolded;
-    } cache;
-    std::lock_guard lock(cacheMutex);
-    const bool hit = cache.dir == hostDir && cache.dev == dirSt.st_dev &&
-                     cache.ino == dirSt.st_ino && cache.mtime.tv_sec == dirSt.st_mtim.tv_sec &&
-                     cache.mtime.tv_nsec == dirSt.st_mtim.tv_nsec;
-    if (!hit) {
-        cache.dir.clear();
-        cache.byFolded.clear();
-        std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(hostDir.c_str()), closedir);
-        if (!dir) return {};
-        while (const dirent* e = readdir(dir.get())) {
-            std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            bool ok = true;
-            const std::string w = utf8ToWin1250(name, &ok);
-            if (!ok) continue;  // a name with no Windows-1250 form is never found by name
-            auto [it, added] = cache.byFolded.try_emplace(foldNameCase(w), name);
-            if (!added && name < it->second) it->second = std::move(name);
-        }
-        if (std::time(nullptr) - dirSt.st_mtim.tv_sec >= 2) {
-            cache.dir = hostDir;
-            cache.dev = dirSt.st_dev;
-            cache.ino = dirSt.st_ino;
-            cache.mtime = dirSt.st_mtim;
-        }
-    }
-    const auto it = cache.byFolded.find(wanted);
-    return it == cache.byFolded.end() ? std::string() : it->second;
-}
-
 ParsedPath parsePath(const std::string& winPath) {
     ParsedPath out;
     if (winPath.empty()) {
@@ -308,6 +255,89 @@ std::string formatWinPath(char drive, const std::vector<std::string>& parts) {
     return s;
 }
 
+namespace {
+
+// stat of a host path, answered from the look-up step where it is a directory checked in it.
+bool statStep(const std::string& host, struct stat& st) {
+    if (stepStat(host, st)) return true;
+    if (stat(host.c_str(), &st) != 0) return false;
+    rememberStepStat(host, st);
+    return true;
+}
+
+Resolved resolveChecked(const ParsedPath& path) {
+    Resolved r;
+    // A path spelt exactly as on disk is what the look-up below would find, name by name
+    // (each is looked for exactly first): one stat then tells it all.
+    std::string host;
+    const bool exact = exactHostPath(path, host);
+    if (exact) {
+        struct stat st {};
+        if (statStep(host, st) && (!path.parts.empty() || S_ISDIR(st.st_mode))) {
+            r.host = std::move(host);
+            r.exists = true;
+            r.parentIsDir = true;
+            r.st = st;
+            for (const std::string& p : path.parts) r.hostNames.push_back(win1250ToUtf8(p));
+            return r;
+        }
+    }
+    if (path.parts.empty()) {
+        std::string root;
+        {
+            DriveMap& m = state();
+            std::lock_guard lock(m.mutex);
+            const Drive& d = m.drives[path.drive - 'A'];
+            if (!d.mapped) {
+                r.error = errInvalidDrive;
+                return r;
+            }
+            root = d.root;
+        }
+        r.host = root;
+        r.exists = isDirectory(root, &r.st);
+        return r;
+    }
+    // The directory first, then the last name in it through the name resolver, which the
+    // directory's own stat serves as the stamp to check.
+    ParsedPath parent = path;
+    parent.parts.pop_back();
+    const Resolved dir = resolveChecked(parent);
+    if (dir.error) return dir;
+    r.host = dir.host;
+    r.hostNames = dir.hostNames;
+    r.parentIsDir = dir.exists && S_ISDIR(dir.st.st_mode);
+    std::string name;
+    if (r.parentIsDir) {
+        r.dirSt = dir.st;
+        r.dirKnown = true;
+        name = findHostName(dir.host, path.parts.back(), &dir.st);
+    }
+    const bool found = !name.empty();
+    if (found) {
+        r.hostNames.push_back(name);
+    } else {
+        name = win1250ToUtf8(path.parts.back());
+    }
+    r.host = joinHost(r.host, name);
+    // A name or path over the system's limits can never be opened; say so rather than
+    // report it missing.
+    if (name.size() > NAME_MAX || r.host.size() >= PATH_MAX) {
+        r.error = errNameTooLong;
+        return r;
+    }
+    if (!found) return r;
+    // A dangling symbolic link still names an entry; stat it as itself.
+    struct stat st {};
+    if (stat(r.host.c_str(), &st) != 0 && lstat(r.host.c_str(), &st) != 0) return r;
+    r.exists = true;
+    r.st = st;
+    if (S_ISDIR(st.st_mode)) rememberStepStat(r.host, st);
+    return r;
+}
+
+}  // namespace
+
 Resolved resolve(const ParsedPath& path) {
     Resolved r;
     if (path.error) {
@@ -320,70 +350,7 @@ Resolved resolve(const ParsedPath& path) {
             return r;
         }
     }
-    if (const ListedDirectory* l = activeListing()) {
-        if (resolveFromListing(*l, path, r)) return r;
-    }
-    // A path spelt exactly as on disk is what the walk below would find, name by name (each
-    // is looked for exactly first): one stat then tells it all.
-    if (std::string host; exactHostPath(path, host)) {
-        struct stat st {};
-        if (stat(host.c_str(), &st) == 0 && (!path.parts.empty() || S_ISDIR(st.st_mode))) {
-            r.host = std::move(host);
-            r.exists = true;
-            r.parentIsDir = true;
-            r.st = st;
-            for (const std::string& p : path.parts) r.hostNames.push_back(win1250ToUtf8(p));
-            return r;
-        }
-    }
-    std::string root;
-    {
-        DriveMap& m = state();
-        std::lock_guard lock(m.mutex);
-        const Drive& d = m.drives[path.drive - 'A'];
-        if (!d.mapped) {
-            r.error = errInvalidDrive;
-            return r;
-        }
-        root = d.root;
-    }
-    r.host = root;
-    bool existing = isDirectory(root, &r.st);
-    r.exists = existing && path.parts.empty();
-    r.parentIsDir = existing && path.parts.size() <= 1;
-    for (std::size_t i = 0; i < path.parts.size(); ++i) {
-        std::string name;
-        if (existing) name = findHostName(r.host, path.parts[i]);
-        if (name.empty()) {
-            existing = false;
-            name = win1250ToUtf8(path.parts[i]);
-        } else {
-            r.hostNames.push_back(name);
-        }
-        r.host = joinHost(r.host, name);
-        // A name or path over the system's limits can never be opened; say so rather than
-        // report it missing.
-        if (name.size() > NAME_MAX || r.host.size() >= PATH_MAX) {
-            r.error = errNameTooLong;
-            return r;
-        }
-        if (!existing) continue;
-        const bool last = i + 1 == path.parts.size();
-        struct stat st {};
-        if (last) {
-            // A dangling symbolic link still names an entry; stat it as itself.
-            if (stat(r.host.c_str(), &st) != 0 && lstat(r.host.c_str(), &st) != 0) {
-                existing = false;
-                continue;
-            }
-            r.exists = true;
-            r.st = st;
-        } else {
-            existing = isDirectory(r.host);
-            if (existing && i + 2 == path.parts.size()) r.parentIsDir = true;
-        }
-    }
-    return r;
+    return resolveChecked(path);
 }
 
 bool exactHostPath(const ParsedPath& path, std::string& host) {

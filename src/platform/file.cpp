@@ -1,6 +1,7 @@
 // Byte-level file I/O on Windows paths, the shared access mode and the fault injector.
 #include "platform/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,12 +17,14 @@
 #include "platform/codepage.h"
 #include "platform/doserror.h"
 #include "platform/internal.h"
+#include "platform/nameresolver.h"
 
 namespace platform {
 
 namespace {
 
-std::atomic<FileAccess> gAccessMode{FileAccess::ReadWrite};
+// Per thread: the loader switches it while it loads, and a batch loads on several threads.
+thread_local FileAccess gAccessMode = FileAccess::ReadWrite;
 
 // Fault injector: operations are numbered from the last reset; the one numbered failAt
 // fails once. Plain atomics: tests drive it from one thread, but audio threads may read.
@@ -38,18 +41,17 @@ DosError writeError(int err) {
 // error. A named pipe opened for reading would wait for a writer forever, and a device is no
 // recording: the open itself does not wait (O_NONBLOCK), and what turns out not to be a
 // regular file, even if it was put there after the path was looked up, is refused.
-// With dirFd, host is a name inside that directory.
-int openNonBlocking(const std::string& host, int flags, int dirFd = AT_FDCWD) {
+int openNonBlocking(const std::string& host, int flags) {
     int fd;
     do {
-        fd = ::openat(dirFd, host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+        fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     return fd < 0 ? -dosErrorFromErrno(errno) : fd;
 }
 
 int openRegular(const std::string& host, int flags, int64_t* size = nullptr,
-                int64_t* mtimeNs = nullptr, int dirFd = AT_FDCWD) {
-    const int fd = openNonBlocking(host, flags, dirFd);
+                int64_t* mtimeNs = nullptr) {
+    const int fd = openNonBlocking(host, flags);
     if (fd < 0) return fd;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -106,8 +108,6 @@ DosError internal::fillFileInfo(const struct stat& st, FileInfo& out) {
 }
 
 void internal::writePoint() {
-    // What a listing in scope knows may no longer hold once this thread writes.
-    internal::endListingAnswers();
     static const long killAt = [] {
         const char* v = std::getenv("SONVERA_TEST_KILL_AT_WRITE");
         return v != nullptr ? std::strtol(v, nullptr, 10) : 0L;
@@ -143,7 +143,7 @@ void setFileAccessMode(FileAccess mode) {
     gAccessMode = mode;
 }
 FileAccess fileAccessMode() {
-    return gAccessMode.load();
+    return gAccessMode;
 }
 
 // ---- File -------------------------------------------------------------------------------
@@ -194,7 +194,6 @@ File::File(File&& other) noexcept
       exact_(other.exact_),
       openSize_(other.openSize_),
       openMtimeNs_(other.openMtimeNs_),
-      stampKnown_(other.stampKnown_),
       readAhead_(other.readAhead_),
       block_(std::move(other.block_)),
       blockPos_(other.blockPos_),
@@ -214,7 +213,6 @@ File& File::operator=(File&& other) noexcept {
         exact_ = other.exact_;
         openSize_ = other.openSize_;
         openMtimeNs_ = other.openMtimeNs_;
-        stampKnown_ = other.stampKnown_;
         readAhead_ = other.readAhead_;
         block_ = std::move(other.block_);
         blockPos_ = other.blockPos_;
@@ -228,7 +226,6 @@ File& File::operator=(File&& other) noexcept {
 
 void File::resetOpenState() {
     exact_ = false;
-    stampKnown_ = true;
     readAhead_ = false;
     giveBackBlock(block_);
     blockPos_ = -1;
@@ -257,24 +254,6 @@ DosError File::openExact(const std::string& winPath) {
     return errNone;
 }
 
-DosError File::openListed(const std::string& name, int dirFd, int64_t listedSize) {
-    // Described by the listing a moment ago (the catalog's scan), its size is taken from
-    // there, like everything else the listing answers, and the open needs no stat of its own.
-    // Should the name now be something else, reading it fails; the stamp is asked for only
-    // when wanted.
-    const bool described = listedSize >= 0;
-    const int fd = described ? openNonBlocking(name, O_RDONLY, dirFd)
-                             : openRegular(name, O_RDONLY, &openSize_, &openMtimeNs_, dirFd);
-    if (fd < 0) return static_cast<DosError>(-fd);
-    fd_ = fd;
-    writable_ = false;
-    if (described) {
-        openSize_ = listedSize;
-        stampKnown_ = false;
-    }
-    return errNone;
-}
-
 DosError File::open(const std::string& winPath) {
     return open(winPath, fileAccessMode());
 }
@@ -285,22 +264,7 @@ DosError File::open(const std::string& winPath, FileAccess mode) {
     pos_ = 0;
     resetOpenState();
     const bool rw = mode == FileAccess::ReadWrite;
-    // A file a listing in scope knows as a regular file is opened straight away: the open
-    // itself refuses what is no longer one, and says when it has gone.
-    const internal::ListedDirectory* l = rw ? nullptr : internal::activeListing();
-    std::string name;
-    int dirFd = -1;
-    int64_t listedSize = -1;
-    // Spelt as the listed directory and one name, the path is answered without parsing it;
-    // otherwise it is parsed and asked again.
-    const std::optional<bool> plain =
-        l != nullptr ? internal::listedRegularFile(*l, winPath, name, dirFd, listedSize)
-                     : std::nullopt;
-    if (plain == true) return openListed(name, dirFd, listedSize);
     const internal::ParsedPath p = internal::parsePath(winPath);
-    if (l != nullptr && !plain.has_value() &&
-        internal::listedRegularFile(*l, p, name, dirFd, listedSize))
-        return openListed(name, dirFd, listedSize);
     // A file spelt exactly as it is on disk (as the catalog's listing gives them) opens
     // without looking its path up first: the look-up would find that very file. Anything
     // else goes the long way, which also says why it cannot be opened.
@@ -348,8 +312,12 @@ DosError File::create(const std::string& winPath) {
     } else if (!r.parentIsDir) {
         return errPathNotFound;
     }
+    // A new name: the name resolver takes it over.
+    std::optional<internal::DirectoryChange> change;
+    if (!r.exists) change.emplace(internal::hostDirOf(r.host), r.dirKnown ? &r.dirSt : nullptr);
     const int fd = openRegular(r.host, O_RDWR | O_CREAT | O_TRUNC);
     if (fd < 0) return static_cast<DosError>(-fd);
+    if (change) change->made({}, r.host.substr(r.host.find_last_of('/') + 1), DT_REG);
     fd_ = fd;
     writable_ = true;
     return errNone;
@@ -368,11 +336,13 @@ DosError File::createExclusive(const std::string& winPath) {
     if (r.error) return r.error;
     if (r.exists) return errAccessDenied;
     if (!r.parentIsDir) return errPathNotFound;
+    internal::DirectoryChange change(internal::hostDirOf(r.host), r.dirKnown ? &r.dirSt : nullptr);
     int fd;
     do {
         fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return dosErrorFromErrno(errno);
+    change.made({}, r.host.substr(r.host.find_last_of('/') + 1), DT_REG);
     fd_ = fd;
     writable_ = true;
     return errNone;
@@ -562,11 +532,6 @@ DosError File::seek(int64_t pos) {
 void File::stampAtOpen(int64_t& size, int64_t& mtimeNs) const {
     size = openSize_;
     mtimeNs = openMtimeNs_;
-    if (stampKnown_ || fd_ < 0) return;
-    struct stat st {};
-    if (fstat(fd_, &st) != 0) return;
-    size = st.st_size;
-    mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
 DosError File::size(int64_t& out) {

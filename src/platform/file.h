@@ -1,4 +1,4 @@
-// Byte-level file I/O with the process-wide "shared file access mode", and a fault
+// Byte-level file I/O with the (per-thread) "shared file access mode", and a fault
 // injector so tests can fail the n-th file operation.
 #pragma once
 
@@ -26,7 +26,8 @@ struct FileInfo {
     int64_t size = 0;
 };
 
-// The mode File::open() uses when none is given (the loader switches it to read-only).
+// The mode File::open() uses when none is given, on this thread (the loader switches it to
+// read-only while it loads).
 void setFileAccessMode(FileAccess mode);
 FileAccess fileAccessMode();
 
@@ -108,8 +109,6 @@ public:
 private:
     static constexpr std::size_t kReadAheadBlock = 4096;
     void resetOpenState();  // what one open knew: read-ahead block, exactness
-    // Opens an entry a listing in scope knows as a regular file, in its directory.
-    DosError openListed(const std::string& name, int dirFd, int64_t listedSize);
     DosError readBlock(int64_t at);
     DosError readUncounted(void* buf, std::size_t n, std::size_t& got);
 
@@ -119,7 +118,6 @@ private:
     bool exact_ = false;
     int64_t openSize_ = 0;     // from the open's own fstat
     int64_t openMtimeNs_ = 0;  // likewise
-    bool stampKnown_ = true;   // false where a listing gave the size and no stat was made
     bool readAhead_ = false;
     std::unique_ptr<char[]> block_;
     int64_t blockPos_ = -1;

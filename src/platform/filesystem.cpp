@@ -21,6 +21,7 @@
 #include "platform/doserror.h"
 #include "platform/file.h"
 #include "platform/internal.h"
+#include "platform/nameresolver.h"
 
 namespace platform {
 
@@ -229,6 +230,25 @@ internal::ParsedPath parentOf(internal::ParsedPath p) {
     return p;
 }
 
+std::string lastName(const std::string& host) {
+    return host.substr(host.find_last_of('/') + 1);
+}
+
+unsigned char typeOf(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return DT_REG;
+    if (S_ISDIR(st.st_mode)) return DT_DIR;
+    if (S_ISLNK(st.st_mode)) return DT_LNK;
+    return DT_UNKNOWN;
+}
+
+// The removal of an entry resolve() found, taken over by the name resolver.
+DosError removeResolved(const internal::Resolved& r) {
+    internal::DirectoryChange change(internal::hostDirOf(r.host), r.dirKnown ? &r.dirSt : nullptr);
+    if (unlink(r.host.c_str()) != 0) return dosErrorFromErrno(errno);
+    change.made(lastName(r.host), {}, 0);
+    return errNone;
+}
+
 // Decodes the \xHH escapes udev writes into /dev/disk/by-label names.
 std::string decodeUdevName(const std::string& s) {
     std::string out;
@@ -291,7 +311,7 @@ DosError findFiles(const std::string& winPattern, uint32_t attrFilter,
             if (name != "." && name != "..") hostNames.push_back(name);
         }
     } else {
-        std::string name = internal::findHostName(dir.host, mask);
+        std::string name = internal::findHostName(dir.host, mask, &dir.st);
         if (!name.empty()) hostNames.push_back(std::move(name));
     }
 
@@ -342,8 +362,7 @@ DosError deleteFile(const std::string& winPath) {
     if (S_ISDIR(r.st.st_mode)) return errAccessDenied;
     // Windows refuses to delete a read-only file; a recording protected that way stays.
     if (S_ISREG(r.st.st_mode) && internal::hostReadOnly(r.host, r.st)) return errAccessDenied;
-    if (unlink(r.host.c_str()) != 0) return dosErrorFromErrno(errno);
-    return errNone;
+    return removeResolved(r);
 }
 
 DosError renameFile(const std::string& oldWinPath, const std::string& newWinPath) {
@@ -373,7 +392,7 @@ DosError renameFile(const std::string& oldWinPath, const std::string& newWinPath
 
     const std::string target = joinHost(newDir.host, win1250ToUtf8(newName));
     bool caseChangeOnly = false;
-    const std::string existing = internal::findHostName(newDir.host, newName);
+    const std::string existing = internal::findHostName(newDir.host, newName, &newDir.st);
     if (!existing.empty()) {
         struct stat st {};
         if (!statAny(joinHost(newDir.host, existing), st) || !sameFile(st, ro.st)) {
@@ -382,8 +401,13 @@ DosError renameFile(const std::string& oldWinPath, const std::string& newWinPath
         if (joinHost(newDir.host, existing) == target && target == ro.host) return errNone;
         caseChangeOnly = true;
     }
-    if (renameat2(AT_FDCWD, ro.host.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    internal::DirectoryChange change(newDir.host, &newDir.st);
+    const auto renamed = [&] {
+        change.made(lastName(ro.host), lastName(target), typeOf(ro.st));
         return errNone;
+    };
+    if (renameat2(AT_FDCWD, ro.host.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        return renamed();
     }
     const int err = errno;
     // A file system that compares names without regard to case reports the file itself as
@@ -391,7 +415,7 @@ DosError renameFile(const std::string& oldWinPath, const std::string& newWinPath
     if ((err == EEXIST && caseChangeOnly) || err == EINVAL || err == ENOSYS) {
         struct stat st {};
         if (lstat(target.c_str(), &st) == 0 && !sameFile(st, ro.st)) return errAccessDenied;
-        if (rename(ro.host.c_str(), target.c_str()) == 0) return errNone;
+        if (rename(ro.host.c_str(), target.c_str()) == 0) return renamed();
         return dosErrorFromErrno(errno);
     }
     return dosErrorFromErrno(err);
@@ -421,7 +445,7 @@ DosError replaceFile(const std::string& srcWinPath, const std::string& dstWinPat
     }
     // The file keeps the name it already has on the host when only the case differs.
     const std::string existing =
-        exactName ? std::string() : internal::findHostName(dstDir.host, dstName);
+        exactName ? std::string() : internal::findHostName(dstDir.host, dstName, &dstDir.st);
     const std::string target =
         joinHost(dstDir.host, existing.empty() ? win1250ToUtf8(dstName) : existing);
     struct stat st {};
@@ -429,27 +453,53 @@ DosError replaceFile(const std::string& srcWinPath, const std::string& dstWinPat
         if (!S_ISREG(st.st_mode)) return errAccessDenied;
         if (internal::hostReadOnly(target, st)) return errAccessDenied;
     }
-    if (rename(rs.host.c_str(), target.c_str()) == 0) return errNone;
-    return dosErrorFromErrno(errno);
+    internal::DirectoryChange change(dstDir.host, &dstDir.st);
+    if (rename(rs.host.c_str(), target.c_str()) != 0) return dosErrorFromErrno(errno);
+    change.made(lastName(rs.host), lastName(target), DT_REG);
+    return errNone;
 }
 
 std::vector<std::string> caseVariants(const std::string& winPath) {
     std::vector<std::string> names;
     internal::ParsedPath p = internal::parsePath(winPath);
     if (p.error || p.parts.empty()) return names;
-    const std::string wanted = foldNameCase(p.parts.back());
+    const std::string wanted = p.parts.back();
+    if (internal::hasForbiddenChar(wanted, false)) return names;
     p.parts.pop_back();
     const internal::Resolved dir = internal::resolve(p);
     if (dir.error || !dir.exists || !S_ISDIR(dir.st.st_mode)) return names;
-    std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.host.c_str()), closedir);
-    if (!d) return names;
-    while (const dirent* e = readdir(d.get())) {
-        bool ok = true;
-        std::string w = utf8ToWin1250(e->d_name, &ok);
-        if (ok && foldNameCase(w) == wanted) names.push_back(std::move(w));
-    }
+    for (const std::string& host : internal::hostNamesFolded(dir.host, wanted, &dir.st))
+        names.push_back(utf8ToWin1250(host));
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string regularFileName(const std::string& winPath) {
+    internal::ParsedPath p = internal::parsePath(winPath);
+    if (p.error || p.parts.empty()) return {};
+    const std::string wanted = p.parts.back();
+    if (internal::hasForbiddenChar(wanted, false)) return {};
+    p.parts.pop_back();
+    const internal::Resolved dir = internal::resolve(p);
+    if (dir.error || !dir.exists || !S_ISDIR(dir.st.st_mode)) return {};
+    unsigned char type = DT_UNKNOWN;
+    const std::string host = internal::findHostName(dir.host, wanted, &dir.st, &type);
+    if (host.empty() || type == DT_DIR) return {};
+    if (type != DT_REG) {
+        // A link, or a file system that does not say: only the entry itself tells.
+        struct stat st {};
+        if (stat(joinHost(dir.host, host).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    }
+    return internal::listedWinName(host);
+}
+
+bool mayHoldHiddenNameEndingWith(const std::string& winPath, std::string_view suffix) {
+    internal::ParsedPath p = internal::parsePath(winPath);
+    if (p.error || p.parts.empty()) return true;
+    p.parts.pop_back();
+    const internal::Resolved dir = internal::resolve(p);
+    if (dir.error || !dir.exists || !S_ISDIR(dir.st.st_mode)) return true;
+    return internal::holdsHiddenNameEndingWith(dir.host, &dir.st, suffix);
 }
 
 DosError entryInfo(const std::string& winPath, FileInfo& out) {
@@ -477,9 +527,7 @@ DosError entryInfoExact(const std::string& winPath, FileInfo& out) {
     if (p.error) return p.error;
     if (p.parts.empty()) return errAccessDenied;
     if (internal::hasForbiddenChar(p.parts.back(), false)) return errInvalidName;
-    if (const internal::ListedDirectory* l = internal::activeListing()) {
-        if (internal::listingLacksExactly(*l, p)) return errFileNotFound;
-    } else if (std::string host; internal::exactHostPath(p, host)) {
+    if (std::string host; internal::exactHostPath(p, host)) {
         // Where the directory is spelt exactly as on disk, its look-up would find just that
         // directory: the entry is asked for straight away (one call where the name is there,
         // two where it is not, whatever the depth).
@@ -513,8 +561,7 @@ DosError removeEntry(const std::string& winPath) {
     struct stat st {};
     if (lstat(r.host.c_str(), &st) != 0) return dosErrorFromErrno(errno);
     if (S_ISDIR(st.st_mode)) return errAccessDenied;
-    if (unlink(r.host.c_str()) != 0) return dosErrorFromErrno(errno);
-    return errNone;
+    return removeResolved(r);
 }
 
 DosError syncDirectoryOf(const std::string& winPath) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/doserror.h"
@@ -114,6 +115,37 @@ struct SearchRec {
 // Unlike the resolution of a path, which settles on one name, this sees case twins
 // (Take.wav beside TAKE.WAV on a case-sensitive file system).
 std::vector<std::string> caseVariants(const std::string& winPath);
+// The name a search for winPath's last component alone finds among files (a link to a file
+// included): the exact name first, else one equal without regard to case (the byte-wise
+// smallest host name); empty when there is no such file or the path cannot be resolved.
+std::string regularFileName(const std::string& winPath);
+
+// False when the directory of winPath holds no name starting with "." that ends with suffix
+// (no save journal there, say): an answer from the name resolver's table of the directory,
+// without a look-up of any one name. True when it holds one, or cannot tell.
+bool mayHoldHiddenNameEndingWith(const std::string& winPath, std::string_view suffix);
+
+// Test hook: how many times the name resolver has read a whole directory so far.
+int directoryReadCount();
+
+namespace internal {
+struct LookupStepState;
+}
+// While one lives, a directory whose change stamp a look-up on this thread has checked is
+// not checked again: one step of a batch (a row of the catalog, one recording) looks up its
+// sidecar, its envelope and its journal with one stat of their directory between them. What
+// this thread changes in the directory meanwhile is taken over. Steps do not nest (the outer
+// one stays in force).
+class LookupStep {
+public:
+    LookupStep();
+    ~LookupStep();
+    LookupStep(const LookupStep&) = delete;
+    LookupStep& operator=(const LookupStep&) = delete;
+
+private:
+    internal::LookupStepState* step_ = nullptr;
+};
 // lstat of an entry: a link is described as itself, never followed.
 struct FileInfo;
 [[nodiscard]] DosError entryInfo(const std::string& winPath, FileInfo& out);

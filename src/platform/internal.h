@@ -31,6 +31,10 @@ struct Resolved {
     bool exists = false;                 // the whole path exists (then st is valid)
     bool parentIsDir = false;            // everything but the last component is a directory
     struct stat st {};
+    // The stat of the directory the last name was looked up in, where the look-up used it
+    // (a path not spelt exactly as on disk); it serves as the stamp before a change.
+    bool dirKnown = false;
+    struct stat dirSt {};
 };
 Resolved resolve(const ParsedPath& path);
 
@@ -43,9 +47,6 @@ bool exactHostPath(const ParsedPath& path, std::string& host);
 // Error number for a path that does not exist: 2 when its directory exists, 3 when not.
 DosError missingError(const Resolved& r);
 
-// Host name inside hostDir for a Windows name: exact first, then without regard to case
-// (ties go to the byte-wise smallest host name); empty when nothing matches.
-std::string findHostName(const std::string& hostDir, const std::string& winName);
 std::string joinHost(const std::string& dir, const std::string& name);
 
 bool hasForbiddenChar(std::string_view name, bool allowWildcards);
@@ -59,30 +60,6 @@ std::string listedWinName(const std::string& hostName);
 // Wildcard match of a folded mask against a folded name, with the Windows rules for ".*"
 // and a trailing ".".
 bool foldedWildMatch(const std::string& foldedMask, const std::string& foldedName);
-
-// The directory a ListedDirectoryScope covers on this thread, if any (see dirlisting.h).
-struct ListedDirectory;
-const ListedDirectory* activeListing();
-// A write-type operation ran on this thread: the listing in scope, if any, answers no more.
-void endListingAnswers();
-// With path in the covered directory (or the directory itself), its resolution from the
-// listing: true when r was filled.
-bool resolveFromListing(const ListedDirectory& l, const ParsedPath& path, Resolved& r);
-// findHostName from the listing when hostDir is the covered directory: true when it answered.
-bool hostNameFromListing(const ListedDirectory& l, const std::string& hostDir,
-                         const std::string& winName, std::string& out);
-// True, with its name and a descriptor of the directory to open it in (openat), when path
-// names an entry of the covered directory that the listing knows as a regular file (no link,
-// no stat needed); listedSize is its size as the listing described it, or -1 when it was not
-// described.
-bool listedRegularFile(const ListedDirectory& l, const ParsedPath& path, std::string& name,
-                       int& dirFd, int64_t& listedSize);
-// The same for a path spelt as the listed directory and one plain name, without parsing it;
-// nothing when it is spelt otherwise (parse it and ask again).
-std::optional<bool> listedRegularFile(const ListedDirectory& l, const std::string& winPath,
-                                      std::string& name, int& dirFd, int64_t& listedSize);
-// True when the covered directory holds path's parent and no entry of exactly its last name.
-bool listingLacksExactly(const ListedDirectory& l, const ParsedPath& path);
 
 // The label given to a drive with mapDrive (empty when none).
 std::string configuredVolumeLabel(char letter);

@@ -93,6 +93,7 @@ private:
 };
 
 DialogPresenter* gPresenter = nullptr;
+thread_local DialogPresenter* tPresenter = nullptr;
 
 void postCommand(uint16_t command) {
     UiEvent.What = evCommand;
@@ -114,12 +115,19 @@ DialogPresenter* setDialogPresenter(DialogPresenter* presenter) {
     return previous;
 }
 
+DialogPresenter* setThreadDialogPresenter(DialogPresenter* presenter) {
+    DialogPresenter* previous = tPresenter;
+    tPresenter = presenter;
+    return previous;
+}
+
 DialogPresenter& defaultDialogPresenter() {
     static ConsolePresenter console;
     return console;
 }
 
 DialogPresenter& dialogPresenter() {
+    if (tPresenter != nullptr) return *tPresenter;
     return gPresenter != nullptr ? *gPresenter : defaultDialogPresenter();
 }
 

@@ -78,6 +78,9 @@ public:
 // Installs the presenter used by the functions below (not owned; nullptr restores the
 // default). Returns the previous one (nullptr when the default was in use).
 DialogPresenter* setDialogPresenter(DialogPresenter* presenter);
+// The same for this thread alone, in force over the one above (a batch collecting each file's
+// boxes on its own worker thread). Returns the previous one of this thread.
+DialogPresenter* setThreadDialogPresenter(DialogPresenter* presenter);
 // The presenter in use.
 DialogPresenter& dialogPresenter();
 // Used while no presenter is installed: writes each box to standard error (UTF-8) and

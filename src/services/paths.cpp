@@ -110,12 +110,8 @@ namespace {
 // The name of a file as the directory spells it: the exact name when it exists, else the
 // one the path resolves to without regard to case; the given name when nothing exists.
 std::string realFileName(const std::string& path, const std::string& given) {
-    if (std::optional<std::string> listed = platform::listedFileName(path))
-        return listed->empty() ? given : *listed;
-    std::vector<platform::SearchRec> found;
-    const uint32_t files = platform::faReadOnly | platform::faArchive | platform::faHidden;
-    if (platform::findFiles(path, files, found) != 0 || found.empty()) return given;
-    return found.front().name;
+    std::string found = platform::regularFileName(path);
+    return found.empty() ? given : found;
 }
 
 std::string baseNameOf(const std::string& fileName) {

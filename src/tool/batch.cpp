@@ -10,8 +10,12 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <system_error>
 #include <thread>
 
+#include "platform/dirlisting.h"
+#include "platform/file.h"
+#include "platform/filesystem.h"
 #include "tool/toolcommon.h"
 
 namespace tool::internal {
@@ -20,29 +24,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void listDirectory(const fs::path& dir, bool recursive, std::vector<std::string>& out,
+void listDirectory(const std::string& dir, bool recursive, std::vector<std::string>& out,
                    std::ostream& err, bool& failed) {
-    std::error_code ec;
-    std::vector<fs::path> files, dirs;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeEc;
-        const fs::file_status st = it->status(typeEc);
-        if (fs::is_regular_file(st) && isRecordingExtension(it->path().filename().string())) {
-            files.push_back(it->path());
-        } else if (recursive && fs::is_directory(st) && !it->is_symlink(typeEc)) {
-            dirs.push_back(it->path());
-        }
-    }
-    if (ec) {
-        err << "sonvera-tool: " << dir.string() << ": katalogu nie można odczytać (" << ec.message()
-            << ")\n";
+    std::vector<HostEntry> entries;
+    if (const int e = listHostDirectory(dir, entries); e != 0) {
+        err << "sonvera-tool: " << dir << ": katalogu nie można odczytać ("
+            << std::generic_category().message(e) << ")\n";
         failed = true;
         return;
     }
-    std::sort(files.begin(), files.end());
-    std::sort(dirs.begin(), dirs.end());
-    for (const fs::path& f : files) out.push_back(f.string());
-    for (const fs::path& d : dirs) listDirectory(d, recursive, out, err, failed);
+    std::vector<std::string> dirs;
+    for (const HostEntry& e : entries) {
+        if (e.isFile && isRecordingExtension(e.name)) {
+            out.push_back(e.path);
+        } else if (recursive && e.isDir) {
+            dirs.push_back(e.path);
+        }
+    }
+    for (const std::string& d : dirs) listDirectory(d, recursive, out, err, failed);
 }
 
 // The last part of a path, for the progress line.
@@ -86,6 +85,41 @@ private:
 
 }  // namespace
 
+int listHostDirectory(const std::string& dir, std::vector<HostEntry>& out) {
+    out.clear();
+    platform::DirectoryListing listing;
+    if (const int e = listing.readHost(dir); e != 0) return e;
+    const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+    const std::vector<platform::ListedName>& names = listing.names();
+    std::vector<std::size_t> order(names.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return names[a].hostName < names[b].hostName; });
+    out.reserve(names.size());
+    for (const std::size_t i : order) {
+        const platform::ListedName& n = names[i];
+        HostEntry e{n.hostName, prefix + n.hostName};
+        if (n.kind == platform::EntryKind::Directory) {
+            e.isDir = true;
+        } else if (n.kind == platform::EntryKind::File) {
+            e.isFile = true;
+        } else if (n.kind == platform::EntryKind::Unknown) {
+            // A link, or a file system that does not tell: a stat, and for what turns out a
+            // directory, whether it was reached through a link.
+            if (const std::optional<platform::SearchRec> rec = listing.describe(i)) {
+                if (rec->attr & platform::faDirectory) {
+                    platform::FileInfo self;
+                    e.isDir = platform::hostEntryInfo(e.path, self) == 0 && !self.isLink;
+                } else {
+                    e.isFile = (rec->attr & platform::faSysFile) == 0;
+                }
+            }
+        }
+        out.push_back(std::move(e));
+    }
+    return 0;
+}
+
 std::vector<std::string> expandRecordings(const std::vector<std::string>& paths, bool recursive,
                                           std::ostream& err, bool& failed) {
     std::vector<std::string> out;
@@ -127,6 +161,9 @@ bool runBatch(const std::vector<std::string>& names,
     };
 
     auto runOne = [&](std::size_t i) {
+        // One file is one step of the name look-ups: its directory's stamp is checked once
+        // for the recording, its sidecar, its envelope and their temporary files.
+        const platform::LookupStep step;
         try {
             return work(i);
         } catch (const std::exception& e) {

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <set>
+#include <system_error>
 
 #include "descriptions/libraryhealth.h"
 #include "platform/codepage.h"
-#include "platform/dirlisting.h"
 #include "platform/filesystem.h"
 #include "services/dialogs.h"
 #include "services/texthelpers.h"
@@ -134,39 +135,36 @@ bool isCompanion(const std::string& extUpper) {
 }
 
 // The entries of one directory in name order: its recordings, companions without a
-// recording, names the catalog cannot show; then, with recursive, its sub-directories.
-void walk(const fs::path& dir, bool recursive, std::vector<Entry>& out, std::ostream& err,
+// recording, names the catalog cannot show; then, with recursive, its sub-directories. The
+// directory is read once, through the platform's listing, which also fills the name
+// resolver's table of it: the checks' look-ups of sidecars and envelopes then read nothing.
+void walk(const std::string& dir, bool recursive, std::vector<Entry>& out, std::ostream& err,
           bool& failed) {
-    struct Listed {
-        std::string name;
-        fs::directory_entry entry;
-        std::string stemUpper, extUpper;  // as std::filesystem splits the name
-    };
-    std::error_code ec;
-    std::vector<Listed> entries;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        Listed l{it->path().filename().string(), *it, {}, {}};
-        // The extension starts at the last dot, unless that dot begins the name.
-        const std::size_t dot = l.name.rfind('.');
-        const bool hasExt = dot != std::string::npos && dot != 0;
-        l.stemUpper = upperAscii(hasExt ? l.name.substr(0, dot) : l.name);
-        l.extUpper = hasExt ? upperAscii(l.name.substr(dot)) : std::string();
-        entries.push_back(std::move(l));
-    }
-    if (ec) {
-        err << "sonvera-tool: " << dir.string() << ": katalogu nie można odczytać (" << ec.message()
-            << ")\n";
+    std::vector<HostEntry> listed;
+    if (const int e = listHostDirectory(dir, listed); e != 0) {
+        err << "sonvera-tool: " << dir << ": katalogu nie można odczytać ("
+            << std::generic_category().message(e) << ")\n";
         failed = true;
         return;
     }
-    // One directory: the names alone give the order of the paths.
-    std::sort(entries.begin(), entries.end(),
-              [](const Listed& a, const Listed& b) { return a.name < b.name; });
+    struct Listed {
+        const HostEntry* entry;
+        std::string stemUpper, extUpper;
+    };
+    std::vector<Listed> entries;
+    entries.reserve(listed.size());
+    for (const HostEntry& e : listed) {
+        // The extension starts at the last dot, unless that dot begins the name.
+        const std::size_t dot = e.name.rfind('.');
+        const bool hasExt = dot != std::string::npos && dot != 0;
+        entries.push_back({&e, upperAscii(hasExt ? e.name.substr(0, dot) : e.name),
+                           hasExt ? upperAscii(e.name.substr(dot)) : std::string()});
+    }
     // A file's Windows path is its directory's and its own name: the mapping of drives is
     // asked once for the directory. (A sub-directory may be a drive's root: it is asked.)
-    const std::string winDir = WindowsPathOfHost(dir.string());
-    auto winPathOf = [&](const Listed& l, bool isDir) -> std::string {
-        if (isDir || winDir.empty()) return WindowsPathOfHost(l.entry.path().string());
+    const std::string winDir = WindowsPathOfHost(dir);
+    auto winPathOf = [&](const HostEntry& l) -> std::string {
+        if (l.isDir || winDir.empty()) return WindowsPathOfHost(l.path);
         bool ok = true;
         const std::string w = platform::utf8ToWin1250(l.name, &ok);
         if (!ok || !platform::isValidFileName(w)) return {};
@@ -175,22 +173,18 @@ void walk(const fs::path& dir, bool recursive, std::vector<Entry>& out, std::ost
     // Base names (upper-cased) of the recordings here, to find companions left alone.
     std::set<std::string> recordingBases;
     for (const Listed& l : entries) {
-        std::error_code typeEc;
-        if (l.entry.is_regular_file(typeEc) && isRecordingExtension(l.name))
+        if (l.entry->isFile && isRecordingExtension(l.entry->name))
             recordingBases.insert(l.stemUpper);
     }
-    std::vector<fs::path> subdirs;
+    std::vector<std::string> subdirs;
     for (const Listed& l : entries) {
-        const fs::directory_entry& e = l.entry;
-        std::error_code typeEc;
+        const HostEntry& e = *l.entry;
         const std::string& ext = l.extUpper;
-        const bool isDir = e.is_directory(typeEc) && !e.is_symlink(typeEc);
-        const bool isFile = e.is_regular_file(typeEc);
-        const bool recording = isFile && isRecordingExtension(l.name);
-        const bool interesting = isDir || recording || (isFile && isCompanion(ext));
+        const bool recording = e.isFile && isRecordingExtension(e.name);
+        const bool interesting = e.isDir || recording || (e.isFile && isCompanion(ext));
         if (!interesting) continue;
-        const std::string path = e.path().string();
-        std::string winPath = winPathOf(l, isDir);
+        const std::string& path = e.path;
+        std::string winPath = winPathOf(e);
         if (winPath.empty()) {
             out.push_back({path,
                            false,
@@ -200,8 +194,8 @@ void walk(const fs::path& dir, bool recursive, std::vector<Entry>& out, std::ost
                            {}});
             continue;
         }
-        if (isDir) {
-            if (recursive) subdirs.push_back(e.path());
+        if (e.isDir) {
+            if (recursive) subdirs.push_back(path);
         } else if (recording) {
             out.push_back({path, true, std::nullopt, std::move(winPath)});
         } else if (recordingBases.count(l.stemUpper) == 0) {
@@ -213,7 +207,7 @@ void walk(const fs::path& dir, bool recursive, std::vector<Entry>& out, std::ost
                            {}});
         }
     }
-    for (const fs::path& sub : subdirs) walk(sub, recursive, out, err, failed);
+    for (const std::string& sub : subdirs) walk(sub, recursive, out, err, failed);
 }
 
 }  // namespace
@@ -259,26 +253,19 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         names.push_back(e.path);
         if (e.recording) ++recordings;
     }
-    std::vector<Finding> findings;
-    // The recordings of one directory come one after another: its names are read once, and
-    // every lookup of a sidecar or an envelope (without regard to case) is answered from them.
-    platform::DirectoryListing listing;
-    std::optional<platform::ListedDirectoryScope> scope;
-    std::string listedDir;
+    // Each recording's findings in its own slot: the checks run on every core, and the
+    // findings are put together in the order of the walk afterwards.
+    std::vector<std::vector<Finding>> foundPer(entries.size());
     auto work = [&](std::size_t i) {
         const Entry& e = entries[i];
         std::vector<Finding> found;
         if (e.finding) {
             found.push_back(*e.finding);
         } else {
+            // The sidecar, the envelope and the journal are looked up with one check of the
+            // directory between them (the batch makes each file one look-up step); its names
+            // come from the resolver's table of it, which the walk filled.
             const std::string& winPath = e.winPath;
-            const std::string winDir = winPath.substr(0, winPath.find_last_of('\\'));
-            if (winDir != listedDir) {
-                scope.reset();
-                listedDir = winDir;
-                if (listing.read(winDir.size() == 2 ? winDir + "\\" : winDir) == 0)
-                    scope.emplace(listing);
-            }
             for (const d::HealthFinding& h : d::CheckRecordingHealth(winPath))
                 found.push_back(describe(e.path, h));
         }
@@ -286,15 +273,17 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         for (const Finding& f : found) {
             if (!json) r.out += f.file + ": " + f.message + "\n";
         }
-        findings.insert(findings.end(), found.begin(), found.end());
+        foundPer[i] = std::move(found);
         return r;
     };
-    // The checks share the loader's state: one file at a time.
     BatchOptions batch;
-    batch.threads = 1;
+    batch.threads = options.threads != 0 ? options.threads : defaultThreads();
     batch.progress = options.progress;
     runBatch(names, work, out, err, batch);
-    scope.reset();
+    std::vector<Finding> findings;
+    for (std::vector<Finding>& found : foundPer)
+        findings.insert(findings.end(), std::make_move_iterator(found.begin()),
+                        std::make_move_iterator(found.end()));
 
     std::array<std::size_t, kKindCount> counts{};
     for (const Finding& f : findings) ++counts[static_cast<std::size_t>(f.kind)];

@@ -22,6 +22,7 @@
 #include "services/dialogs.h"
 #include "services/paths.h"
 #include "services/texthelpers.h"
+#include "tool/batch.h"
 #include "tool/commands.h"
 #include "tool/toolcommon.h"
 #include "tool/usage.h"
@@ -136,7 +137,15 @@ int usage(std::ostream& err, const std::string& problem = {}) {
 
 int showOne(const std::string& file, bool json, bool named, std::ostream& out, std::ostream& err);
 
-int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// A batch on every core (or as many workers as asked for).
+internal::BatchOptions batchOptions(const ToolOptions& options) {
+    internal::BatchOptions batch;
+    batch.threads = options.threads != 0 ? options.threads : internal::defaultThreads();
+    return batch;
+}
+
+int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+         const ToolOptions& options) {
     bool json = false;
     std::vector<std::string> files;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -147,27 +156,36 @@ int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         }
     }
     if (files.empty()) return usage(err, "show: brak zbioru");
-    int rc = kExitOk;
+    // Every file on a core of its own, the blocks in the order the files were named.
     // JSON is one document: an object for one file, an array of them for several.
     const bool array = json && files.size() > 1;
-    if (array) out << "[";
-    bool first = true;
-    for (std::size_t k = 0; k < files.size(); ++k) {
+    auto showEach = [&](std::size_t k) {
+        std::ostringstream blockOut, blockErr;
         // Several files: each block is headed by its file's name.
-        if (files.size() > 1 && !json) out << (k > 0 ? "\n" : "") << "==> " << files[k] << " <==\n";
-        std::ostringstream one;
-        if (showOne(files[k], json, files.size() > 1, one, err) != kExitOk) {
-            rc = kExitFileError;
-            continue;
+        if (files.size() > 1 && !json)
+            blockOut << (k > 0 ? "\n" : "") << "==> " << files[k] << " <==\n";
+        if (array) blockOut << ",\n";
+        internal::ItemResult r;
+        r.failed = showOne(files[k], json, files.size() > 1, blockOut, blockErr) != kExitOk;
+        if (!r.failed) r.out = blockOut.str();
+        if (!r.failed && json && !array) r.out += "\n";
+        r.err = blockErr.str();
+        return r;
+    };
+    std::ostringstream body;
+    const bool failed =
+        internal::runBatch(files, showEach, array ? body : out, err, batchOptions(options));
+    if (array) {
+        // Each object came with the comma before it: the first one's opens the array.
+        std::string text = body.str();
+        if (text.empty()) {
+            out << "[]\n";
+        } else {
+            text[0] = '[';
+            out << text << "\n]\n";
         }
-        if (array) out << (first ? "\n" : ",\n");
-        out << one.str();
-        first = false;
     }
-    if (array) out << "\n]";
-    if (json && !first) out << "\n";
-    if (array && first) out << "\n";
-    return rc;
+    return failed ? kExitFileError : kExitOk;
 }
 
 int showOne(const std::string& file, bool json, bool named, std::ostream& out, std::ostream& err) {
@@ -411,8 +429,8 @@ int set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 // Collects the boxes CheckRecordingFile shows instead of showing them.
 class CollectingPresenter : public services::DialogPresenter {
 public:
-    CollectingPresenter() : previous_(services::setDialogPresenter(this)) {}
-    ~CollectingPresenter() override { services::setDialogPresenter(previous_); }
+    CollectingPresenter() : previous_(services::setThreadDialogPresenter(this)) {}
+    ~CollectingPresenter() override { services::setThreadDialogPresenter(previous_); }
     CollectingPresenter(const CollectingPresenter&) = delete;
     CollectingPresenter& operator=(const CollectingPresenter&) = delete;
 
@@ -443,15 +461,21 @@ private:
     services::DialogPresenter* previous_;
 };
 
-int check(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int check(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+          const ToolOptions& options) {
     if (args.size() < 2) return usage(err, "check: brak zbioru");
-    int rc = kExitOk;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& file = args[i];
-        const std::optional<std::string> winPath = windowsPathFor(file, err);
+    const std::vector<std::string> files(args.begin() + 1, args.end());
+    std::vector<int> codes(files.size(), kExitOk);
+    // Every file on a core of its own, the lines in the order the files were named.
+    auto checkOne = [&](std::size_t i) {
+        const std::string& file = files[i];
+        internal::ItemResult r;
+        std::ostringstream lineErr;
+        const std::optional<std::string> winPath = windowsPathFor(file, lineErr);
+        r.err = lineErr.str();
         if (!winPath) {
-            rc = kExitFileError;
-            continue;
+            r.failed = true;
+            return r;
         }
         CollectingPresenter boxes;
         bool ok = false;
@@ -467,16 +491,20 @@ int check(const std::vector<std::string>& args, std::ostream& out, std::ostream&
                 unreadable = e.ErrorCode != d::errBadFormat;
             }
         }
-        out << file << ": " << (ok ? "tak" : "nie");
-        for (const std::string& line : boxes.lines) out << ": " << line;
-        out << "\n";
-        if (unreadable) {
-            rc = kExitFileError;
-        } else if (!ok && rc == kExitOk) {
-            rc = kExitFindings;
-        }
-    }
-    return rc;
+        r.out = file + ": " + (ok ? "tak" : "nie");
+        for (const std::string& line : boxes.lines) r.out += ": " + line;
+        r.out += "\n";
+        // Each worker writes only its own file's verdict.
+        codes[i] = unreadable ? kExitFileError : ok ? kExitOk : kExitFindings;
+        r.failed = unreadable;
+        return r;
+    };
+    if (internal::runBatch(files, checkOne, out, err, batchOptions(options))) return kExitFileError;
+    for (const int code : codes)
+        if (code == kExitFileError) return kExitFileError;
+    for (const int code : codes)
+        if (code == kExitFindings) return kExitFindings;
+    return kExitOk;
 }
 
 // ---- chunks --------------------------------------------------------------------------------
@@ -628,9 +656,9 @@ int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (command == "scan") return scan(args, out, err, options);
     if (command == "trim") return trim(args, out, err, options);
     if (command == "import") return importTags(args, out, err, options);
-    if (command == "show") return show(args, out, err);
+    if (command == "show") return show(args, out, err, options);
     if (command == "set") return set(args, out, err);
-    if (command == "check") return check(args, out, err);
+    if (command == "check") return check(args, out, err, options);
     if (command == "chunks") return chunks(args, out, err);
     if (command == "envelope") return envelope(args, out, err);
     if (command == "--help" || command == "-h" || command == "help") {

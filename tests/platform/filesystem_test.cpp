@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -490,9 +491,9 @@ TEST_F(FileSystem, ExistenceTests) {
     EXPECT_EQ(platform::fileAttributes("T:\\BRAK\\X", attr), platform::errPathNotFound);
 }
 
-// ---- Lookups answered from a listing ----------------------------------------------------
+// ---- The name resolver ------------------------------------------------------------------
 
-class ListedDirectory : public testsupport::TempDriveTest {
+class NameResolver : public testsupport::TempDriveTest {
 protected:
     // What the lookups of the platform say about a path, as one comparable text.
     std::string lookups(const std::string& win) {
@@ -506,6 +507,7 @@ protected:
         for (const auto& r : found) out += " " + r.name + "/" + std::to_string(r.size);
         platform::FileInfo info;
         out += "; exact " + std::to_string(platform::entryInfoExact(win, info));
+        out += "; file " + platform::regularFileName(win);
         platform::File f;
         const int openErr = f.open(win, platform::FileAccess::ReadOnly);
         out += "; open " + std::to_string(openErr);
@@ -522,10 +524,11 @@ protected:
     }
 };
 
-// Within the scope every lookup of a name in the directory gives what the directory itself
-// gives: exact names, other letter cases (case twins too), Polish letters, sub-directories,
-// names that are not there, the directory itself and paths below it.
-TEST_F(ListedDirectory, ScopeAnswersEveryLookupAsTheDirectoryDoes) {
+// Every lookup of a name gives the same answer whether the directory's table was read by the
+// resolver itself or taken from the catalog's listing (with the entries' types or without),
+// inside a look-up step or not: exact names, other letter cases (case twins too), Polish
+// letters, sub-directories, names that are not there, the directory itself and paths below it.
+TEST_F(NameResolver, AnswersEveryLookupTheSameWhereverItsTableCameFrom) {
     drive.writeFile("nagr/Take.wav", "a");
     drive.writeFile("nagr/TAKE.WAV", "bb");
     drive.writeFile("nagr/take.dat", "ccc");
@@ -541,119 +544,118 @@ TEST_F(ListedDirectory, ScopeAnswersEveryLookupAsTheDirectoryDoes) {
     for (const std::string& n : names)
         plain.push_back(lookups(drive.winPath("NAGR\\" + utf8ToWin1250(n))));
 
-    // As read, and with every entry described (as a scan of the catalog leaves it).
-    for (const bool described : {false, true}) {
+    for (const char* how : {"listed", "listed without types", "listed, in a step"}) {
+        const std::string h = how;
+        platform::setEntryTypesWithheld(h == "listed without types");
         platform::DirectoryListing listing;
         ASSERT_EQ(listing.read(drive.winPath("NAGR")), 0);
-        if (described)
-            for (std::size_t i = 0; i < listing.names().size(); ++i) (void)listing.describe(i);
-        platform::ListedDirectoryScope scope(listing);
+        platform::setEntryTypesWithheld(false);
+        std::optional<platform::LookupStep> step;
+        if (h == "listed, in a step") step.emplace();
         for (std::size_t i = 0; i < names.size(); ++i) {
             EXPECT_EQ(lookups(drive.winPath("NAGR\\" + utf8ToWin1250(names[i]))), plain[i])
-                << names[i] << (described ? " (described)" : "");
+                << names[i] << " (" << how << ")";
         }
     }
-    platform::DirectoryListing listing;
-    ASSERT_EQ(listing.read(drive.winPath("NAGR")), 0);
-    platform::ListedDirectoryScope scope(listing);
-    EXPECT_EQ(platform::listedFileName(drive.winPath("NAGR\\take.WAV")), "TAKE.WAV");
-    EXPECT_EQ(platform::listedFileName(drive.winPath("NAGR\\Take.wav")), "Take.wav");
-    EXPECT_EQ(platform::listedFileName(drive.winPath("NAGR\\TAKE.DAT")), "take.dat");
-    EXPECT_EQ(platform::listedFileName(drive.winPath("NAGR\\SUB")), "");  // no file
-    EXPECT_EQ(platform::listedFileName(drive.winPath("NAGR\\NONE.WAV")), "");
-    EXPECT_EQ(platform::listedFileName(drive.winPath("NAGR\\SUB\\X.WAV")), std::nullopt);
+    EXPECT_EQ(platform::regularFileName(drive.winPath("NAGR\\take.WAV")), "TAKE.WAV");
+    EXPECT_EQ(platform::regularFileName(drive.winPath("NAGR\\Take.wav")), "Take.wav");
+    EXPECT_EQ(platform::regularFileName(drive.winPath("NAGR\\TAKE.DAT")), "take.dat");
+    EXPECT_EQ(platform::regularFileName(drive.winPath("NAGR\\SUB")), "");  // no file
+    EXPECT_EQ(platform::regularFileName(drive.winPath("NAGR\\NONE.WAV")), "");
+    EXPECT_EQ(platform::regularFileName(drive.winPath("NAGR\\SUB\\X.WAV")), "x.wav");
 }
 
-// The listing is a snapshot: a name made after it is not seen until the scope ends; a name
-// removed since is missing when asked for.
-TEST_F(ListedDirectory, ScopeSeesTheDirectoryAsItWasListed) {
+// Another program's changes after the directory was read (a name made in another letter
+// case, a name removed, one renamed) are seen at the very next look-up, inside a step made
+// after them as well; the table kept meanwhile never hides them.
+TEST_F(NameResolver, SeesAnotherProgramsChangesAtTheNextLookup) {
     drive.writeFile("nagr/a.wav", "a");
-    drive.writeFile("nagr/gone.wav", "g");
-    const std::string late = drive.winPath("NAGR\\LATE.WAV");
-    const std::string gone = drive.winPath("NAGR\\GONE.WAV");
-    {
-        platform::DirectoryListing listing;
-        ASSERT_EQ(listing.read(drive.winPath("NAGR")), 0);
-        platform::ListedDirectoryScope scope(listing);
-        drive.writeFile("nagr/late.wav", "l");
-        fs::remove(drive.hostPath("nagr/gone.wav"));
-        EXPECT_FALSE(platform::resolvePath(late).exists);
-        EXPECT_EQ(platform::listedFileName(late), "");
-        EXPECT_FALSE(platform::resolvePath(gone).exists);
-        platform::File f;
-        EXPECT_EQ(f.open(gone, platform::FileAccess::ReadOnly), platform::errFileNotFound);
-        EXPECT_TRUE(platform::resolvePath(drive.winPath("NAGR\\A.WAV")).exists);
-    }
-    EXPECT_TRUE(platform::resolvePath(late).exists);
-    EXPECT_EQ(platform::listedFileName(late), std::nullopt);
-}
-
-// A write on the scope's thread ends the listing's answers: what it wrote is seen at once.
-TEST_F(ListedDirectory, AWriteEndsTheListingsAnswers) {
-    drive.writeFile("nagr/a.wav", "a");
-    platform::DirectoryListing listing;
-    ASSERT_EQ(listing.read(drive.winPath("NAGR")), 0);
-    platform::ListedDirectoryScope scope(listing);
-    const std::string made = drive.winPath("NAGR\\NEW.DAT");
-    EXPECT_EQ(platform::listedFileName(made), "");
-    platform::File f;
-    ASSERT_EQ(f.create(made), 0);
-    ASSERT_EQ(f.close(), 0);
-    EXPECT_EQ(platform::listedFileName(made), std::nullopt);
-    EXPECT_TRUE(platform::resolvePath(made).exists);
-    platform::File g;
-    EXPECT_EQ(g.open(made, platform::FileAccess::ReadOnly), 0);
-}
-
-// An index prepared once answers every scope made from it as the listing saw the directory,
-// until the process writes anything: from then on its scopes answer nothing.
-TEST_F(ListedDirectory, AKeptIndexHoldsUntilTheProcessWrites) {
-    drive.writeFile("nagr/a.wav", "a");
-    platform::DirectoryListing listing;
-    ASSERT_EQ(listing.read(drive.winPath("NAGR")), 0);
-    const platform::ListedDirectoryIndex index(listing);
-    EXPECT_TRUE(index.current());
+    drive.writeFile("nagr/gone.dat", "g");
+    drive.writeFile("nagr/old.dat", "o");
     const std::string late = drive.winPath("NAGR\\LATE.DAT");
-    drive.writeFile("nagr/late.dat", "made by another program after the listing");
-    for (int page = 0; page < 2; ++page) {
-        const platform::ListedDirectoryScope scope(index);
-        EXPECT_EQ(platform::listedFileName(late), "") << "page " << page;
-        EXPECT_EQ(platform::listedFileName(drive.winPath("NAGR\\A.WAV")), "a.wav")
-            << "page " << page;
-    }
-    EXPECT_EQ(platform::listedFileName(late), std::nullopt);  // no scope in force between pages
-
-    // A write of this process, in another directory and outside any scope.
-    drive.makeDir("other");
-    platform::File f;
-    ASSERT_EQ(f.create(drive.winPath("OTHER\\X.DAT")), 0);
-    ASSERT_EQ(f.close(), 0);
-    EXPECT_FALSE(index.current());
-    const platform::ListedDirectoryScope scope(index);
-    EXPECT_EQ(platform::listedFileName(late), std::nullopt);
-    EXPECT_TRUE(platform::resolvePath(late).exists);
+    const std::string gone = drive.winPath("NAGR\\GONE.DAT");
+    const std::string renamed = drive.winPath("NAGR\\NEW.DAT");
+    platform::DirectoryListing listing;
+    ASSERT_EQ(listing.read(drive.winPath("NAGR")), 0);
+    EXPECT_EQ(platform::regularFileName(late), "");
+    EXPECT_EQ(platform::regularFileName(gone), "gone.dat");
+    // Made by another process, bypassing this one's file layer.
+    ASSERT_EQ(std::system(("cd '" + drive.hostPath("nagr").string() +
+                           "' && echo x > late.dat && rm gone.dat && mv old.dat new.dat")
+                              .c_str()),
+              0);
+    const platform::LookupStep step;
+    EXPECT_EQ(platform::regularFileName(late), "late.dat");
+    EXPECT_EQ(platform::regularFileName(gone), "");
+    EXPECT_EQ(platform::regularFileName(renamed), "new.dat");
+    EXPECT_FALSE(platform::resolvePath(gone).exists);
+    EXPECT_EQ(platform::caseVariants(late), std::vector<std::string>{"late.dat"});
 }
 
-// A file the listing has described opens without a stat of its own: its size is the one the
-// listing saw, and its stamp, asked for, is the file's own.
-TEST_F(ListedDirectory, AListedFileTakesItsSizeFromTheListingAndItsStampFromTheFile) {
+// What this process creates, renames and deletes is seen at once, by the table it updated.
+TEST_F(NameResolver, SeesItsOwnChangesAtOnce) {
+    drive.writeFile("nagr/a.wav", "a");
+    platform::DirectoryListing listing;
+    ASSERT_EQ(listing.read(drive.winPath("NAGR")), 0);
+    const platform::LookupStep step;
+    const std::string made = drive.winPath("NAGR\\New.Tmp");
+    EXPECT_EQ(platform::regularFileName(made), "");
+    platform::File f;
+    ASSERT_EQ(f.createExclusive(made), 0);
+    ASSERT_EQ(f.close(), 0);
+    EXPECT_EQ(platform::regularFileName(drive.winPath("NAGR\\NEW.TMP")), "New.Tmp");
+    ASSERT_EQ(platform::replaceFile(made, drive.winPath("NAGR\\B.DAT")), 0);
+    EXPECT_EQ(platform::regularFileName(drive.winPath("NAGR\\NEW.TMP")), "");
+    EXPECT_EQ(platform::regularFileName(drive.winPath("NAGR\\b.dat")), "B.DAT");
+    ASSERT_EQ(platform::renameInDirectory(drive.winPath("NAGR\\B.DAT"), "C.DAT"), 0);
+    EXPECT_EQ(platform::regularFileName(drive.winPath("NAGR\\b.dat")), "");
+    EXPECT_EQ(platform::regularFileName(drive.winPath("NAGR\\c.dat")), "C.DAT");
+    ASSERT_EQ(platform::deleteFile(drive.winPath("NAGR\\c.dat")), 0);
+    EXPECT_EQ(platform::regularFileName(drive.winPath("NAGR\\C.DAT")), "");
+    EXPECT_FALSE(platform::fileExists(drive.winPath("NAGR\\C.DAT")));
+}
+
+// A batch that writes a file beside each of many in one directory (as the envelope maker
+// does: a temporary file, then put in place) reads the directory a few times in all, never
+// once per file.
+TEST_F(NameResolver, ABatchWritingIntoALargeDirectoryReadsItAFewTimesInAll) {
+    constexpr int kFiles = 400;
+    for (int i = 0; i < kFiles; ++i) drive.writeFile("nagr/n" + std::to_string(i) + ".wav", "w");
+    const int readsBefore = platform::directoryReadCount();
+    for (int i = 0; i < kFiles; ++i) {
+        const platform::LookupStep step;
+        const std::string base = drive.winPath("NAGR\\N" + std::to_string(i));
+        ASSERT_EQ(platform::regularFileName(base + ".OBW"), "");
+        platform::File f;
+        ASSERT_EQ(f.createExclusive(base + ".~OB"), 0);
+        ASSERT_EQ(f.close(), 0);
+        ASSERT_EQ(platform::replaceFile(base + ".~OB", base + ".OBW"), 0);
+    }
+    EXPECT_LE(platform::directoryReadCount() - readsBefore, 5);
+    EXPECT_EQ(platform::regularFileName(drive.winPath("NAGR\\n7.obw")), "N7.OBW");
+}
+
+// An opened file reports its own size and stamp, whatever a listing read before said.
+TEST_F(NameResolver, AnOpenedFileReportsItsOwnSizeAndStamp) {
     drive.writeFile("nagr/a.wav", "12345");
     platform::DirectoryListing listing;
     ASSERT_EQ(listing.read(drive.winPath("NAGR")), 0);
     ASSERT_TRUE(listing.describe(0).has_value());
+    EXPECT_EQ(listing.describe(0)->size, 5);
     drive.writeFile("nagr/a.wav", "1234567890");  // grown since the listing
     const std::string path = drive.winPath("NAGR\\A.WAV");
     platform::FileStamp stamp;
     ASSERT_EQ(platform::fileStamp(path, stamp), 0);
-    const platform::ListedDirectoryScope scope(listing);
+    const platform::LookupStep step;
     platform::File f;
     ASSERT_EQ(f.open(path, platform::FileAccess::ReadOnly), 0);
     f.setReadAhead(true);
     int64_t size = 0;
     ASSERT_EQ(f.size(size), 0);
-    EXPECT_EQ(size, 5);
+    EXPECT_EQ(size, 10);
     int64_t stampSize = 0, mtimeNs = 0;
     f.stampAtOpen(stampSize, mtimeNs);
+    EXPECT_EQ(stampSize, 10);
     EXPECT_EQ(stampSize, stamp.size);
     EXPECT_EQ(mtimeNs, stamp.mtimeNs);
 }

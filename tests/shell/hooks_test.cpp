@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "catalog/catalogsettings.h"
+#include "catalog/catalogstate.h"
+#include "catalog/scandir.h"
 #include "descriptions/infochunk.h"
 #include "descriptions/mpegheader.h"
 #include "descriptions/opis.h"
@@ -22,6 +26,7 @@
 #include "descriptions/sidecar.h"
 #include "platform/dirlisting.h"
 #include "platform/file.h"
+#include "platform/filesystem.h"
 #include "services/paths.h"
 #include "services/texthelpers.h"
 #include "tempdrive.h"
@@ -114,6 +119,34 @@ TEST_F(Hooks, ACaseTwinsRowNeverShowsTheOtherTwinsTitle) {
     shell::TitleHook(drive.winPath("take.wav"), lower);
     EXPECT_EQ(upper, "Wielki");
     EXPECT_EQ(lower, "Nie ma opisu");
+}
+
+// The catalog's rows see what another workstation changed after the scan of the directory:
+// the next row drawn finds a sidecar another process made (spelt in another letter case),
+// and a recording that grew since (one still being written) shows its new length.
+TEST_F(Hooks, TheNextRowAfterTheScanSeesWhatAnotherProcessChanged) {
+    // The data chunk promises 3 s; only 1 s is there yet.
+    writeWave(drive.hostPath("nagr/A.WAV"), 44100, 2, 44100 * 4 * 3);
+    std::filesystem::resize_file(drive.hostPath("nagr/A.WAV"), 44 + 44100 * 4);
+    ASSERT_EQ(platform::changeDirectory(drive.winPath("NAGR")), 0);
+    catalog::ResetCatalogSettings();
+    catalog::ScanDirectory("*", ".WAV");
+    ASSERT_EQ(catalog::State.Total - catalog::State.DirEnd, 1);
+    const std::string path = drive.winPath("NAGR\\A.WAV");
+    auto row = [&](void (*hook)(const std::string&, std::string&)) {
+        const catalog::ScannedNamesScope scanned;  // as the catalog draws one row
+        std::string text;
+        hook(path, text);
+        return text;
+    };
+    EXPECT_EQ(row(shell::TitleHook), "Nie ma opisu");
+    EXPECT_EQ(row(shell::TechInfoHook), "    44100 Hz    stereo       0m01s");
+    const std::string other = "cd '" + drive.hostPath("nagr").string() +
+                              "' && printf 'Tyt=Z innej stacji\\r\\n' > a.dat && truncate -s " +
+                              std::to_string(44 + 44100 * 4 * 3) + " A.WAV";
+    ASSERT_EQ(std::system(other.c_str()), 0);
+    EXPECT_EQ(row(shell::TitleHook), "Z innej stacji");
+    EXPECT_EQ(row(shell::TechInfoHook), "    44100 Hz    stereo       0m03s");
 }
 
 TEST_F(Hooks, UnreadableRecordingGivesDefaultsWithoutThrowing) {
@@ -234,12 +267,12 @@ TEST_F(Hooks, RowTextsAreTheSameAsWhenEverythingWasReadTwice) {
         const std::string path = drive.winPath(name);
         before[name] = {titleAsBefore(path), techAsBefore(path)};
     }
-    // Asked alone, and as the catalog asks them: with its listing of the directory in force.
+    // Asked alone, and as the catalog asks them: after its listing, one look-up step a row.
     for (const bool listed : {false, true}) {
         platform::DirectoryListing listing;
         ASSERT_EQ(listing.read(drive.winPath()), 0);
-        std::optional<platform::ListedDirectoryScope> scope;
-        if (listed) scope.emplace(listing);
+        std::optional<platform::LookupStep> step;
+        if (listed) step.emplace();
         for (const std::string& name : names) {
             SCOPED_TRACE(name + (listed ? " with the listing" : " alone"));
             const std::string path = drive.winPath(name);

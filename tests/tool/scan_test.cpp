@@ -2,9 +2,14 @@
 // text and in JSON; a clean library gives none and exit 0; nothing is changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "tooltest.h"
 #include "wavebuilder.h"
@@ -182,3 +187,122 @@ TEST_F(Scan, CompanionsInAnotherLetterCaseAreTheRecordingsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The walk as it was before the scan read each directory through the platform's listing: a
+// std::filesystem iteration, names in byte order, types as std::filesystem tells them. Gives
+// each path it reports with its kind: 'R' a recording to check, 'O' an orphan companion, 'B'
+// a name the catalog cannot show.
+void referenceWalk(const fs::path& dir, std::vector<std::pair<std::string, char>>& out) {
+    std::vector<fs::directory_entry> entries(fs::directory_iterator(dir), {});
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.path().filename().string() < b.path().filename().string();
+    });
+    auto upper = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    };
+    auto split = [&](const std::string& name) {
+        const std::size_t dot = name.rfind('.');
+        const bool hasExt = dot != std::string::npos && dot != 0;
+        return std::pair{upper(hasExt ? name.substr(0, dot) : name),
+                         hasExt ? upper(name.substr(dot)) : std::string()};
+    };
+    auto isRecording = [&](const std::string& name) {
+        const std::string ext = split(name).second;
+        return ext == ".WAV" || ext == ".MP2" || ext == ".MP3";
+    };
+    std::set<std::string> bases;
+    for (const auto& e : entries)
+        if (e.is_regular_file() && isRecording(e.path().filename().string()))
+            bases.insert(split(e.path().filename().string()).first);
+    std::vector<fs::path> subdirs;
+    for (const auto& e : entries) {
+        const std::string name = e.path().filename().string();
+        const auto [stem, ext] = split(name);
+        const bool isDir = e.is_directory() && !e.is_symlink();
+        const bool isFile = e.is_regular_file();
+        const bool recording = isFile && isRecording(name);
+        if (!isDir && !recording && !(isFile && (ext == ".DAT" || ext == ".OBW"))) continue;
+        if (name.find(':') != std::string::npos) {
+            out.emplace_back(e.path().string(), 'B');
+        } else if (isDir) {
+            subdirs.push_back(e.path());
+        } else if (recording) {
+            out.emplace_back(e.path().string(), 'R');
+        } else if (bases.count(stem) == 0) {
+            out.emplace_back(e.path().string(), 'O');
+        }
+    }
+    for (const fs::path& sub : subdirs) referenceWalk(sub, out);
+}
+
+}  // namespace
+
+// A directory of 8000 entries with case twins, links (to a recording, to a directory, to
+// nothing), hidden names and a sub-directory: the scan, reading it once through the
+// platform's listing and checking on several threads, reports the same paths in the same
+// order as the walk before it, each recording with the lines a scan of that file alone gives.
+TEST_F(Scan, ALargeDirectoryOfTwinsLinksAndHiddenNamesIsWalkedAsBefore) {
+    const std::string wave = CanonicalWave(Audio(400));
+    drive.makeDir("lib/SUB");
+    for (int i = 0; i < 7990; ++i) {
+        const std::string n = std::to_string(100000 + i);
+        if (i % 40 == 0) {
+            put("lib/R" + n + ".WAV", wave);  // a recording without a sidecar
+        } else if (i % 40 == 1) {
+            put("lib/r" + n + ".dat", "Tyt=x\r\n");  // an orphan sidecar
+        } else {
+            put("lib/N" + n + ".TXT", "");
+        }
+    }
+    put("lib/Take.wav", wave);
+    put("lib/TAKE.WAV", wave);
+    put("lib/take.dat", "Tyt=Bliźniak\r\n");
+    put("lib/.ukryty.wav", wave);
+    put("lib/.ukryty.dat", "Tyt=x\r\n");
+    put("lib/ZLA:NAZWA.DAT", "Tyt=x\r\n");
+    put("lib/SUB/W.MP3", "not really");
+    fs::create_symlink(host("lib/Take.wav"), host("lib/LINK.WAV"));
+    fs::create_symlink(host("lib/SUB"), host("lib/LINKDIR"));
+    fs::create_symlink(host("lib/none.wav"), host("lib/DANGLING.WAV"));
+    fs::create_symlink(host("lib/take.dat"), host("lib/LONE.DAT"));
+
+    std::vector<std::pair<std::string, char>> expected;
+    referenceWalk(host("lib"), expected);
+    std::vector<std::string> recordings;
+    for (const auto& [path, kind] : expected)
+        if (kind == 'R') recordings.push_back(path);
+    ASSERT_GT(recordings.size(), 200u);
+    // Each recording's own lines: a scan of the files named one by one (no walk), in order.
+    std::vector<std::string> alone = {"scan"};
+    alone.insert(alone.end(), recordings.begin(), recordings.end());
+    const std::string aloneOut = run(alone, tool::ToolOptions{.threads = 1}).out;
+    std::map<std::string, std::string> linesOf;
+    for (std::size_t at = 0, end; (end = aloneOut.find('\n', at)) != std::string::npos;
+         at = end + 1) {
+        const std::string line = aloneOut.substr(at, end + 1 - at);
+        const std::size_t colon = line.find(": ");
+        if (colon != std::string::npos && line.rfind("Nagrań:", 0) != 0)
+            linesOf[line.substr(0, colon)] += line;
+    }
+    std::string want;
+    for (const auto& [path, kind] : expected) {
+        if (kind == 'R') want += linesOf[path];
+        if (kind == 'O') want += path + ": opis .DAT bez nagrania obok\n";
+        if (kind == 'B')
+            want += path +
+                    ": nazwa, której katalog nie pokaże (znaki niedozwolone w Windows albo spoza "
+                    "strony kodowej 1250)\n";
+    }
+    for (const unsigned threads : {1u, 2u, 4u}) {
+        const Result r = run({"scan", "--recursive", host("lib")}, tool::ToolOptions{.threads = threads});
+        const std::size_t summary = r.out.rfind("Nagrań: ");
+        ASSERT_NE(summary, std::string::npos) << threads << " threads";
+        EXPECT_EQ(r.out.substr(0, summary), want) << threads << " threads";
+        const std::string count = "Nagrań: " + std::to_string(recordings.size()) + ", ";
+        EXPECT_EQ(r.out.substr(summary, count.size()), count) << threads << " threads";
+        EXPECT_EQ(r.rc, tool::kExitFindings) << threads << " threads";
+    }
+}

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "descriptions/infochunk.h"
 #include "descriptions/opis.h"
@@ -25,9 +27,9 @@ protected:
         std::string out;
         std::string err;
     };
-    Result run(const std::vector<std::string>& args) {
+    Result run(const std::vector<std::string>& args, const tool::ToolOptions& options = {}) {
         std::ostringstream out, err;
-        const int rc = tool::RunTool(args, out, err);
+        const int rc = tool::RunTool(args, out, err, options);
         return {rc, out.str(), err.str()};
     }
     std::string host(const std::string& name) { return drive.hostPath(name).string(); }
@@ -70,6 +72,41 @@ TEST_F(Tool, ShowPrintsTechnicalDataTimesAndFieldsInOrder) {
     EXPECT_LT(wyk, mix);
     EXPECT_LT(mix, prg);
     EXPECT_EQ(valueOf(r.out, "Pta"), "<none>");
+}
+
+// show and check of many files work on several threads and say what they say in the order the
+// files were named: the same lines, errors and exit code as one file after another.
+TEST_F(Tool, ShowAndCheckOfManyFilesKeepTheOrderOnEveryThread) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 24; ++i) {
+        const std::string name = "n" + std::to_string(i);
+        if (i % 7 == 3) {
+            files.push_back(put(name + ".wav", "RIFF\x04\0\0\0WAVE"));  // unreadable
+        } else if (i % 7 == 5) {
+            files.push_back(host(name + ".wav"));  // missing
+        } else {
+            files.push_back(put(name + ".wav", WaveBuilder()
+                                                   .fmt(1 + i % 2, 22050, 16)
+                                                   .data(Audio(400 * (i + 1)))
+                                                   .info({{"ICMT", "Nagranie " + name}})
+                                                   .build()));
+        }
+    }
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"show"}, std::vector<std::string>{"show", "--json"},
+          std::vector<std::string>{"check"}}) {
+        std::vector<std::string> args = command;
+        args.insert(args.end(), files.begin(), files.end());
+        const Result one = run(args, tool::ToolOptions{.threads = 1});
+        EXPECT_EQ(one.rc, tool::kExitFileError) << command.back();
+        EXPECT_NE(one.out.find(files.back()), std::string::npos) << command.back();
+        for (const unsigned threads : {2u, 4u}) {
+            const Result many = run(args, tool::ToolOptions{.threads = threads});
+            EXPECT_EQ(many.out, one.out) << command.back() << ", " << threads << " threads";
+            EXPECT_EQ(many.err, one.err) << command.back() << ", " << threads << " threads";
+            EXPECT_EQ(many.rc, one.rc) << command.back() << ", " << threads << " threads";
+        }
+    }
 }
 
 TEST_F(Tool, ShowAsJsonIsOneObjectWithNumbersAndEscapedTexts) {
