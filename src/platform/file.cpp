@@ -88,6 +88,16 @@ int lockCommand(int fd, int cmd, short type) {
     return rc;
 }
 
+// The resolution of a path that is to name a new file: its directory must be there.
+DosError resolveNewName(const std::string& winPath, internal::Resolved& r) {
+    const internal::ParsedPath p = internal::parsePath(winPath);
+    if (p.error) return p.error;
+    if (p.parts.empty()) return errAccessDenied;
+    r = internal::resolve(p);
+    if (r.error) return r.error;
+    return r.parentIsDir ? errNone : errPathNotFound;
+}
+
 DosError toFileInfo(const struct stat& st, FileInfo& out) {
     out.isRegular = S_ISREG(st.st_mode);
     out.isLink = S_ISLNK(st.st_mode);
@@ -329,13 +339,9 @@ DosError File::createExclusive(const std::string& winPath) {
     if (fd_ >= 0) ::close(fd_), fd_ = -1;
     pos_ = 0;
     resetOpenState();
-    const internal::ParsedPath p = internal::parsePath(winPath);
-    if (p.error) return p.error;
-    if (p.parts.empty()) return errAccessDenied;
-    const internal::Resolved r = internal::resolve(p);
-    if (r.error) return r.error;
+    internal::Resolved r;
+    if (DosError e = resolveNewName(winPath, r)) return e;
     if (r.exists) return errAccessDenied;
-    if (!r.parentIsDir) return errPathNotFound;
     internal::DirectoryChange change(internal::hostDirOf(r.host), r.dirKnown ? &r.dirSt : nullptr);
     int fd;
     do {
@@ -575,14 +581,9 @@ DosError File::createUnnamedBeside(const std::string& winPath, bool* unsupported
     if (fd_ >= 0) ::close(fd_), fd_ = -1;
     pos_ = 0;
     resetOpenState();
-    const internal::ParsedPath p = internal::parsePath(winPath);
-    if (p.error) return p.error;
-    if (p.parts.empty()) return errAccessDenied;
-    const internal::Resolved r = internal::resolve(p);
-    if (r.error) return r.error;
-    if (!r.parentIsDir) return errPathNotFound;
-    const std::size_t slash = r.host.find_last_of('/');
-    const std::string dir = slash == 0 ? std::string("/") : r.host.substr(0, slash);
+    internal::Resolved r;
+    if (DosError e = resolveNewName(winPath, r)) return e;
+    const std::string dir = internal::hostDirOf(r.host);
     int fd;
     do {
         fd = ::open(dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0666);
@@ -604,19 +605,17 @@ DosError File::giveName(const std::string& winPath) {
     if (DosError injected = internal::countFileOperation()) return injected;
     internal::writePoint();
     if (fd_ < 0) return errFileNotOpen;
-    const internal::ParsedPath p = internal::parsePath(winPath);
-    if (p.error) return p.error;
-    if (p.parts.empty()) return errAccessDenied;
-    const internal::Resolved r = internal::resolve(p);
-    if (r.error) return r.error;
-    if (!r.parentIsDir) return errPathNotFound;
+    internal::Resolved r;
+    if (DosError e = resolveNewName(winPath, r)) return e;
     // The directory as the host spells it, the new name exactly as given.
-    const std::size_t slash = r.host.find_last_of('/');
-    const std::string host = r.host.substr(0, slash + 1) + win1250ToUtf8(p.parts.back());
+    const std::string name = win1250ToUtf8(internal::parsePath(winPath).parts.back());
+    const std::string host = internal::joinHost(internal::hostDirOf(r.host), name);
+    internal::DirectoryChange change(internal::hostDirOf(r.host), r.dirKnown ? &r.dirSt : nullptr);
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     // linkat never replaces: an entry of that name, a link too, makes it fail.
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) != 0)
         return dosErrorFromErrno(errno);
+    change.made({}, name, DT_REG);
     return errNone;
 }
 
