@@ -92,7 +92,9 @@ TEST_P(Conventions, AMissingFileIsNamedAndTheOthersAreStillDone) {
     EXPECT_EQ(r.rc, tool::kExitFileError);
     EXPECT_NE(r.err.find(missing + ": Nie odnaleziono zbioru (błąd 2)"), std::string::npos)
         << r.err;
-    if (c.takesSeveral) EXPECT_FALSE(r.out.empty()) << "the good file was not done";
+    if (c.takesSeveral) {
+        EXPECT_FALSE(r.out.empty()) << "the good file was not done";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, Conventions, ::testing::ValuesIn(kCommands),
