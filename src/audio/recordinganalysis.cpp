@@ -52,9 +52,9 @@ RecordingAnalysis AnalyseRecording(const std::string& winPath, double silenceThr
             CheckStreamResult(streamresult::kUnsupportedStream);
     }
 
-    Meter meter(ebur128_init(static_cast<unsigned>(channels), f.samplesPerSec,
-                             EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK |
-                                 EBUR128_MODE_TRUE_PEAK));
+    Meter meter(ebur128_init(
+        static_cast<unsigned>(channels), f.samplesPerSec,
+        EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK));
     if (!meter) CheckStreamResult(streamresult::kUnsupportedStream);
 
     RecordingAnalysis result;
@@ -63,8 +63,8 @@ RecordingAnalysis AnalyseRecording(const std::string& winPath, double silenceThr
     MillisecondPeaks peaks(f.samplesPerSec, f.channels);
 
     std::vector<uint8_t> buffer(kBlockFrames * f.blockAlign);
-    std::vector<int16_t> shorts;   // 8-bit audio for the meter
-    std::vector<int32_t> ints;     // 24-bit audio for the meter
+    std::vector<int16_t> shorts;  // 8-bit audio for the meter
+    std::vector<int32_t> ints;    // 24-bit audio for the meter
     for (;;) {
         const uint32_t got = reader.Read(buffer.data(), static_cast<uint32_t>(buffer.size()));
         if (got == 0) break;

@@ -56,8 +56,8 @@ Verdict judge(sqlite3* db) {
 
 sqlite3* openFile(const std::string& path, bool create) {
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
-                      SQLITE_OPEN_FULLMUTEX;
+    const int flags =
+        SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
@@ -88,10 +88,11 @@ std::string moveAside(const std::string& path) {
 bool prepare(sqlite3* db, bool isNew) {
     // WAL lets a search read while a batch writes; a lost last row after a power cut costs
     // only its analysis again.
-    if (!exec(db, "PRAGMA journal_mode=WAL") || !exec(db, "PRAGMA synchronous=NORMAL")) return false;
+    if (!exec(db, "PRAGMA journal_mode=WAL") || !exec(db, "PRAGMA synchronous=NORMAL"))
+        return false;
     if (isNew && !exec(db, "PRAGMA application_id=" + std::to_string(kApplicationId))) return false;
-    return exec(db,
-                "CREATE TABLE IF NOT EXISTS parts (name TEXT PRIMARY KEY, version INTEGER NOT NULL)");
+    return exec(
+        db, "CREATE TABLE IF NOT EXISTS parts (name TEXT PRIMARY KEY, version INTEGER NOT NULL)");
 }
 
 }  // namespace
@@ -131,7 +132,8 @@ std::unique_ptr<IndexDatabase> IndexDatabase::Open(const std::string& path, Mode
         sqlite3_close(db);
         if (mode == Mode::ExistingOnly) return fail(path + ": to nie jest indeks programu");
         const std::string aside = moveAside(path);
-        if (aside.empty()) return fail(path + ": obcy albo uszkodzony indeks, nie można go odłożyć");
+        if (aside.empty())
+            return fail(path + ": obcy albo uszkodzony indeks, nie można go odłożyć");
         if (notice)
             *notice = "indeks " + path + " był uszkodzony albo obcy: odłożony jako " + aside +
                       ", zrobiony od nowa";

@@ -16,6 +16,7 @@
 #include "services/texthelpers.h"
 #include "tool/batch.h"
 #include "tool/commands.h"
+#include "tool/loudness.h"
 #include "tool/toolcommon.h"
 
 namespace tool::internal {
@@ -37,8 +38,9 @@ enum class Kind {
     ForeignJournal,
     Orphan,
     BadName,
+    Loudness,
 };
-constexpr std::size_t kKindCount = 11;
+constexpr std::size_t kKindCount = 12;
 
 // Identifier (JSON) and Polish name (summary) of each kind, in the order of the summary.
 constexpr std::array<std::pair<const char*, const char*>, kKindCount> kKinds = {{
@@ -53,6 +55,7 @@ constexpr std::array<std::pair<const char*, const char*>, kKindCount> kKinds = {
     {"foreign-journal", "obce dzienniki zapisu (nietknięte)"},
     {"orphan", "zbiory .DAT/.OBW bez nagrania"},
     {"bad-name", "nazwy, których katalog nie pokaże"},
+    {"loudness", "poza oknem głośności"},
 }};
 
 struct Finding {
@@ -259,6 +262,10 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         if (e.recording) ++recordings;
     }
     std::vector<Finding> findings;
+    // Loudness outside the station's window, for recordings analyse has a fresh result of.
+    const LoudnessWindow window = readLoudnessWindow(err);
+    ToolIndex index = openToolIndex(library::IndexDatabase::Mode::ExistingOnly, err, false);
+    std::map<std::string, std::string> loudnessJson;  // file: its figures as JSON members
     // The recordings of one directory come one after another: its names are read once, and
     // every lookup of a sidecar or an envelope (without regard to case) is answered from them.
     platform::DirectoryListing listing;
@@ -280,6 +287,14 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             }
             for (const d::HealthFinding& h : d::CheckRecordingHealth(winPath))
                 found.push_back(describe(e.path, h));
+            if (const auto a = freshAnalysis(index.store.get(), e.path, winPath)) {
+                const std::string why = outsideWindow(*a, window);
+                if (!why.empty()) {
+                    found.push_back({e.path, Kind::Loudness, why});
+                    loudnessJson[e.path] = ",\"integratedLufs\":" + figureJson(a->IntegratedLufs) +
+                                           ",\"truePeakDbtp\":" + figureJson(a->TruePeakDbtp);
+                }
+            }
         }
         ItemResult r;
         for (const Finding& f : found) {
@@ -303,7 +318,8 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             const Finding& f = findings[i];
             out << (i ? "," : "") << "\n{\"file\":" << jsonString(f.file) << ",\"kind\":\""
                 << kKinds[static_cast<std::size_t>(f.kind)].first
-                << "\",\"message\":" << jsonString(f.message) << "}";
+                << "\",\"message\":" << jsonString(f.message)
+                << (f.kind == Kind::Loudness ? loudnessJson[f.file] : std::string()) << "}";
         }
         out << "],\n\"summary\":{\"recordings\":" << recordings
             << ",\"findings\":" << findings.size() << ",\"kinds\":{";

@@ -20,7 +20,8 @@ constexpr double kPi = 3.14159265358979323846;
 audiotest::SampleFn sine(double peakDbfs, uint32_t rate) {
     const double amplitude = 32768.0 * std::pow(10.0, peakDbfs / 20.0);
     return [amplitude, rate](uint32_t frame, int) {
-        return static_cast<int16_t>(std::lround(amplitude * std::sin(2 * kPi * 1000.0 * frame / rate)));
+        return static_cast<int16_t>(
+            std::lround(amplitude * std::sin(2 * kPi * 1000.0 * frame / rate)));
     };
 }
 
@@ -37,8 +38,8 @@ class LoudnessReference : public audiotest::AudioTest,
 TEST_P(LoudnessReference, TwentySecondsOfSineMeasureAsTheReferenceSays) {
     const ReferenceCase& c = GetParam();
     const uint32_t rate = 48000;
-    const std::string path =
-        makeWave("sine.wav", WaveSpec{c.channels, rate, 16, 20 * rate}, nullptr, sine(c.sineDbfs, rate));
+    const std::string path = makeWave("sine.wav", WaveSpec{c.channels, rate, 16, 20 * rate},
+                                      nullptr, sine(c.sineDbfs, rate));
     const audio::RecordingAnalysis a = audio::AnalyseRecording(path);
     EXPECT_NEAR(a.Loudness.IntegratedLufs, c.lufs, 0.1);
     EXPECT_NEAR(a.Loudness.RangeLu, 0.0, 0.1);  // a steady tone has no range
@@ -47,14 +48,29 @@ TEST_P(LoudnessReference, TwentySecondsOfSineMeasureAsTheReferenceSays) {
     EXPECT_NEAR(a.Loudness.TruePeakDbtp, c.sineDbfs, 0.1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sine1kHz, LoudnessReference,
-    ::testing::Values(ReferenceCase{"StereoMinus23", 2, -23.0, -23.0},
-                      ReferenceCase{"StereoMinus33", 2, -33.0, -33.0},
-                      ReferenceCase{"MonoMinus23IsOneChannel", 1, -23.0, -26.0}),
-    [](const ::testing::TestParamInfo<ReferenceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sine1kHz, LoudnessReference,
+                         ::testing::Values(ReferenceCase{"StereoMinus23", 2, -23.0, -23.0},
+                                           ReferenceCase{"StereoMinus33", 2, -33.0, -33.0},
+                                           ReferenceCase{"MonoMinus23IsOneChannel", 1, -23.0,
+                                                         -26.0}),
+                         [](const ::testing::TestParamInfo<ReferenceCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 class RecordingAnalysisTest : public audiotest::AudioTest {};
+
+TEST_F(RecordingAnalysisTest, TruePeakSeesThePeakBetweenTheSamples) {
+    // A quarter of the rate, 45 degrees off: every sample lies at 0.707 of the peak, -3 dB.
+    const double amplitude = 32768.0 * std::pow(10.0, -1.0 / 20.0);
+    const std::string path = makeWave("quarter.wav", WaveSpec{1, 48000, 16, 3 * 48000}, nullptr,
+                                      [amplitude](uint32_t frame, int) {
+                                          return static_cast<int16_t>(std::lround(
+                                              amplitude * std::sin(kPi / 2 * frame + kPi / 4)));
+                                      });
+    const audio::RecordingAnalysis a = audio::AnalyseRecording(path);
+    EXPECT_NEAR(a.Loudness.SamplePeakDbfs, -4.0, 0.05);
+    EXPECT_NEAR(a.Loudness.TruePeakDbtp, -1.0, 0.2);
+}
 
 // Silence, a tone, a short click in the silence after it, silence.
 audiotest::SampleFn toneWithSilences(uint32_t rate) {

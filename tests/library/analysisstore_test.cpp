@@ -106,7 +106,8 @@ TEST_F(IndexTest, RowsOutliveTheConnectionAndAreSeenByASecondOne) {
     EXPECT_TRUE(store.Fresh("/srv/a.wav", sample().Recording));
     // The database runs in WAL.
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(again->Handle(), "PRAGMA journal_mode", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(again->Handle(), "PRAGMA journal_mode", -1, &st, nullptr),
+              SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), "wal");
     sqlite3_finalize(st);
@@ -134,7 +135,8 @@ TEST_P(DamagedIndex, IsMovedAsideWithOneNoticeAndMadeAgain) {
     std::string notice;
     auto db = open(&notice);
     ASSERT_TRUE(db);
-    EXPECT_NE(notice.find("odłożony jako " + indexPath() + ".damaged-"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("odłożony jako " + indexPath() + ".damaged-"), std::string::npos)
+        << notice;
     EXPECT_EQ(damagedCopies(), 1);
     AnalysisStore store(*db);
     ASSERT_TRUE(store.Put("/srv/a.wav", sample()));
@@ -149,11 +151,12 @@ TEST_P(DamagedIndex, IsMovedAsideWithOneNoticeAndMadeAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Index, DamagedIndex,
-    ::testing::Values(
-        DamageCase{"Garbage", nullptr, "this is no database at all, only text\n"},
-        DamageCase{"CutShortHeader", nullptr, "SQLite format 3\0\x10\0"},
-        DamageCase{"AnotherProgramsDatabase", "CREATE TABLE songs(id INTEGER, title TEXT)", nullptr},
-        DamageCase{"AnotherApplicationId", "PRAGMA application_id=42; CREATE TABLE t(x)", nullptr}),
+    ::testing::Values(DamageCase{"Garbage", nullptr, "this is no database at all, only text\n"},
+                      DamageCase{"CutShortHeader", nullptr, "SQLite format 3\0\x10\0"},
+                      DamageCase{"AnotherProgramsDatabase",
+                                 "CREATE TABLE songs(id INTEGER, title TEXT)", nullptr},
+                      DamageCase{"AnotherApplicationId",
+                                 "PRAGMA application_id=42; CREATE TABLE t(x)", nullptr}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(IndexTest, OnlyLookingNeverMakesTheFile) {
@@ -215,12 +218,12 @@ TEST_P(IndexPlace, ComesFromTheEnvironment) {
 
 INSTANTIATE_TEST_SUITE_P(
     Environment, IndexPlace,
-    ::testing::Values(
-        PlaceCase{"Override", "/var/lib/x.sqlite", "/c", "/h", "/var/lib/x.sqlite"},
-        PlaceCase{"XdgCache", nullptr, "/c", "/h", "/c/sonvera/index.sqlite"},
-        PlaceCase{"RelativeXdgCacheIsIgnored", nullptr, "rel", "/h", "/h/.cache/sonvera/index.sqlite"},
-        PlaceCase{"Home", nullptr, nullptr, "/h", "/h/.cache/sonvera/index.sqlite"},
-        PlaceCase{"Nowhere", nullptr, nullptr, nullptr, ""}),
+    ::testing::Values(PlaceCase{"Override", "/var/lib/x.sqlite", "/c", "/h", "/var/lib/x.sqlite"},
+                      PlaceCase{"XdgCache", nullptr, "/c", "/h", "/c/sonvera/index.sqlite"},
+                      PlaceCase{"RelativeXdgCacheIsIgnored", nullptr, "rel", "/h",
+                                "/h/.cache/sonvera/index.sqlite"},
+                      PlaceCase{"Home", nullptr, nullptr, "/h", "/h/.cache/sonvera/index.sqlite"},
+                      PlaceCase{"Nowhere", nullptr, nullptr, nullptr, ""}),
     [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

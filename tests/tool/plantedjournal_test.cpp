@@ -296,7 +296,9 @@ TEST_P(PlantedJournals, NoReaderOrWriterActsOnItOrRemovesIt) {
         } else {
             const Result r = run({what, take});
             EXPECT_EQ(r.rc, 0) << r.err;
-            if (what == "show") EXPECT_NE(r.out.find("Tyt=Raz\n"), std::string::npos) << r.out;
+            if (what == "show") {
+                EXPECT_NE(r.out.find("Tyt=Raz\n"), std::string::npos) << r.out;
+            }
         }
         EXPECT_EQ(snapshot(), before);
     }

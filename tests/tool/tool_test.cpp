@@ -409,7 +409,9 @@ TEST_F(Tool, SetRefusesACueTimeThatWouldNotReadBackAsGiven) {
         SCOPED_TRACE(c.assignment);
         const Result r = run({"set", file, c.assignment});
         EXPECT_EQ(r.rc, c.rc) << r.err;
-        if (c.rc != 0) EXPECT_NE(r.err.find("odległość od końca"), std::string::npos) << r.err;
+        if (c.rc != 0) {
+            EXPECT_NE(r.err.find("odległość od końca"), std::string::npos) << r.err;
+        }
         EXPECT_EQ(valueOf(run({"show", file}).out, "OutMs"), c.shownOutMs);
     }
     // A fade-in before the new start would be moved to it.
