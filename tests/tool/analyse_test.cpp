@@ -45,7 +45,7 @@ protected:
             const std::string n = e.path().filename().string();
             if (n.size() == p.stem().string().size() + 4 && n.rfind(p.stem().string(), 0) == 0 &&
                 (n.substr(n.size() - 4) == ".OBW" || n.substr(n.size() - 4) == ".obw"))
-                return drive.readFile(e.path().filename().string());
+                return drive.readFile(fs::relative(e.path(), drive.root()).string());
         }
         return {};
     }
@@ -267,6 +267,41 @@ TEST_F(Analyse, AnUnreadableRecordingFailsAloneAndADamagedIndexIsMadeAgain) {
     EXPECT_EQ(r.out.find(bad), std::string::npos);
     // The index made again keeps the result: show has it.
     EXPECT_NE(run({"show", good}).out.find("Lufs=-23.0"), std::string::npos);
+}
+
+TEST_F(Analyse, RecursiveOrderAndAnEnvelopeNameTwoRecordingsShare) {
+    if (std::system("lame --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "lame is not installed";
+    const std::string wav = make("lib/a.wav", "synth 2 sine 1000 vol -23dB");
+    const std::string source = make("src.wav", "synth 3 sine 500 vol -10dB");
+    const std::string mp3 = host("lib/a.mp3");
+    ASSERT_EQ(std::system(("lame --quiet '" + source + "' '" + mp3 + "'").c_str()), 0);
+    const std::string sub = make("lib/sub/c.wav", "synth 1 sine 1000 vol -30dB");
+    const Result r = run({"analyse", "--recursive", host("lib")});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    // The directory's recordings by name, then its sub-directories.
+    const std::size_t atMp3 = r.out.find("  " + mp3 + "\n"), atWav = r.out.find("  " + wav + "\n"),
+                      atSub = r.out.find("  " + sub + "\n");
+    ASSERT_NE(atMp3, std::string::npos) << r.out;
+    ASSERT_NE(atWav, std::string::npos) << r.out;
+    ASSERT_NE(atSub, std::string::npos) << r.out;
+    EXPECT_LT(atMp3, atWav);
+    EXPECT_LT(atWav, atSub);
+    // a.mp3 comes first and makes a.OBW; a.wav is measured but leaves the envelope alone.
+    const std::string shared = envelopeOf(wav);
+    removeEnvelope(wav);
+    ASSERT_EQ(run({"envelope", "make", mp3}).rc, 0);
+    EXPECT_EQ(envelopeOf(mp3), shared);
+}
+
+TEST_F(Analyse, WithoutAPlaceForTheIndexItMeasuresAndSaysNothingIsKept) {
+    const std::string a = make("a.wav", "synth 1 sine 1000 vol -23dB");
+    put("plik", "a file where the index's directory should be");
+    setenv("SONVERA_INDEX", host("plik/index.sqlite").c_str(), 1);
+    const Result r = run({"analyse", a});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_NEAR(lufsOf(r.out), -23.0, 0.1) << r.out;
+    EXPECT_NE(r.err.find("wyniki nie zostaną zapamiętane"), std::string::npos) << r.err;
+    EXPECT_EQ(run({"show", a}).out.find("Lufs="), std::string::npos);
 }
 
 TEST_F(Analyse, WrongCallsAreUsageErrors) {
