@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "audio/audiofilereader.h"
@@ -31,6 +32,11 @@ struct ReferenceCase {
     double sineDbfs;
     double lufs;  // what the reference says it measures
 };
+
+// Parameters print as their case name, so a failing line reads the same on every run.
+void PrintTo(const ReferenceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LoudnessReference : public audiotest::AudioTest,
                           public ::testing::WithParamInterface<ReferenceCase> {};
@@ -86,6 +92,11 @@ struct FormatCase {
     const char* name;
     WaveSpec wave;
 };
+
+// Parameters print as their case name, so a failing line reads the same on every run.
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AnalysisFormats : public audiotest::AudioTest,
                         public ::testing::WithParamInterface<FormatCase> {};

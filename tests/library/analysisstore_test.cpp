@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "tempdrive.h"
@@ -119,6 +120,11 @@ struct DamageCase {
     const char* bytes;  // the file's bytes
 };
 
+// Parameters print as their case name, so a failing line reads the same on every run.
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DamagedIndex : public IndexTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedIndex, IsMovedAsideWithOneNoticeAndMadeAgain) {
@@ -192,6 +198,11 @@ struct PlaceCase {
     const char* home;
     const char* expected;
 };
+
+// Parameters print as their case name, so a failing line reads the same on every run.
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IndexPlace : public ::testing::TestWithParam<PlaceCase> {};
 

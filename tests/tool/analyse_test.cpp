@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <string>
 
@@ -195,6 +196,11 @@ struct WindowCase {
     const char* right;
 };
 
+// Parameters print as their case name, so a failing line reads the same on every run.
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ScanLoudness : public Analyse, public ::testing::WithParamInterface<WindowCase> {};
 
 TEST_P(ScanLoudness, ReportsRecordingsOutsideTheWindowWithTheirFigures) {
@@ -341,6 +347,11 @@ struct ReferenceFile {
     const char* effects;  // sox effects on a 48 kHz stereo recording
     bool mp3;             // then encoded with lame
 };
+
+// Parameters print as their case name, so a failing line reads the same on every run.
+void PrintTo(const ReferenceFile& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AgreesWithFfmpeg : public Analyse, public ::testing::WithParamInterface<ReferenceFile> {};
 
