@@ -2,11 +2,15 @@
 // the silence bounds exactly as the envelope maker and the silence finder give them.
 #include "audio/recordinganalysis.h"
 
+#include <ebur128.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "audio/audiofilereader.h"
 #include "audiotest.h"
@@ -131,6 +135,85 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"Stereo24At48000", WaveSpec{2, 48000, 24, 4 * 48000}},
                       FormatCase{"Mono8At11025", WaveSpec{1, 11025, 8, 4 * 11025}}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
+// The true peak libebur128 gives when it oversamples every sample of the file.
+double wholeFileTruePeakDb(const std::filesystem::path& host) {
+    int channels = 0, rate = 0;
+    const std::vector<int16_t> pcm = audiotest::decode16(host, &channels, &rate);
+    ebur128_state* st = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned>(rate),
+                                     EBUR128_MODE_TRUE_PEAK);
+    ebur128_add_frames_short(st, pcm.data(), pcm.size() / static_cast<std::size_t>(channels));
+    double peak = 0.0;
+    for (int c = 0; c < channels; ++c) {
+        double v = 0.0;
+        ebur128_true_peak(st, static_cast<unsigned>(c), &v);
+        peak = std::max(peak, v);
+    }
+    ebur128_destroy(&st);
+    return audio::AmplitudeDb(peak);
+}
+
+struct PeakCase {
+    const char* name;
+    WaveSpec wave;
+    audiotest::SampleFn sample;
+};
+
+void PrintTo(const PeakCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Quiet talk in bursts, with a loud stretch of a quarter-rate tone (its peaks between the
+// samples) at and a click near the end.
+int16_t talkWithLatePeak(uint32_t frame, int channel) {
+    const uint32_t rate = 44100;
+    const double t = static_cast<double>(frame) / rate;
+    if (t >= 7.3 && t < 7.31)
+        return static_cast<int16_t>(28000 * std::sin(kPi / 2 * frame + kPi / 4));
+    if (frame == 8 * rate + 17) return channel ? -20000 : 0;
+    const double burst = std::fmod(t, 0.5) < 0.3 ? 1.0 : 0.05;
+    return static_cast<int16_t>(
+        burst * 3000 *
+        (std::sin(2 * kPi * 180 * t) + 0.5 * std::sin(2 * kPi * 2300 * t + channel)));
+}
+
+// Loud at the start, then ever quieter, then a peak that is only a little higher.
+int16_t fadingWithSecondPeak(uint32_t frame, int) {
+    const double t = frame / 48000.0;
+    const double level = t < 1 ? 20000 : t < 5 ? 20000 * std::pow(10.0, -(t - 1) / 2) : 21000;
+    return static_cast<int16_t>(level * std::sin(2 * kPi * 11000 * t + 0.3));
+}
+
+// A quarter-rate tone whose level steps at the edges of the stretches the gate weighs (4096
+// frames): the ringing at a step is the highest value, and it needs the samples on both sides.
+audiotest::SampleFn steps(std::vector<double> levels) {
+    return [levels](uint32_t frame, int) {
+        const double level = levels[std::min<std::size_t>(frame / 4096, levels.size() - 1)];
+        return static_cast<int16_t>(std::lround(level * std::sin(kPi / 2 * frame + kPi / 4)));
+    };
+}
+
+class TruePeakGating : public audiotest::AudioTest,
+                       public ::testing::WithParamInterface<PeakCase> {};
+
+TEST_P(TruePeakGating, LeavesOutOnlyWhatCannotRaiseThePeak) {
+    const PeakCase& c = GetParam();
+    const std::string path = makeWave("peaks.wav", c.wave, nullptr, c.sample);
+    const audio::RecordingAnalysis a = audio::AnalyseRecording(path);
+    EXPECT_NEAR(a.Loudness.TruePeakDbtp, wholeFileTruePeakDb(hostFile("peaks.wav")), 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, TruePeakGating,
+    ::testing::Values(
+        PeakCase{"TalkWithALatePeak", WaveSpec{2, 44100, 16, 9 * 44100}, talkWithLatePeak},
+        PeakCase{"FadingThenASecondPeak", WaveSpec{1, 48000, 16, 6 * 48000}, fadingWithSecondPeak},
+        PeakCase{"StepUpWhereAStretchStarts", WaveSpec{1, 44100, 16, 4 * 4096},
+                 steps({8000, 2000, 12000, 12000})},
+        PeakCase{"StepDownWhereAStretchEnds", WaveSpec{1, 44100, 16, 5 * 4096},
+                 steps({8000, 2000, 12000, 12000, 1000})},
+        PeakCase{"ShortFileUnderOneStretch", WaveSpec{2, 44100, 16, 1000}, talkWithLatePeak}),
+    [](const ::testing::TestParamInfo<PeakCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RecordingAnalysisTest, SilenceHasNoLoudnessAndNoSound) {
     const std::string path = makeWave("quiet.wav", WaveSpec{2, 44100, 16, 44100}, nullptr,
