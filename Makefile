@@ -9,7 +9,7 @@ PREFIX ?= /usr/local
 
 DEB_PACKAGES = cmake g++ ninja-build pkg-config qt6-base-dev libsndfile1-dev portaudio19-dev \
   libsamplerate0-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core \
-  fonts-liberation2 sox lame clang libclang-rt-14-dev \
+  fonts-liberation2 sox lame clang libclang-rt-14-dev libebur128-dev libsqlite3-dev libmpg123-dev ffmpeg \
   desktop-file-utils
 
 .PHONY: all deps configure build programs test run demo bench install clean

@@ -16,6 +16,8 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
          const ToolOptions& options);
 int trim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
          const ToolOptions& options);
+int analyse(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+            const ToolOptions& options);
 int importTags(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                const ToolOptions& options);
 

@@ -17,6 +17,7 @@
 #include "services/texthelpers.h"
 #include "tool/batch.h"
 #include "tool/commands.h"
+#include "tool/loudness.h"
 #include "tool/toolcommon.h"
 #include "tool/usage.h"
 
@@ -39,8 +40,9 @@ enum class Kind {
     ForeignJournal,
     Orphan,
     BadName,
+    Loudness,
 };
-constexpr std::size_t kKindCount = 11;
+constexpr std::size_t kKindCount = 12;
 
 // Identifier (JSON) and Polish name (summary) of each kind, in the order of the summary.
 constexpr std::array<std::pair<const char*, const char*>, kKindCount> kKinds = {{
@@ -55,12 +57,14 @@ constexpr std::array<std::pair<const char*, const char*>, kKindCount> kKinds = {
     {"foreign-journal", "obce dzienniki zapisu (nietknięte)"},
     {"orphan", "zbiory .DAT/.OBW bez nagrania"},
     {"bad-name", "nazwy, których katalog nie pokaże"},
+    {"loudness", "poza oknem głośności"},
 }};
 
 struct Finding {
     std::string file;  // host path
     Kind kind;
     std::string message;  // UTF-8
+    std::string jsonMembers = {};  // further members of its JSON object (",\"name\":value")
 };
 
 // One entry of the walk: a recording to check, or a finding already known from its name.
@@ -256,6 +260,8 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     // Each recording's findings in its own slot: the checks run on every core, and the
     // findings are put together in the order of the walk afterwards.
     std::vector<std::vector<Finding>> foundPer(entries.size());
+    const LoudnessWindow window = readLoudnessWindow(err);
+    ToolIndex index = openToolIndex(library::IndexDatabase::Mode::ExistingOnly, err, false);
     auto work = [&](std::size_t i) {
         const Entry& e = entries[i];
         std::vector<Finding> found;
@@ -268,6 +274,16 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             const std::string& winPath = e.winPath;
             for (const d::HealthFinding& h : d::CheckRecordingHealth(winPath))
                 found.push_back(describe(e.path, h));
+            // Loudness outside the station's window, for recordings analyse has a fresh
+            // result of.
+            if (const auto a = freshAnalysis(index.store.get(), e.path, winPath)) {
+                const std::string why = outsideWindow(*a, window);
+                if (!why.empty()) {
+                    found.push_back({e.path, Kind::Loudness, why,
+                                     ",\"integratedLufs\":" + figureJson(a->IntegratedLufs) +
+                                         ",\"truePeakDbtp\":" + figureJson(a->TruePeakDbtp)});
+                }
+            }
         }
         ItemResult r;
         for (const Finding& f : found) {
@@ -293,7 +309,7 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             const Finding& f = findings[i];
             out << (i ? "," : "") << "\n{\"file\":" << jsonString(f.file) << ",\"kind\":\""
                 << kKinds[static_cast<std::size_t>(f.kind)].first
-                << "\",\"message\":" << jsonString(f.message) << "}";
+                << "\",\"message\":" << jsonString(f.message) << f.jsonMembers << "}";
         }
         out << "],\n\"summary\":{\"recordings\":" << recordings
             << ",\"findings\":" << findings.size() << ",\"kinds\":{";

@@ -24,6 +24,7 @@
 #include "services/texthelpers.h"
 #include "tool/batch.h"
 #include "tool/commands.h"
+#include "tool/loudness.h"
 #include "tool/toolcommon.h"
 #include "tool/usage.h"
 
@@ -45,6 +46,7 @@ const char* const kUsage =
     "  sonvera-tool scan KATALOG... [--json] [--recursive]\n"
     "  sonvera-tool trim ZBIÓR... [--threshold DB] [--apply]\n"
     "  sonvera-tool import ZBIÓR... [--overwrite]\n"
+    "  sonvera-tool analyse ZBIÓR|KATALOG... [--recursive] [--force] [--json]\n"
     "  sonvera-tool help POLECENIE | POLECENIE --help   opis polecenia i jego opcji\n"
     "  sonvera-tool --help | --version\n"
     "ZBIÓR to ścieżka systemu (UTF-8); program widzi ją przez mapę dysków,\n"
@@ -110,6 +112,16 @@ constexpr FieldHelp kTimeHelp[] = {
 
 std::string helpText() {
     std::string text = kUsage;
+    text +=
+        "\nanalyse mierzy głośność według EBU R128 (I w LUFS, LRA w LU, szczyt\n"
+        "rzeczywisty TP w dBTP, szczyt próbek w dBFS) i ciszę na początku i końcu;\n"
+        "wyniki zostają w indeksie stacji roboczej ($SONVERA_INDEX, domyślnie\n"
+        "~/.cache/sonvera/index.sqlite), a nagranie jest mierzone znów dopiero po\n"
+        "zmianie (albo z --force). Brakującą lub nieaktualną obwiednię .OBW zapisuje\n"
+        "jak envelope make; nagrania i opisu .DAT nie zmienia. show pokazuje potem\n"
+        "Lufs, Lra i TruePeak, a scan nagrania poza oknem głośności (-23 ±2 LUFS,\n"
+        "TP najwyżej -1 dBTP; SONVERA.INI, sekcja [Glosnosc]: Cel, Tolerancja,\n"
+        "MaxTruePeak).\n";
     text += "\nPola opisu (nazwa=wartość, wielkość liter w nazwie bez znaczenia):\n";
     for (const FieldHelp& f : kFieldHelp)
         text += std::string("  ") + f.name + "  " + f.meaning + "\n";
@@ -209,6 +221,16 @@ int showOne(const std::string& file, bool json, bool named, std::ostream& out, s
         {"BlockAlign", std::to_string(s.BlockAlign)},
         {"DataBytes", std::to_string(s.DataBytes)},
     };
+    // The loudness of analyse, while the recording is as it was analysed.
+    {
+        ToolIndex index = openToolIndex(library::IndexDatabase::Mode::ExistingOnly, err, false);
+        if (const auto a = freshAnalysis(index.store.get(), file, *winPath)) {
+            auto figure = [json](double v) { return json ? figureJson(v) : figureText(v); };
+            numbers.emplace_back("Lufs", figure(a->IntegratedLufs));
+            numbers.emplace_back("Lra", figure(a->RangeLu));
+            numbers.emplace_back("TruePeak", figure(a->TruePeakDbtp));
+        }
+    }
     const std::string title = mazoviaToUtf8(s.Title);
     std::vector<std::pair<std::string, std::string>> times;
     for (std::size_t i = 0; i < d::kCueTimeCount; ++i) {
@@ -656,6 +678,7 @@ int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (command == "scan") return scan(args, out, err, options);
     if (command == "trim") return trim(args, out, err, options);
     if (command == "import") return importTags(args, out, err, options);
+    if (command == "analyse") return analyse(args, out, err, options);
     if (command == "show") return show(args, out, err, options);
     if (command == "set") return set(args, out, err);
     if (command == "check") return check(args, out, err, options);

@@ -11,6 +11,8 @@
 //   sonvera-tool scan DIR... [--json] [--recursive]   a health report of a library
 //   sonvera-tool trim FILE... [--threshold DB] [--apply]   new start/end from the silences
 //   sonvera-tool import FILE... [--overwrite]  description fields from other programs' tags
+//   sonvera-tool analyse FILE|DIR... [--recursive] [--force] [--json]
+//                                          loudness, true peak and silences, kept in the index
 //
 // FILE is a host path (UTF-8). It is made absolute and turned into the Windows path the
 // program would see through the platform's drive map (C: is "/" unless configured), so

@@ -45,6 +45,13 @@ const std::vector<CommandInfo>& table() {
          {{"--threshold", "DB", "próg ciszy w dBFS (domyślnie -45)"},
           {"--apply", nullptr, "zapisuje je w opisie"}},
          Operands::Files},
+        {"analyse", "analyse ZBIÓR|KATALOG... [--recursive] [--force] [--json]",
+         "Głośność EBU R128 (LUFS, LRA, szczyt rzeczywisty), szczyt próbek i granice ciszy; "
+         "brakujące obwiednie .OBW. Nagrań ani opisów nie zmienia.",
+         {{"--recursive", nullptr, "także podkatalogi"},
+          {"--force", nullptr, "mierzy od nowa także to, co indeks już ma"},
+          {"--json", nullptr, "jedna tablica JSON"}},
+         Operands::FilesOrDirs},
         {"import", "import ZBIÓR... [--overwrite]",
          "Puste pola opisu z tagów ID3 i pozycji INFO innych programów.",
          {{"--overwrite", nullptr, "także pola już wypełnione"}}, Operands::Files},

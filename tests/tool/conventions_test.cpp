@@ -41,6 +41,7 @@ const Command kCommands[] = {
     {"Scan", {"scan"}, "scan KATALOG", {}, true},
     {"Trim", {"trim"}, "trim ZBIÓR", {}, true},
     {"Import", {"import"}, "import ZBIÓR", {}, true},
+    {"Analyse", {"analyse"}, "analyse ZBIÓR", {}, true},
 };
 
 class Conventions : public tooltest::ToolTest, public ::testing::WithParamInterface<Command> {
@@ -120,7 +121,10 @@ TEST_F(Json, IsOneDocumentForOneFileAndForSeveral) {
     const std::string a = put("a.wav", CanonicalWave(Audio(4000)));
     const std::string b = put("b.wav", CanonicalWave(Audio(8000)));
     const std::string scratch = drive.root().string() + ".json";
-    for (const std::string command : {"show", "scan"}) {
+    // analyse keeps its results in an index of its own here, not in the user's cache.
+    const std::string index = drive.root().string() + ".index.sqlite";
+    setenv("SONVERA_INDEX", index.c_str(), 1);
+    for (const std::string command : {"show", "scan", "analyse"}) {
         SCOPED_TRACE(command);
         const Result one = run({command, "--json", a});
         EXPECT_TRUE(parsesAsJson(scratch, one.out)) << one.out;
@@ -130,6 +134,8 @@ TEST_F(Json, IsOneDocumentForOneFileAndForSeveral) {
         EXPECT_NE(two.out.find("\"file\":\"" + b + "\""), std::string::npos) << two.out;
     }
     std::remove(scratch.c_str());
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((index + suffix).c_str());
+    unsetenv("SONVERA_INDEX");
 }
 
 TEST_F(ExitCodes, FollowOneTableForEveryCommand) {

@@ -1,0 +1,113 @@
+// The analysis rows of the index.
+#include "library/analysisstore.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+namespace library {
+
+namespace {
+
+constexpr int kAnalysisVersion = 1;
+
+void bindFigure(sqlite3_stmt* st, int index, double v) {
+    if (std::isfinite(v)) {
+        sqlite3_bind_double(st, index, v);
+    } else {
+        sqlite3_bind_null(st, index);  // silence: -infinity
+    }
+}
+
+double figureAt(sqlite3_stmt* st, int column) {
+    if (sqlite3_column_type(st, column) == SQLITE_NULL)
+        return -std::numeric_limits<double>::infinity();
+    return sqlite3_column_double(st, column);
+}
+
+// Finalises the statement at the end of its scope.
+struct Statement {
+    sqlite3_stmt* st = nullptr;
+    ~Statement() { sqlite3_finalize(st); }
+};
+
+}  // namespace
+
+std::string RecordingKey(const std::string& hostPath) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(hostPath, ec);
+    return (ec ? std::filesystem::path(hostPath) : absolute).lexically_normal().string();
+}
+
+AnalysisStore::AnalysisStore(IndexDatabase& db) : db_(db) {
+    usable_ = db_.EnsurePart("analysis", kAnalysisVersion, "analysis",
+                             "CREATE TABLE analysis ("
+                             " path TEXT PRIMARY KEY,"
+                             " size INTEGER NOT NULL,"
+                             " mtime_ns INTEGER NOT NULL,"
+                             " integrated_lufs REAL,"
+                             " range_lu REAL,"
+                             " true_peak_dbtp REAL,"
+                             " sample_peak_dbfs REAL,"
+                             " sound_start_ms INTEGER NOT NULL,"
+                             " sound_end_ms INTEGER NOT NULL,"
+                             " sound_known INTEGER NOT NULL,"
+                             " analysed_at INTEGER NOT NULL)");
+}
+
+std::optional<StoredAnalysis> AnalysisStore::Fresh(const std::string& hostPath,
+                                                   const platform::FileStamp& stamp) {
+    if (!usable_) return std::nullopt;
+    auto lock = db_.Lock();
+    Statement q;
+    if (sqlite3_prepare_v2(db_.Handle(),
+                           "SELECT size, mtime_ns, integrated_lufs, range_lu, true_peak_dbtp,"
+                           " sample_peak_dbfs, sound_start_ms, sound_end_ms, sound_known"
+                           " FROM analysis WHERE path=?1",
+                           -1, &q.st, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    const std::string key = RecordingKey(hostPath);
+    sqlite3_bind_text(q.st, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(q.st) != SQLITE_ROW) return std::nullopt;
+    StoredAnalysis a;
+    a.Recording.size = sqlite3_column_int64(q.st, 0);
+    a.Recording.mtimeNs = sqlite3_column_int64(q.st, 1);
+    if (!(a.Recording == stamp)) return std::nullopt;
+    a.IntegratedLufs = figureAt(q.st, 2);
+    a.RangeLu = sqlite3_column_type(q.st, 3) == SQLITE_NULL ? 0.0 : sqlite3_column_double(q.st, 3);
+    a.TruePeakDbtp = figureAt(q.st, 4);
+    a.SamplePeakDbfs = figureAt(q.st, 5);
+    a.SoundStartMs = sqlite3_column_int(q.st, 6);
+    a.SoundEndMs = sqlite3_column_int(q.st, 7);
+    a.SoundKnown = sqlite3_column_int(q.st, 8) != 0;
+    return a;
+}
+
+bool AnalysisStore::Put(const std::string& hostPath, const StoredAnalysis& a) {
+    if (!usable_) return false;
+    auto lock = db_.Lock();
+    Statement q;
+    if (sqlite3_prepare_v2(db_.Handle(),
+                           "INSERT OR REPLACE INTO analysis(path, size, mtime_ns, integrated_lufs,"
+                           " range_lu, true_peak_dbtp, sample_peak_dbfs, sound_start_ms,"
+                           " sound_end_ms, sound_known, analysed_at)"
+                           " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, strftime('%s','now'))",
+                           -1, &q.st, nullptr) != SQLITE_OK)
+        return false;
+    const std::string key = RecordingKey(hostPath);
+    sqlite3_bind_text(q.st, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(q.st, 2, a.Recording.size);
+    sqlite3_bind_int64(q.st, 3, a.Recording.mtimeNs);
+    bindFigure(q.st, 4, a.IntegratedLufs);
+    bindFigure(q.st, 5, a.RangeLu);
+    bindFigure(q.st, 6, a.TruePeakDbtp);
+    bindFigure(q.st, 7, a.SamplePeakDbfs);
+    sqlite3_bind_int(q.st, 8, a.SoundStartMs);
+    sqlite3_bind_int(q.st, 9, a.SoundEndMs);
+    sqlite3_bind_int(q.st, 10, a.SoundKnown ? 1 : 0);
+    return sqlite3_step(q.st) == SQLITE_DONE;
+}
+
+}  // namespace library

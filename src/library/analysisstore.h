@@ -1,0 +1,51 @@
+// The analysis part of the index: one row per recording (its host path) with the size and
+// modification time it had when it was analysed, and what the analysis found. A row is
+// fresh only while the recording's size and time are still the same.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "library/indexdatabase.h"
+#include "platform/filesystem.h"
+
+namespace library {
+
+struct StoredAnalysis {
+    platform::FileStamp Recording;  // size and time of the recording analysed
+    // Loudness (-infinity for silence: stored as NULL).
+    double IntegratedLufs = 0.0;
+    double RangeLu = 0.0;
+    double TruePeakDbtp = 0.0;
+    double SamplePeakDbfs = 0.0;
+    // The sound between the silences; -1 when all is silence or not known.
+    int32_t SoundStartMs = -1;
+    int32_t SoundEndMs = -1;
+    // False when the audio was in a format the silence finder does not take.
+    bool SoundKnown = true;
+};
+
+class AnalysisStore {
+public:
+    explicit AnalysisStore(IndexDatabase& db);
+
+    // False when the analysis table could not be made (the store then finds nothing and
+    // keeps nothing).
+    bool Usable() const { return usable_; }
+
+    // The row of hostPath when it was made from the recording as it is now (stamp).
+    std::optional<StoredAnalysis> Fresh(const std::string& hostPath,
+                                        const platform::FileStamp& stamp);
+    // Stores (or replaces) the row of hostPath; false when it could not be written.
+    bool Put(const std::string& hostPath, const StoredAnalysis& a);
+
+private:
+    IndexDatabase& db_;
+    bool usable_ = false;
+};
+
+// The key of a recording: its absolute host path without "." and ".." parts.
+std::string RecordingKey(const std::string& hostPath);
+
+}  // namespace library
