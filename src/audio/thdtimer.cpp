@@ -36,6 +36,14 @@ int niceValueOf(TThreadPriority p) {
     return 0;
 }
 
+class SteadyTimerClock : public TimerClock {
+public:
+    bool WaitFor(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
+                 std::chrono::milliseconds ms, const std::function<bool()>& stop) override {
+        return cv.wait_for(lk, ms, stop);
+    }
+};
+
 }  // namespace
 
 // Everything the worker shares with the timer. It is held by shared pointers from the worker
@@ -52,12 +60,13 @@ struct TimerShared {
     uint64_t handoverDone = 0;  // hand-overs that have run (or been dropped)
     TThreadPriority priority = TThreadPriority::tpNormal;
     pid_t tid = 0;  // the worker's kernel thread id, once it runs
+    std::shared_ptr<TimerClock> clock;  // set before the worker starts, never changed
 };
 
 class TTimerThread {
 public:
-    explicit TTimerThread(TThreadedTimer* owner)
-        : shared_(std::make_shared<TimerShared>()),
+    TTimerThread(TThreadedTimer* owner, std::shared_ptr<TimerClock> clock)
+        : shared_(withClock(std::move(clock))),
           worker_([s = shared_, owner] { execute(s, owner); }) {}
 
     ~TTimerThread() {
@@ -102,6 +111,13 @@ public:
     }
 
 private:
+    static std::shared_ptr<TimerShared> withClock(std::shared_ptr<TimerClock> clock) {
+        auto s = std::make_shared<TimerShared>();
+        s->clock = clock ? std::move(clock) : std::make_shared<SteadyTimerClock>();
+        s->clock->Bind(s->m, s->cv);
+        return s;
+    }
+
     // Linux threads of an ordinary user run under one policy; their nice value is what we
     // can move. Raising it above normal needs privileges the program usually lacks: refused
     // silently, the worker then simply runs at the level it has.
@@ -119,8 +135,8 @@ private:
                 continue;
             }
             // Wait on the stop event for the interval.
-            s->cv.wait_for(lk, std::chrono::milliseconds(s->interval),
-                           [&] { return s->stopSignalled || s->terminated || !s->running; });
+            s->clock->WaitFor(lk, s->cv, std::chrono::milliseconds(s->interval),
+                              [&] { return s->stopSignalled || s->terminated || !s->running; });
             if (s->terminated) break;
             if (s->stopSignalled) {
                 s->stopSignalled = false;
@@ -149,8 +165,8 @@ private:
     std::thread worker_;
 };
 
-TThreadedTimer::TThreadedTimer(QObject* owner)
-    : QObject(owner), thread_(std::make_unique<TTimerThread>(this)) {}
+TThreadedTimer::TThreadedTimer(QObject* owner, std::shared_ptr<TimerClock> clock)
+    : QObject(owner), thread_(std::make_unique<TTimerThread>(this, std::move(clock))) {}
 
 TThreadedTimer::~TThreadedTimer() {
     enabled_ = false;

@@ -5,9 +5,12 @@
 #pragma once
 
 #include <QObject>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace audio {
 
@@ -23,6 +26,20 @@ enum class TThreadPriority {
 
 class TTimerThread;
 
+// The time the worker waits by. The steady clock of the system unless a timer is given
+// another one (tests advance a clock of their own and so check the timer's arithmetic
+// without waiting).
+class TimerClock {
+public:
+    virtual ~TimerClock() = default;
+    // Called once, before the worker waits: the mutex and the condition the worker waits on.
+    virtual void Bind(std::mutex& m, std::condition_variable& cv) { (void)m, (void)cv; }
+    // With lk held (the bound mutex): waits on cv until stop() holds or ms of this clock
+    // have passed. True when stop() held.
+    virtual bool WaitFor(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
+                         std::chrono::milliseconds ms, const std::function<bool()>& stop) = 0;
+};
+
 class TThreadedTimer : public QObject {
     Q_OBJECT
 
@@ -30,8 +47,9 @@ public:
     // The tick handler; sender is the timer.
     using TNotifyEvent = std::function<void(QObject* sender)>;
 
-    // Disabled, interval 1000 ms, worker parked at normal priority.
-    explicit TThreadedTimer(QObject* owner = nullptr);
+    // Disabled, interval 1000 ms, worker parked at normal priority; it waits by clock, the
+    // system's steady clock when none is given.
+    explicit TThreadedTimer(QObject* owner = nullptr, std::shared_ptr<TimerClock> clock = nullptr);
     // Ends the worker, whatever it is doing; never waits for a pending tick to run.
     ~TThreadedTimer() override;
     TThreadedTimer(const TThreadedTimer&) = delete;

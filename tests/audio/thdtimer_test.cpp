@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -34,10 +37,56 @@ TEST(ThreadedTimer, NeverEnabledNeverTicks) {
     EXPECT_EQ(calls, 0);
 }
 
-TEST(ThreadedTimer, TicksEveryIntervalOnTheTimersOwnThread) {
+// A clock the test moves by hand: the worker's waits end when the test says, so the timer's
+// arithmetic is checked without real time.
+class ManualClock : public audio::TimerClock {
+public:
+    void Bind(std::mutex& m, std::condition_variable& cv) override {
+        m_ = &m;
+        cv_ = &cv;
+    }
+    bool WaitFor(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
+                 std::chrono::milliseconds ms, const std::function<bool()>& stop) override {
+        const int64_t deadline = now_ + ms.count();  // now_ is guarded by the bound mutex
+        ++waitsBegun_;
+        waiting_ = true;
+        cv.wait(lk, [&] { return stop() || now_ >= deadline; });
+        waiting_ = false;
+        return stop();
+    }
+    void Advance(int64_t ms) {
+        std::lock_guard<std::mutex> g(*m_);
+        now_ += ms;
+        cv_->notify_all();
+    }
+    // Waits (running the event loop) until the worker has begun a wait after the first
+    // `after` waits, and is in it.
+    bool AwaitWait(int after) {
+        return runEventLoop(2000, [&] {
+            std::lock_guard<std::mutex> g(*m_);
+            return waiting_ && waitsBegun_ > after;
+        });
+    }
+    int WaitsBegun() {
+        std::lock_guard<std::mutex> g(*m_);
+        return waitsBegun_;
+    }
+
+private:
+    std::mutex* m_ = nullptr;
+    std::condition_variable* cv_ = nullptr;
+    int64_t now_ = 0;
+    int waitsBegun_ = 0;
+    bool waiting_ = false;
+};
+
+// One tick for every interval of the clock, and none a millisecond before; each on the
+// timer's own thread.
+TEST(ThreadedTimer, TicksOnceEveryIntervalOfItsClockOnTheTimersOwnThread) {
+    auto clock = std::make_shared<ManualClock>();
     int calls = 0;
     bool elsewhere = false;
-    TThreadedTimer timer;
+    TThreadedTimer timer(nullptr, clock);
     timer.SetOnTimer([&](QObject* sender) {
         ++calls;
         elsewhere |= QThread::currentThread() != QCoreApplication::instance()->thread();
@@ -45,11 +94,52 @@ TEST(ThreadedTimer, TicksEveryIntervalOnTheTimersOwnThread) {
     });
     timer.SetInterval(400);
     timer.SetEnabled(true);
-    runEventLoop(2000);
+    for (int k = 1; k <= 5; ++k) {
+        ASSERT_TRUE(clock->AwaitWait(k - 1)) << "wait " << k;
+        clock->Advance(399);
+        runEventLoop(20);
+        EXPECT_EQ(calls, k - 1) << "a millisecond before tick " << k;
+        clock->Advance(1);
+        EXPECT_TRUE(runEventLoop(2000, [&] { return calls == k; })) << "tick " << k;
+    }
     timer.SetEnabled(false);
-    EXPECT_GE(calls, 4);
-    EXPECT_LE(calls, 5);
+    EXPECT_EQ(calls, 5);
     EXPECT_FALSE(elsewhere);
+}
+
+// A new interval restarts the wait: the tick comes a whole new interval after the change,
+// not when the old wait would have ended.
+TEST(ThreadedTimer, ANewIntervalOnItsClockRestartsTheWait) {
+    auto clock = std::make_shared<ManualClock>();
+    int calls = 0;
+    TThreadedTimer timer(nullptr, clock);
+    timer.SetOnTimer([&](QObject*) { ++calls; });
+    timer.SetInterval(300);
+    timer.SetEnabled(true);
+    ASSERT_TRUE(clock->AwaitWait(0));
+    clock->Advance(200);
+    const int before = clock->WaitsBegun();
+    timer.SetInterval(250);
+    ASSERT_TRUE(clock->AwaitWait(before));
+    clock->Advance(100);  // where the old wait would have ended
+    runEventLoop(20);
+    EXPECT_EQ(calls, 0);
+    clock->Advance(149);
+    runEventLoop(20);
+    EXPECT_EQ(calls, 0);
+    clock->Advance(1);
+    EXPECT_TRUE(runEventLoop(2000, [&] { return calls == 1; }));
+}
+
+// On the real clock: it ticks, and keeps ticking (no upper bound: a busy machine may be late).
+TEST(ThreadedTimer, TicksOnTheRealClock) {
+    int calls = 0;
+    TThreadedTimer timer;
+    timer.SetOnTimer([&](QObject*) { ++calls; });
+    timer.SetInterval(50);
+    timer.SetEnabled(true);
+    EXPECT_TRUE(runEventLoop(5000, [&] { return calls >= 3; }));
+    timer.SetEnabled(false);
 }
 
 TEST(ThreadedTimer, ChangingTheIntervalRestartsTheWait) {
