@@ -1,6 +1,7 @@
-// How long the catalog takes to list a directory of 8000 recordings: the whole scan (search,
+// How long the catalog takes to list a directory of 7990 recordings, each with its .DAT and
+// .OBW beside it as a station's are: the whole scan (search,
 // table, sort) in each sort mode, the scan with the rows' lookups prepared, the sort alone, the plain selection sort it replaces, and the
-// limit: the same directory read bare (readdir, a stat per entry, the names sorted).
+// limit: the same directory read bare (readdir, a stat per recording, the names sorted).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -26,11 +28,14 @@
 
 namespace {
 
-constexpr int kFiles = 8000;
+// As many recordings as the catalog's table holds beside the parent entry and a few drives:
+// the scan timed is a whole one, not one cut short by a full table.
+constexpr int kFiles = 7990;
 constexpr char kDrive = 'K';
 
-// A directory of 8000 recordings (6000 .WAV, 1400 .MP2, 600 .MP3) with sizes and dates that
-// repeat, as a station's archive does; mapped as drive K: and made current.
+// A directory of 7990 recordings (three in four .WAV, then .MP2 and .MP3), each with a .DAT
+// sidecar and an .OBW envelope, with sizes and dates that repeat, as a station's archive
+// does; mapped as drive K: and made current.
 class Archive {
 public:
     Archive() {
@@ -49,6 +54,9 @@ public:
             const std::string path = root_ + "/" + name;
             std::ofstream(path).write("RIFF", static_cast<std::streamsize>(rng() % 5));
             std::filesystem::last_write_time(path, now - std::chrono::hours(rng() % 2000));
+            const std::string base = path.substr(0, path.size() - 4);
+            std::ofstream(base + ".DAT") << "Tyt=Nagranie\r\n";
+            std::ofstream(base + ".OBW") << "OBW";
         }
         platform::mapDrive(kDrive, root_);
         if (platform::changeDirectory(std::string{kDrive, ':', '\\'}) != 0) std::abort();
@@ -151,8 +159,8 @@ void BM_PlainSelectionSort(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainSelectionSort)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 
-// The limit: the same directory read bare, once: readdir, one fstatat per entry, the names
-// sorted.
+// The limit: the same directory read bare, once: readdir, one fstatat per recording, the
+// names sorted.
 void BM_BareListingAndSort(benchmark::State& state) {
     const std::string root = archive().root();
     for (auto _ : state) {
@@ -164,6 +172,11 @@ void BM_BareListingAndSort(benchmark::State& state) {
         std::vector<Found> found;
         DIR* d = opendir(root.c_str());
         while (dirent* e = readdir(d)) {
+            // Only what the catalog lists: the recordings, not their companions.
+            const std::size_t n = std::strlen(e->d_name);
+            if (n < 4) continue;
+            const std::string ext(e->d_name + n - 4);
+            if (ext != ".WAV" && ext != ".MP2" && ext != ".MP3") continue;
             struct stat st;
             if (fstatat(dirfd(d), e->d_name, &st, 0) == 0)
                 found.push_back({e->d_name, st.st_size, st.st_mtime});
@@ -180,8 +193,8 @@ BENCHMARK(BM_BareListingAndSort)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return benchratio::runWithRatios(argc, argv,
-                                     {{"scan + sort by name, 8000 recordings", "BM_ScanAndSort/1",
+                                     {{"scan + sort by name, 7990 recordings", "BM_ScanAndSort/1",
                                        "BM_BareListingAndSort", 1.2, true},
-                                      {"scan + sort by date, 8000 recordings", "BM_ScanAndSort/3",
+                                      {"scan + sort by date, 7990 recordings", "BM_ScanAndSort/3",
                                        "BM_BareListingAndSort", 1.2, true}});
 }
