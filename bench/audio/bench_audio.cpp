@@ -6,6 +6,7 @@
 // The media are made at start in $TMPDIR/sonvera-bench-audio: a 60 s WAVE, a 60 s MP3 and a
 // one-hour MP3 (ten seconds encoded once with lame, without a length tag, repeated 360 times).
 #include <benchmark/benchmark.h>
+#include <mpg123.h>
 #include <sndfile.h>
 
 #include <QCoreApplication>
@@ -121,8 +122,19 @@ void playback(benchmark::State& state, const char* file) {
         0.4 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// What a device's mix must do at least: the 16-bit samples as floats. A 16-bit sample scaled
+// by 1/32768 is inside [-1, 1) already, so nothing is clipped, and the loop is one the
+// compiler vectorises.
+void toFloat(const std::vector<int16_t>& block, std::vector<float>& out) {
+    const int16_t* in = block.data();
+    float* to = out.data();
+    const std::size_t n = block.size();
+#pragma GCC ivdep
+    for (std::size_t i = 0; i < n; ++i) to[i] = static_cast<float>(in[i]) * (1.0f / 32768.0f);
+}
+
 // The same amount of audio decoded by libsndfile alone, read in the channel's refill blocks;
-// with mix, also taken once through float (scaled, clipped) as a device's mix must.
+// with mix, also taken once to float as a device's mix must.
 void bareDecode(benchmark::State& state, const char* file, bool mix) {
     SF_INFO info{};
     SNDFILE* f = sf_open(media(file).c_str(), SFM_READ, &info);
@@ -131,13 +143,51 @@ void bareDecode(benchmark::State& state, const char* file, bool mix) {
     for (auto _ : state) {
         if (sf_readf_short(f, block.data(), 17640) < 17640) sf_seek(f, 0, SEEK_SET);
         if (mix) {
-            for (size_t i = 0; i < block.size(); ++i)
-                out[i] = std::clamp(block[i] * (1.0f / 32768.0f), -1.0f, 1.0f);
+            toFloat(block, out);
             benchmark::DoNotOptimize(out.data());
         }
         benchmark::DoNotOptimize(block.data());
     }
     sf_close(f);
+    state.counters["audio_s_per_cpu_s"] = benchmark::Counter(
+        0.4 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The MP3's limit: mpg123 called directly (no libsndfile between), 16-bit out, the same
+// blocks; with mix, taken to float as above.
+void bareDecodeMpg123(benchmark::State& state, const char* file, bool mix) {
+    int err = MPG123_OK;
+    mpg123_handle* h = mpg123_new(nullptr, &err);
+    if (h == nullptr) {
+        state.SkipWithError("mpg123_new failed");
+        return;
+    }
+    mpg123_format_none(h);
+    const long* rates = nullptr;
+    size_t count = 0;
+    mpg123_rates(&rates, &count);
+    for (size_t i = 0; i < count; ++i)
+        mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    if (mpg123_open(h, media(file).c_str()) != MPG123_OK) {
+        mpg123_delete(h);
+        state.SkipWithError("mpg123_open failed");
+        return;
+    }
+    std::vector<int16_t> block(2 * 17640);
+    std::vector<float> out(2 * 17640);
+    for (auto _ : state) {
+        size_t done = 0;
+        const int r = mpg123_read(h, reinterpret_cast<unsigned char*>(block.data()),
+                                  block.size() * sizeof(int16_t), &done);
+        if (r != MPG123_OK || done < block.size() * sizeof(int16_t)) mpg123_seek(h, 0, SEEK_SET);
+        if (mix) {
+            toFloat(block, out);
+            benchmark::DoNotOptimize(out.data());
+        }
+        benchmark::DoNotOptimize(block.data());
+    }
+    mpg123_close(h);
+    mpg123_delete(h);
     state.counters["audio_s_per_cpu_s"] = benchmark::Counter(
         0.4 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -152,13 +202,13 @@ void BM_BareDecode_WAV(benchmark::State& s) {
     bareDecode(s, "60s.wav", false);
 }
 void BM_BareDecode_MP3(benchmark::State& s) {
-    bareDecode(s, "60s.mp3", false);
+    bareDecodeMpg123(s, "60s.mp3", false);
 }
 void BM_BareDecodeAndMix_WAV(benchmark::State& s) {
     bareDecode(s, "60s.wav", true);
 }
 void BM_BareDecodeAndMix_MP3(benchmark::State& s) {
-    bareDecode(s, "60s.mp3", true);
+    bareDecodeMpg123(s, "60s.mp3", true);
 }
 
 // Positions around the middle of the hour, a different one each time.
