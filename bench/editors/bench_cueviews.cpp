@@ -1,8 +1,8 @@
 // How long one drag step takes on a one-hour recording with an envelope: the drag rules and
 // the layout, then the three views painted through the canvas (what each paint box does),
 // and the same on the page's widgets under the offscreen platform. Beside them, the bare cost
-// of writing the same columns straight into a QImage, for scale. Dragging should feel instant:
-// well under one 16 ms frame.
+// of writing the same columns straight into a QImage, for scale, with the ratios printed.
+// Dragging should feel instant: well under one 16 ms frame.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 
+#include "../common/ratioreport.h"
 #include "drawkit/canvas.h"
 #include "editors/cueeditor.h"
 #include "editors/cuepage.h"
@@ -72,17 +73,26 @@ void BM_DragStepThreeViewsOnTheCanvas(benchmark::State& state) {
 }
 BENCHMARK(BM_DragStepThreeViewsOnTheCanvas)->Unit(benchmark::kMicrosecond);
 
+// On the page's widgets: the drag through the page, then each view's paint box rendered into
+// an image (under the offscreen platform a repaint() paints nothing: render() runs the
+// paint event for real).
 void BM_DragStepOnThePageWidgets(benchmark::State& state) {
     editors::TCuePage page;
     setUpHour(page.Editor());
     page.applyLayout();
     page.show();
+    QImage images[4];
+    for (int v = editors::cvWhole; v <= editors::cvEnd; ++v) {
+        images[v] = QImage(page.PaintBoxes[v]->size(), QImage::Format_RGB32);
+    }
     int dir = 1;
     for (auto _ : state) {
         page.markerPressed(5);
         page.markerMoved(editors::cvWhole, CueMarker::NowyPoczatek, 5 + dir);
         dir = -dir;
-        for (int v = editors::cvWhole; v <= editors::cvEnd; ++v) page.PaintBoxes[v]->repaint();
+        for (int v = editors::cvWhole; v <= editors::cvEnd; ++v)
+            static_cast<QWidget*>(page.PaintBoxes[v])->render(&images[v]);
+        benchmark::DoNotOptimize(images[1].constBits());
     }
 }
 BENCHMARK(BM_DragStepOnThePageWidgets)->Unit(benchmark::kMicrosecond);
@@ -125,8 +135,12 @@ BENCHMARK(BM_BareColumnsIntoQImage)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
+    // Both drag steps against the bare columns: the rules, the layout and the painting are
+    // what they add. A step must stay far below a 16 ms frame.
+    return benchratio::runWithRatios(
+        argc, argv,
+        {{"drag step, three views through the canvas", "BM_DragStepThreeViewsOnTheCanvas",
+          "BM_BareColumnsIntoQImage", 3.0, true},
+         {"drag step on the page's widgets, painted", "BM_DragStepOnThePageWidgets",
+          "BM_BareColumnsIntoQImage", 5.0, true}});
 }
