@@ -76,7 +76,7 @@ double oversamplerGain(uint32_t rate) {
 }
 
 // The true peak, oversampling only the stretches that could raise it. The oversampler is the
-// costliest part of the measurement; a stretch whose largest sample, times the oversampler's
+// costliest step of the measurement; a stretch whose largest sample, times the oversampler's
 // gain, stays at or below the true peak found so far cannot give a higher one, so it is left
 // out (silence too).
 // Around every stretch left out, the oversampler sees enough real samples (kContextFrames,
@@ -92,10 +92,10 @@ public:
         const double scale = 1.0 / fullScaleOf(s);
         for (std::size_t at = 0; at < frames; at += kGateFrames) {
             const std::size_t n = std::min(kGateFrames, frames - at);
-            const T* part = s + at * channels_;
+            const T* stretch = s + at * channels_;
             double peak = 0.0;
             for (std::size_t i = 0; i < n * channels_; ++i)
-                peak = std::max(peak, std::fabs(static_cast<double>(part[i])));
+                peak = std::max(peak, std::fabs(static_cast<double>(stretch[i])));
             peak *= scale;
             if (gain_ * peak > peakSoFar()) {
                 if (!run_) {
@@ -108,19 +108,19 @@ public:
                     context_.clear();
                 }
                 tailOwed_ = kContextFrames;
-                feed(part, n);
+                feed(stretch, n);
                 continue;
             }
             if (run_) {
                 // The first samples of the stretch left out complete the values before it.
                 const std::size_t tail = std::min(n, tailOwed_);
-                feed(part, tail);
+                feed(stretch, tail);
                 tailOwed_ -= tail;
                 if (tailOwed_ == 0) closeRun();
             }
             // The last samples left out, for the start of the next stretch.
             const std::size_t keep = std::min(n, kContextFrames);
-            const T* last = part + (n - keep) * channels_;
+            const T* last = stretch + (n - keep) * channels_;
             context_.insert(context_.end(), reinterpret_cast<const uint8_t*>(last),
                             reinterpret_cast<const uint8_t*>(last + keep * channels_));
             const std::size_t most = kContextFrames * channels_ * sizeof(T);

@@ -42,7 +42,7 @@ std::string RecordingKey(const std::string& hostPath) {
 }
 
 AnalysisStore::AnalysisStore(IndexDatabase& db) : db_(db) {
-    usable_ = db_.EnsurePart("analysis", kAnalysisVersion, "analysis",
+    usable_ = db_.EnsureStore("analysis", kAnalysisVersion, "analysis",
                              "CREATE TABLE analysis ("
                              " path TEXT PRIMARY KEY,"
                              " size INTEGER NOT NULL,"

@@ -1,4 +1,4 @@
-// The analysis part of the index: one row per recording (its host path) with the size and
+// The analysis store of the index: one row per recording (its host path) with the size and
 // modification time it had when it was analysed, and what the analysis found. A row is
 // fresh only while the recording's size and time are still the same.
 #pragma once
@@ -45,7 +45,7 @@ private:
     bool usable_ = false;
 };
 
-// The key of a recording: its absolute host path without "." and ".." parts.
+// The key of a recording: its absolute host path without "." and ".." components.
 std::string RecordingKey(const std::string& hostPath);
 
 }  // namespace library

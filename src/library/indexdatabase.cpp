@@ -1,5 +1,5 @@
 // Opening the index: the place, the checks that it is ours and whole, WAL and the busy
-// timeout, and the table of the parts' versions.
+// timeout, and the table of the stores' versions.
 #include "library/indexdatabase.h"
 
 #include <sqlite3.h>
@@ -84,7 +84,7 @@ std::string moveAside(const std::string& path) {
     return aside;
 }
 
-// Sets up an open database that is ours or new: WAL, the id, the parts' table.
+// Sets up an open database that is ours or new: WAL, the id, the stores' table.
 bool prepare(sqlite3* db, bool isNew) {
     // WAL lets a search read while a batch writes; a lost last row after a power cut costs
     // only its analysis again.
@@ -92,7 +92,7 @@ bool prepare(sqlite3* db, bool isNew) {
         return false;
     if (isNew && !exec(db, "PRAGMA application_id=" + std::to_string(kApplicationId))) return false;
     return exec(
-        db, "CREATE TABLE IF NOT EXISTS parts (name TEXT PRIMARY KEY, version INTEGER NOT NULL)");
+        db, "CREATE TABLE IF NOT EXISTS stores (name TEXT PRIMARY KEY, version INTEGER NOT NULL)");
 }
 
 }  // namespace
@@ -152,16 +152,16 @@ IndexDatabase::~IndexDatabase() {
     sqlite3_close(db_);
 }
 
-bool IndexDatabase::EnsurePart(const std::string& part, int version, const std::string& tables,
-                               const std::string& createSql) {
+bool IndexDatabase::EnsureStore(const std::string& store, int version, const std::string& tables,
+                                const std::string& createSql) {
     auto lock = Lock();
-    // Under the write lock, so two programs opening a new index make the part once.
+    // Under the write lock, so two programs opening a new index make the store once.
     if (!exec(db_, "BEGIN IMMEDIATE")) return false;
     sqlite3_stmt* st = nullptr;
     bool current = false;
-    if (sqlite3_prepare_v2(db_, "SELECT version FROM parts WHERE name=?1", -1, &st, nullptr) ==
+    if (sqlite3_prepare_v2(db_, "SELECT version FROM stores WHERE name=?1", -1, &st, nullptr) ==
         SQLITE_OK) {
-        sqlite3_bind_text(st, 1, part.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 1, store.c_str(), -1, SQLITE_TRANSIENT);
         current = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == version;
     }
     sqlite3_finalize(st);
@@ -174,9 +174,18 @@ bool IndexDatabase::EnsurePart(const std::string& part, int version, const std::
         sql += "DROP TABLE IF EXISTS " + tables.substr(from, comma - from) + ";";
         from = comma + 1;
     }
-    sql += createSql + ";INSERT OR REPLACE INTO parts(name, version) VALUES('" + part + "', " +
-           std::to_string(version) + ");COMMIT;";
-    if (exec(db_, sql)) return true;
+    bool ok = exec(db_, sql + createSql);
+    // The store's name and version go in as values, never as text of the statement.
+    st = nullptr;
+    ok = ok && sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO stores(name, version) VALUES(?1, ?2)",
+                                  -1, &st, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_bind_text(st, 1, store.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 2, version);
+        ok = sqlite3_step(st) == SQLITE_DONE;
+    }
+    sqlite3_finalize(st);
+    if (ok && exec(db_, "COMMIT")) return true;
     exec(db_, "ROLLBACK");
     return false;
 }

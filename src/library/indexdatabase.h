@@ -39,14 +39,14 @@ public:
     IndexDatabase(const IndexDatabase&) = delete;
     IndexDatabase& operator=(const IndexDatabase&) = delete;
 
-    // Makes the table of one part of the index (analysis, recordings, ...) as createSql
-    // says, when the part is missing or was made at another version; an older table of the
-    // part is dropped first (its rows are derived data). tables lists the part's tables
-    // (to drop). Returns false when the statements fail.
-    bool EnsurePart(const std::string& part, int version, const std::string& tables,
-                    const std::string& createSql);
+    // Makes the tables of one store of the index (analysis, recordings, ...) as createSql
+    // says, when the store is missing or was made at another version; its older tables are
+    // dropped first (their rows are derived data). tables lists the store's tables (to
+    // drop). Returns false when the statements fail.
+    bool EnsureStore(const std::string& store, int version, const std::string& tables,
+                     const std::string& createSql);
 
-    // The connection, for the parts' statements; use it under Lock().
+    // The connection, for the stores' statements; use it under Lock().
     sqlite3* Handle() const { return db_; }
     std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mutex_); }
     const std::string& Path() const { return path_; }

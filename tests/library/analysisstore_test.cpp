@@ -174,7 +174,7 @@ TEST_F(IndexTest, OnlyLookingNeverMakesTheFile) {
 
 TEST_F(IndexTest, APartMadeAtAnotherVersionIsMadeAgainEmpty) {
     auto db = open();
-    ASSERT_TRUE(db->EnsurePart("probe", 1, "probe", "CREATE TABLE probe(x)"));
+    ASSERT_TRUE(db->EnsureStore("probe", 1, "probe", "CREATE TABLE probe(x)"));
     ASSERT_EQ(sqlite3_exec(db->Handle(), "INSERT INTO probe VALUES(1)", nullptr, nullptr, nullptr),
               SQLITE_OK);
     auto rows = [&] {
@@ -185,9 +185,9 @@ TEST_F(IndexTest, APartMadeAtAnotherVersionIsMadeAgainEmpty) {
         sqlite3_finalize(st);
         return n;
     };
-    ASSERT_TRUE(db->EnsurePart("probe", 1, "probe", "CREATE TABLE probe(x)"));
+    ASSERT_TRUE(db->EnsureStore("probe", 1, "probe", "CREATE TABLE probe(x)"));
     EXPECT_EQ(rows(), 1);
-    ASSERT_TRUE(db->EnsurePart("probe", 2, "probe", "CREATE TABLE probe(x, y)"));
+    ASSERT_TRUE(db->EnsureStore("probe", 2, "probe", "CREATE TABLE probe(x, y)"));
     EXPECT_EQ(rows(), 0);
 }
 
