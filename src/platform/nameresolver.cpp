@@ -54,31 +54,6 @@ bool sameStamp(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// How far apart two changes of a directory may be and still leave it the same time stamp.
-// Local file systems stamp with the kernel's coarse clock; a stamp without nanoseconds comes
-// from a file system that keeps whole seconds (or two, FAT); on a network share the server's
-// clock stamps, so a wider margin also covers a small difference between the clocks.
-int64_t granularityNs(const std::string& hostDir, const struct stat& dirSt) {
-    if (dirSt.st_mtim.tv_nsec == 0) return 2 * kSecondNs;
-    struct statfs fs {};
-    if (statfs(hostDir.c_str(), &fs) == 0) {
-        switch (static_cast<unsigned long>(fs.f_type)) {
-            case NFS_SUPER_MAGIC:
-            case SMB_SUPER_MAGIC:
-            case 0xFF534D42UL:  // CIFS
-            case 0xFE534D42UL:  // SMB2
-            case MSDOS_SUPER_MAGIC:
-            case 0x2011BAB0UL:  // exFAT
-            case FUSE_SUPER_MAGIC:
-                return 2 * kSecondNs;
-            default:
-                break;
-        }
-    }
-    timespec res{};
-    if (clock_getres(CLOCK_REALTIME_COARSE, &res) != 0) return 10'000'000;
-    return std::max<int64_t>(nsOf(res), 1'000'000);
-}
 
 struct Entry {
     std::string host;
@@ -183,6 +158,32 @@ bool valid(Table& t, const struct stat& st, int64_t now) {
 std::atomic<int> directoryReads{0};
 
 }  // namespace
+
+// How far apart two changes of a directory may be and still leave it the same time stamp.
+// Local file systems stamp with the kernel's coarse clock; a stamp without nanoseconds comes
+// from a file system that keeps whole seconds (or two, FAT); on a network share the server's
+// clock stamps, so a wider margin also covers a small difference between the clocks.
+int64_t granularityNs(const std::string& hostDir, const struct stat& dirSt) {
+    if (dirSt.st_mtim.tv_nsec == 0) return 2 * kSecondNs;
+    struct statfs fs {};
+    if (statfs(hostDir.c_str(), &fs) == 0) {
+        switch (static_cast<unsigned long>(fs.f_type)) {
+            case NFS_SUPER_MAGIC:
+            case SMB_SUPER_MAGIC:
+            case 0xFF534D42UL:  // CIFS
+            case 0xFE534D42UL:  // SMB2
+            case MSDOS_SUPER_MAGIC:
+            case 0x2011BAB0UL:  // exFAT
+            case FUSE_SUPER_MAGIC:
+                return 2 * kSecondNs;
+            default:
+                break;
+        }
+    }
+    timespec res{};
+    if (clock_getres(CLOCK_REALTIME_COARSE, &res) != 0) return 10'000'000;
+    return std::max<int64_t>(nsOf(res), 1'000'000);
+}
 
 int readDirectoryEntries(int fd, const std::function<void(const char*, unsigned char)>& each) {
     // One large buffer: a directory of thousands of names is read in a few calls (on a

@@ -83,4 +83,8 @@ void seedDirectoryTable(const std::string& hostDir, const struct stat& dirSt, in
                         const SeedName* names, std::size_t count);
 int64_t realtimeNs();
 
+// How far apart two changes of the directory may be and still leave it the same time stamp
+// (its file system's granularity, with a margin on network shares).
+int64_t granularityNs(const std::string& hostDir, const struct stat& dirSt);
+
 }  // namespace platform::internal

@@ -18,6 +18,10 @@ int trim(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
          const ToolOptions& options);
 int analyse(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             const ToolOptions& options);
+int indexLibrary(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                 const ToolOptions& options);
+int find(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+         const ToolOptions& options);
 int importTags(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                const ToolOptions& options);
 

@@ -47,6 +47,8 @@ const char* const kUsage =
     "  sonvera-tool trim ZBIÓR... [--threshold DB] [--apply]\n"
     "  sonvera-tool import ZBIÓR... [--overwrite]\n"
     "  sonvera-tool analyse ZBIÓR|KATALOG... [--recursive] [--force] [--json]\n"
+    "  sonvera-tool index KATALOG... [--recursive]\n"
+    "  sonvera-tool find [--in KATALOG] [--json|--csv] WARUNEK...\n"
     "  sonvera-tool help POLECENIE | POLECENIE --help   opis polecenia i jego opcji\n"
     "  sonvera-tool --help | --version\n"
     "ZBIÓR to ścieżka systemu (UTF-8); program widzi ją przez mapę dysków,\n"
@@ -122,6 +124,19 @@ std::string helpText() {
         "Lufs, Lra i TruePeak, a scan nagrania poza oknem głośności (-23 ±2 LUFS,\n"
         "TP najwyżej -1 dBTP; SONVERA.INI, sekcja [Glosnosc]: Cel, Tolerancja,\n"
         "MaxTruePeak).\n";
+    text +=
+        "\nfind szuka nagrań w KATALOGU (domyślnie bieżącym) i jego podkatalogach, z\n"
+        "indeksu stacji roboczej, który najpierw odświeża (czyta tylko katalogi, które\n"
+        "się zmieniły). Warunki muszą być spełnione wszystkie:\n"
+        "  słowo          słowo (albo jego początek) w dowolnym polu tekstowym; wielkość\n"
+        "                 liter i polskie znaki bez znaczenia (zazolc znajdzie Zażółć)\n"
+        "  Pole=tekst     pole opisu zawiera tekst (np. Wyk=kowal, Ktg=dzingiel)\n"
+        "  Pole=A..B      zakres: Bpm=120..130, Rok=1990..1999, czasy w sekundach albo\n"
+        "                 MM:SS[.mmm] (TotMs=2:50..3:20, IntMs=15..25), głośność\n"
+        "                 (Lufs=-25..-21, TruePeak=-1..); jeden koniec może być pusty\n"
+        "  -Pole          pole puste (np. -Wyk: bez wykonawcy)\n"
+        "--csv daje raport dla ZAiKS (UTF-8): tytuł, wykonawca, kompozytor, autor,\n"
+        "wydawca, rok, kod, czas. index odświeża indeks i sprawdza każdy zbiór.\n";
     text += "\nPola opisu (nazwa=wartość, wielkość liter w nazwie bez znaczenia):\n";
     for (const FieldHelp& f : kFieldHelp)
         text += std::string("  ") + f.name + "  " + f.meaning + "\n";
@@ -679,6 +694,8 @@ int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (command == "trim") return trim(args, out, err, options);
     if (command == "import") return importTags(args, out, err, options);
     if (command == "analyse") return analyse(args, out, err, options);
+    if (command == "index") return indexLibrary(args, out, err, options);
+    if (command == "find") return find(args, out, err, options);
     if (command == "show") return show(args, out, err, options);
     if (command == "set") return set(args, out, err);
     if (command == "check") return check(args, out, err, options);

@@ -52,6 +52,18 @@ const std::vector<CommandInfo>& table() {
           {"--force", nullptr, "mierzy od nowa także to, co indeks już ma"},
           {"--json", nullptr, "jedna tablica JSON"}},
          Operands::FilesOrDirs},
+        {"index", "index KATALOG... [--recursive]",
+         "Odświeża indeks wyszukiwania stacji roboczej dla katalogów: czyta nagrania "
+         "nowe i zmienione, usuwa zniknięte. Nagrań ani opisów nie zmienia.",
+         {{"--recursive", nullptr, "także podkatalogi"}},
+         Operands::Dirs},
+        {"find", "find [--in KATALOG] [--json|--csv] WARUNEK...",
+         "Szuka nagrań w katalogu i podkatalogach: słowa, Pole=tekst, Pole=A..B, -Pole "
+         "(sonvera-tool --help). Najpierw odświeża indeks.",
+         {{"--in", "KATALOG", "gdzie szukać (domyślnie bieżący katalog)"},
+          {"--json", nullptr, "jedna tablica JSON"},
+          {"--csv", nullptr, "CSV w UTF-8 z nagłówkiem (raport dla ZAiKS)"}},
+         Operands::Terms},
         {"import", "import ZBIÓR... [--overwrite]",
          "Puste pola opisu z tagów ID3 i pozycji INFO innych programów.",
          {{"--overwrite", nullptr, "także pola już wypełnione"}}, Operands::Files},
@@ -117,6 +129,7 @@ std::string CommandHelp(const CommandInfo& c) {
 int CheckOptions(const CommandInfo& c, const std::vector<std::string>& args, std::ostream& err) {
     for (std::size_t i = firstOperand(c); i < args.size(); ++i) {
         if (!isOption(args[i])) continue;
+        if (c.Takes == Operands::Terms && args[i].rfind("--", 0) != 0) continue;  // -Pole
         const OptionInfo* o = findOption(c, args[i]);
         if (o == nullptr) {
             err << "sonvera-tool: " << c.Name << ": nieznana opcja " << args[i] << "\n"
@@ -142,6 +155,7 @@ std::vector<std::size_t> MissingOperands(const CommandInfo& c,
             if (o->Value != nullptr) ++i;
             continue;
         }
+        if (c.Takes == Operands::Terms) break;  // terms name no files
         std::error_code ec;
         const std::filesystem::file_status st = std::filesystem::status(a, ec);
         if (!std::filesystem::exists(st)) {

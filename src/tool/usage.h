@@ -20,6 +20,7 @@ enum class Operands {
     FilesOrDirs,  // recordings or directories; each must exist
     Dirs,         // directories; each must exist
     FileAndFields,  // one recording, then Field=Value assignments
+    Terms,          // search terms: no files; "-Pole" is a term, options start with "--"
 };
 
 struct CommandInfo {

@@ -1,0 +1,106 @@
+// The search store of the index: one row per recording of the directories searched (its
+// description fields, cue times, duration and format, with the size and time of the
+// recording and of its sidecar when it was read) and a full-text table over the folded
+// texts. It is a cache and never the truth:
+//   - a refresh reads again only the directories whose stamp changed since they were read
+//     (a directory that changed recently is never trusted), and in them only the recordings
+//     whose size or time, or whose sidecar, changed; recordings gone leave the store;
+//   - every result is checked against the disk before it is given: a recording changed in
+//     place is read again (and dropped when it no longer matches), one gone is dropped.
+// The catalog's rows and the description dialog never read it.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "descriptions/opis.h"
+#include "library/indexdatabase.h"
+#include "library/searchquery.h"
+
+namespace library {
+
+// A recording as the store holds it.
+struct IndexedRecording {
+    std::string path;  // host path (absolute, normal)
+    std::string dir;   // its directory
+    int64_t size = 0;
+    int64_t mtimeNs = 0;
+    std::string sidecar;  // host path of its sidecar, empty when it has none
+    int64_t sidecarSize = 0;
+    int64_t sidecarMtimeNs = 0;
+    bool readable = true;  // false: the recording could not be loaded (never a result)
+    uint8_t kind = 0;
+    int32_t durationMs = 0;
+    std::array<int32_t, descriptions::kCueTimeCount> times{};  // ms, -1 when unset
+    std::array<std::string, descriptions::kOpisFieldCount> fields;  // UTF-8, kOpisFields order
+    // The stored analysis when it is fresh for the recording as indexed.
+    std::optional<double> lufs, truePeak;
+
+    // A description field by name ("Tyt"), UTF-8; empty for an unknown name.
+    const std::string& Field(const char* name) const;
+    int32_t IntroMs() const;  // IntMs, -1 when the recording has no intro
+};
+
+struct RefreshProgress {
+    std::size_t directories = 0;  // directories looked at so far
+    std::size_t toRead = 0;       // recordings found to read so far
+    std::size_t read = 0;         // of them read
+};
+
+struct RefreshOptions {
+    bool recursive = true;
+    // Also check every recording and sidecar of a directory whose stamp is unchanged (a
+    // file rewritten in place leaves its directory's stamp alone): what `index` does.
+    bool verifyFiles = false;
+    unsigned threads = 0;  // 0: the machine's cores
+    std::function<void(const RefreshProgress&)> progress;  // from the calling thread
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+struct RefreshStats {
+    std::size_t directoriesRead = 0;
+    std::size_t directoriesTrusted = 0;  // unchanged stamps: not read
+    std::size_t recordingsRead = 0;
+    std::size_t recordingsRemoved = 0;
+    std::vector<std::string> errors;  // "PATH: reason" (UTF-8) of directories not readable
+    bool cancelled = false;
+};
+
+class SearchStore {
+public:
+    explicit SearchStore(IndexDatabase& db);
+    bool Usable() const { return usable_; }
+
+    // Brings the rows of the directories under roots (host paths) up to date with the disk.
+    RefreshStats Refresh(const std::vector<std::string>& roots, const RefreshOptions& options);
+
+    // The recordings under root (host directory, and its sub-directories) that match the
+    // query, best first (text matches by rank, then by title), at most limit, each checked
+    // against the disk first.
+    std::vector<IndexedRecording> Find(const std::string& root, const SearchQuery& query,
+                                       std::size_t limit);
+
+    // How many readable recordings the store holds under root.
+    std::size_t CountUnder(const std::string& root);
+
+private:
+    struct Statements;
+    std::optional<IndexedRecording> reread(const IndexedRecording& row);
+    std::vector<IndexedRecording> query(const std::string& root, const SearchQuery& q,
+                                        std::size_t limit);
+
+    IndexDatabase& db_;
+    bool usable_ = false;
+};
+
+// Loads one recording with its description from the disk into a row (the search store's
+// reading, also for tests): readable is false when it could not be loaded.
+IndexedRecording ReadRecordingRow(const std::string& hostPath, const std::string& sidecarHost);
+
+}  // namespace library

@@ -1,0 +1,213 @@
+// sonvera-tool index and find: the library search from the command line. index brings the
+// workstation's index up to date with directories (every file checked); find refreshes what
+// changed under a directory and prints the recordings that match, best first.
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "library/indexdatabase.h"
+#include "library/searchquery.h"
+#include "library/searchstore.h"
+#include "services/texthelpers.h"
+#include "tool/commands.h"
+#include "tool/loudness.h"
+#include "tool/toolcommon.h"
+
+namespace tool::internal {
+
+namespace {
+
+// A wrong call: one line, as every command says it.
+int wrongUse(std::ostream& err, const std::string& problem) {
+    err << "sonvera-tool: " << problem << " (sonvera-tool --help)\n";
+    return kExitUsage;
+}
+
+// The most find prints: far more than a screen, bounded all the same.
+constexpr std::size_t kFindLimit = 1'000'000;
+
+struct SearchIndex {
+    std::unique_ptr<library::IndexDatabase> db;
+    std::unique_ptr<library::SearchStore> store;
+};
+
+// The index with its search store, or nothing with the reason on err.
+bool openSearchIndex(SearchIndex& index, std::ostream& err) {
+    std::string why, notice;
+    index.db = library::IndexDatabase::Open(library::DefaultIndexPath(),
+                                            library::IndexDatabase::Mode::Create, &why, &notice);
+    if (!notice.empty()) err << "sonvera-tool: " << notice << "\n";
+    if (!index.db) {
+        err << "sonvera-tool: " << why << "\n";
+        return false;
+    }
+    index.store = std::make_unique<library::SearchStore>(*index.db);
+    if (!index.store->Usable()) {
+        err << "sonvera-tool: " << index.db->Path() << ": indeksu nie można przygotować\n";
+        return false;
+    }
+    return true;
+}
+
+// "12 katalogów, 340/1200 nagrań" on a terminal while the index is brought up to date.
+library::RefreshOptions refreshOptions(const ToolOptions& options, std::ostream& err,
+                                       bool& shown) {
+    library::RefreshOptions r;
+    r.threads = options.threads;
+    if (options.progress) {
+        r.progress = [&err, &shown](const library::RefreshProgress& p) {
+            err << "\r\033[Kkatalogi: " << p.directories << "  nagrania: " << p.read << "/"
+                << p.toRead << std::flush;
+            shown = true;
+        };
+    }
+    return r;
+}
+
+void reportRefresh(const library::RefreshStats& stats, std::ostream& err, bool shown) {
+    if (shown) err << "\r\033[K" << std::flush;
+    for (const std::string& e : stats.errors) err << "sonvera-tool: " << e << "\n";
+}
+
+std::string timeText(int32_t ms) {
+    return ms < 0 ? std::string("-") : services::FormatCueTime(ms);
+}
+
+// "03:14" for the report of the authors' society: minutes and seconds, rounded.
+std::string minutesSeconds(int32_t ms) {
+    const int32_t s = ms < 0 ? 0 : (ms + 500) / 1000;
+    char text[24];
+    std::snprintf(text, sizeof text, "%02d:%02d", s / 60, s % 60);
+    return text;
+}
+
+std::string csvField(const std::string& v) {
+    if (v.find_first_of(",\"\r\n") == std::string::npos) return v;
+    std::string q = "\"";
+    for (const char c : v) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + "\"";
+}
+
+std::string optionalFigure(const std::optional<double>& v) {
+    return v ? figureJson(*v) : std::string("null");
+}
+
+void printText(const std::vector<library::IndexedRecording>& found, std::ostream& out) {
+    for (const library::IndexedRecording& r : found) {
+        const std::string& title = r.Field("Tyt");
+        const std::string& performer = r.Field("Wyk");
+        out << (title.empty() ? "(bez tytułu)" : title) << " — "
+            << (performer.empty() ? "-" : performer) << "  " << timeText(r.durationMs)
+            << "  wstęp " << timeText(r.IntroMs()) << "  " << r.path << "\n";
+    }
+}
+
+void printJson(const std::vector<library::IndexedRecording>& found, std::ostream& out) {
+    out << "[";
+    const char* sep = "";
+    for (const library::IndexedRecording& r : found) {
+        out << sep << "{\"file\":" << jsonString(r.path);
+        static const std::pair<const char*, const char*> kFields[] = {
+            {"title", "Tyt"},      {"performer", "Wyk"}, {"composer", "Kom"},
+            {"author", "Aut"},     {"publisher", "Wyd"}, {"year", "Rok"},
+            {"code", "Kod"},       {"category", "Ktg"},  {"mood", "Nas"},
+            {"bpm", "Bpm"},        {"album", "Pta"},
+        };
+        for (const auto& [key, field] : kFields)
+            out << ",\"" << key << "\":" << jsonString(r.Field(field));
+        out << ",\"durationMs\":" << r.durationMs << ",\"introMs\":"
+            << (r.IntroMs() < 0 ? std::string("null") : std::to_string(r.IntroMs()))
+            << ",\"integratedLufs\":" << optionalFigure(r.lufs)
+            << ",\"truePeakDbtp\":" << optionalFigure(r.truePeak) << "}";
+        sep = ",";
+    }
+    out << "]\n";
+}
+
+// UTF-8 with a byte order mark (so that LibreOffice and Excel take it as UTF-8), commas,
+// CRLF line ends, quotes as RFC 4180 has them.
+void printCsv(const std::vector<library::IndexedRecording>& found, std::ostream& out) {
+    out << "\xEF\xBB\xBF" << "Tytuł,Wykonawca,Kompozytor,Autor,Wydawca,Rok,Kod,Czas\r\n";
+    for (const library::IndexedRecording& r : found) {
+        for (const char* f : {"Tyt", "Wyk", "Kom", "Aut", "Wyd", "Rok", "Kod"})
+            out << csvField(r.Field(f)) << ",";
+        out << minutesSeconds(r.durationMs) << "\r\n";
+    }
+}
+
+}  // namespace
+
+int indexLibrary(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                 const ToolOptions& options) {
+    (void)out;
+    bool recursive = false;
+    std::vector<std::string> dirs;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--recursive") {
+            recursive = true;
+        } else {
+            dirs.push_back(args[i]);
+        }
+    }
+    if (dirs.empty()) return wrongUse(err, "index: brak katalogu");
+    SearchIndex index;
+    if (!openSearchIndex(index, err)) return kExitFileError;
+    bool shown = false;
+    library::RefreshOptions r = refreshOptions(options, err, shown);
+    r.recursive = recursive;
+    r.verifyFiles = true;  // index checks every file, also those rewritten in place
+    const library::RefreshStats stats = index.store->Refresh(dirs, r);
+    reportRefresh(stats, err, shown);
+    std::size_t total = 0;
+    for (const std::string& d : dirs) total += index.store->CountUnder(d);
+    err << "sonvera-tool: indeks: " << total << " nagrań, odczytano " << stats.recordingsRead
+        << ", usunięto " << stats.recordingsRemoved << "\n";
+    return stats.errors.empty() ? kExitOk : kExitFileError;
+}
+
+int find(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+         const ToolOptions& options) {
+    enum class Format { Text, Json, Csv } format = Format::Text;
+    std::string in = ".";
+    std::vector<std::string> terms;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--json") {
+            format = Format::Json;
+        } else if (args[i] == "--csv") {
+            format = Format::Csv;
+        } else if (args[i] == "--in") {
+            if (i + 1 >= args.size()) return wrongUse(err, "find: --in bez katalogu");
+            in = args[++i];
+        } else {
+            terms.push_back(args[i]);
+        }
+    }
+    std::string why;
+    const std::optional<library::SearchQuery> query = library::ParseSearchTerms(terms, why);
+    if (!query) return wrongUse(err, "find: " + why);
+    SearchIndex index;
+    if (!openSearchIndex(index, err)) return kExitFileError;
+    bool shown = false;
+    const library::RefreshStats stats = index.store->Refresh({in}, refreshOptions(options, err, shown));
+    reportRefresh(stats, err, shown);
+    const std::vector<library::IndexedRecording> found = index.store->Find(in, *query, kFindLimit);
+    switch (format) {
+        case Format::Json:
+            printJson(found, out);
+            break;
+        case Format::Csv:
+            printCsv(found, out);
+            break;
+        case Format::Text:
+            printText(found, out);
+            if (found.empty()) err << "Nie znaleziono nagrań\n";
+            break;
+    }
+    return stats.errors.empty() ? kExitOk : kExitFileError;
+}
+
+}  // namespace tool::internal
