@@ -62,6 +62,7 @@ struct CatalogState {
     std::string SelBase;
     std::string SelPath;
     std::string InUsePath;
+    std::string SearchText;  // what "Szukaj" was given last, offered again (Windows-1250)
     int DriveCount = 0;
     int DirEnd = 0;
     int Total = 0;

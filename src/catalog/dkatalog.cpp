@@ -65,6 +65,8 @@ constexpr KeyBinding kKeyTable[] = {
     {services::kbDel, cmdDelete},
     // Ctrl+F5 had no command (plain F5 is preset 5): it reads the directory again.
     {services::kbCtrlF5, cmdRescan},
+    // Ctrl+F searches, as everywhere on Linux; the button's own hot key is Ctrl+S.
+    {services::kbCtrlF, cmdSearch},
 };
 
 bool onNetworkDrive(const std::string& path) {
@@ -387,10 +389,13 @@ void TKatalog::DispatchCommand() {
             case cmdRescan:
                 RescanCommand();
                 break;
+            case cmdSearch:
+                SearchCommand();
+                break;
             default:
                 if (code >= cmdPreset1 && code <= cmdPreset14)
                     PresetDirectory(code - cmdPreset1 + 1);
-                break;  // cmdSearch, cmdCopy and anything else: nothing
+                break;  // cmdCopy and anything else: nothing
         }
     }
     if (UiEvent.Code == services::cmdCancel) {

@@ -108,6 +108,11 @@ private:
     void PresetDirectory(int preset);
     void PickDirectory();
     void RescanCommand();
+    // "Szukaj": asks what to look for, searches the current directory and everything below
+    // it (drawing progress), shows what was found and goes to the recording chosen.
+    void SearchCommand();
+    // The search's progress, drawn in the information line while it runs.
+    void DrawSearchProgress(std::size_t directories, std::size_t read, std::size_t toRead);
     void HookCommand(uint16_t command);
     void DeleteCommand();
     void RenameCommand();

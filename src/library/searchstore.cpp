@@ -30,7 +30,7 @@ namespace d = descriptions;
 
 namespace {
 
-constexpr int kSearchVersion = 1;
+constexpr int kSearchVersion = 2;
 
 // The description fields that are cue times as text (the times are kept as numbers).
 bool isTimeText(const char* name) {
@@ -79,7 +79,8 @@ std::string createSql() {
     sql +=
         "CREATE TABLE directories ("
         " path TEXT PRIMARY KEY, device INTEGER NOT NULL, inode INTEGER NOT NULL,"
-        " mtime_ns INTEGER NOT NULL, settled INTEGER NOT NULL, subdirs TEXT NOT NULL);";
+        " mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT NULL, settled INTEGER NOT NULL,"
+        " subdirs TEXT NOT NULL);";
     return sql;
 }
 
@@ -256,11 +257,12 @@ struct SearchStore::Statements {
                     "SELECT id, path, size, mtime_ns, sidecar, sc_size, sc_mtime_ns FROM"
                     " recordings WHERE dir=?1"),
           dirRow(db,
-                 "SELECT device, inode, mtime_ns, settled, subdirs FROM directories WHERE"
+                 "SELECT device, inode, mtime_ns, ctime_ns, settled, subdirs FROM directories"
+                 " WHERE"
                  " path=?1"),
           putDir(db,
-                 "INSERT OR REPLACE INTO directories(path, device, inode, mtime_ns, settled,"
-                 " subdirs) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"),
+                 "INSERT OR REPLACE INTO directories(path, device, inode, mtime_ns, ctime_ns,"
+                 " settled, subdirs) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
           idsUnder(db,
                    "SELECT id FROM recordings WHERE dir=?1 OR substr(dir, 1, length(?1) + 1) ="
                    " ?1 || '/'"),
@@ -430,8 +432,9 @@ RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
                 s.stamp.device = static_cast<uint64_t>(sqlite3_column_int64(st.dirRow.st, 0));
                 s.stamp.inode = static_cast<uint64_t>(sqlite3_column_int64(st.dirRow.st, 1));
                 s.stamp.mtimeNs = sqlite3_column_int64(st.dirRow.st, 2);
-                s.stamp.settled = sqlite3_column_int(st.dirRow.st, 3) != 0;
-                s.subdirs = splitLines(st.dirRow.columnText(4));
+                s.stamp.ctimeNs = sqlite3_column_int64(st.dirRow.st, 3);
+                s.stamp.settled = sqlite3_column_int(st.dirRow.st, 4) != 0;
+                s.subdirs = splitLines(st.dirRow.columnText(5));
                 stored = std::move(s);
             }
         }
@@ -557,8 +560,9 @@ RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
             st.putDir.integer(3, static_cast<int64_t>(work.stamp.inode));
             st.putDir.integer(4, work.stamp.mtimeNs);
             // A directory with a row that could not be written is read again next time.
-            st.putDir.integer(5, work.stamp.settled && ok ? 1 : 0);
-            st.putDir.text(6, subdirs);
+            st.putDir.integer(5, work.stamp.ctimeNs);
+            st.putDir.integer(6, work.stamp.settled && ok ? 1 : 0);
+            st.putDir.text(7, subdirs);
             sqlite3_step(st.putDir.st);
             exec(db_.Handle(), "COMMIT");
         }

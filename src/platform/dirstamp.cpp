@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/nameresolver.h"
@@ -18,7 +19,8 @@ int directoryStamp(const std::string& hostDir, DirectoryStamp& out) {
     out.device = static_cast<uint64_t>(st.st_dev);
     out.inode = static_cast<uint64_t>(st.st_ino);
     out.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    out.settled = now - out.mtimeNs >= internal::granularityNs(hostDir, st);
+    out.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    out.settled = now - std::max(out.mtimeNs, out.ctimeNs) >= internal::granularityNs(hostDir, st);
     return 0;
 }
 

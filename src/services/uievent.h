@@ -49,6 +49,7 @@ constexpr uint16_t kbF5 = 0x3F00;
 constexpr uint16_t kbF6 = 0x4000;
 constexpr uint16_t kbF7 = 0x4100;
 constexpr uint16_t kbCtrlF5 = 0x6200;
+constexpr uint16_t kbCtrlF = 0x2106;
 constexpr uint16_t kbHome = 0x4700;
 constexpr uint16_t kbUp = 0x4800;
 constexpr uint16_t kbPgUp = 0x4900;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +160,43 @@ TEST_F(Find, TextJsonAndCsvCarryTheFields) {
     Result noneText = run({"find", "--in", host("LIB"), "nic"});
     EXPECT_EQ(noneText.out, "");
     EXPECT_NE(noneText.err.find("Nie znaleziono nagrań"), std::string::npos);
+}
+
+// A 1 kHz sine of the given peak level in both channels, 48 kHz, 16 bits: its integrated
+// loudness is that level in LUFS (the EBU reference), its true peak that level in dBTP.
+std::string stereoSine(double dbfs, int seconds) {
+    const double amplitude = 32767.0 * std::pow(10.0, dbfs / 20.0);
+    std::string pcm;
+    for (int i = 0; i < seconds * 48000; ++i) {
+        const auto v = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * 1000.0 * i / 48000)));
+        for (int ch = 0; ch < 2; ++ch) {
+            pcm.push_back(static_cast<char>(v & 0xFF));
+            pcm.push_back(static_cast<char>((v >> 8) & 0xFF));
+        }
+    }
+    return testwave::CanonicalWave(pcm, 2, 48000);
+}
+
+TEST_F(Find, LoudnessRangesTakeTheStoredAnalysis) {
+    fs::create_directories(host("LIB"));
+    put("LIB/RIGHT.WAV", stereoSine(-23, 5));
+    put("LIB/QUIET.WAV", stereoSine(-33, 5));
+    EXPECT_EQ(found({"Lufs=-40..0"}), std::vector<std::string>{}) << "nothing analysed yet";
+    const Result analysed = run({"analyse", host("LIB")});
+    ASSERT_EQ(analysed.rc, 0) << analysed.err;
+    const std::vector<TermCase> cases = {
+        {"LufsAroundTheTarget", {"Lufs=-25..-21"}, {"RIGHT.WAV"}},
+        {"LufsUpTo", {"Lufs=..-30"}, {"QUIET.WAV"}},
+        {"LufsBoth", {"Lufs=-40..-20"}, {"QUIET.WAV", "RIGHT.WAV"}},
+        {"TruePeakFrom", {"TruePeak=-25.."}, {"RIGHT.WAV"}},
+        {"TruePeakAboveTheLimit", {"TruePeak=-1.."}, {}},
+    };
+    for (const TermCase& c : cases) {
+        EXPECT_EQ(found(c.terms), c.expected) << c.name;
+    }
+    // A recording changed since its analysis has no figure until it is analysed again.
+    put("LIB/RIGHT.WAV", stereoSine(-23, 6));
+    EXPECT_EQ(found({"Lufs=-25..-21"}), std::vector<std::string>{}) << "stale analysis";
 }
 
 TEST_F(Find, TheNextSearchSeesRecordingsChangedAddedRenamedAndDeleted) {

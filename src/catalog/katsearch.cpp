@@ -1,0 +1,262 @@
+// "Szukaj" in the catalog: the operator types what to look for, the workstation's index is
+// brought up to date under the current directory on a worker thread (the screen draws the
+// progress meanwhile and Esc stops it), and "Wyniki wyszukiwania" shows what was found. The
+// recording chosen there becomes the catalog's: its directory is entered and the cursor put on
+// it. The catalog's rows never read the index; only this command does.
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include "catalog/catalogstate.h"
+#include "catalog/dkatalog.h"
+#include "catalog/searchresults.h"
+#include "drawkit/colors.h"
+#include "drawkit/grid.h"
+#include "library/indexdatabase.h"
+#include "library/searchquery.h"
+#include "library/searchstore.h"
+#include "platform/codepage.h"
+#include "platform/doserror.h"
+#include "platform/filesystem.h"
+#include "services/dialogs.h"
+#include "services/texthelpers.h"
+
+namespace catalog {
+
+namespace {
+
+using platform::pl;
+
+// The longest text the box takes: the box's width is its length times 100.
+constexpr int32_t kSearchBoxWidth = 120 * 100;
+
+// How often the screen is drawn while the search runs: well within the tenth of a second an
+// operator notices.
+constexpr auto kProgressInterval = std::chrono::milliseconds(40);
+
+struct SearchProgress {
+    std::atomic<std::size_t> directories{0};
+    std::atomic<std::size_t> read{0};
+    std::atomic<std::size_t> toRead{0};
+    std::atomic<bool> cancel{false};
+};
+
+struct SearchOutcome {
+    std::vector<library::IndexedRecording> found;
+    std::string error;   // UTF-8: the index could not be had
+    std::string notice;  // UTF-8: a damaged index was moved aside (for the log)
+    bool cancelled = false;
+};
+
+// The worker's part: the index opened on this thread, refreshed under root and asked.
+SearchOutcome runSearch(const std::string& hostRoot, const library::SearchQuery& query,
+                        SearchProgress& progress) {
+    SearchOutcome out;
+    auto db = library::IndexDatabase::Open(library::DefaultIndexPath(),
+                                           library::IndexDatabase::Mode::Create, &out.error,
+                                           &out.notice);
+    if (!db) return out;
+    library::SearchStore store(*db);
+    if (!store.Usable()) {
+        out.error = db->Path() + ": indeksu nie można przygotować";
+        return out;
+    }
+    out.error.clear();
+    library::RefreshOptions options;
+    options.recursive = true;
+    options.cancel = &progress.cancel;
+    options.progress = [&progress](const library::RefreshProgress& p) {
+        progress.directories = p.directories;
+        progress.read = p.read;
+        progress.toRead = p.toRead;
+    };
+    const library::RefreshStats stats = store.Refresh({hostRoot}, options);
+    if (stats.cancelled) {
+        out.cancelled = true;
+        return out;
+    }
+    for (const std::string& e : stats.errors) out.notice += (out.notice.empty() ? "" : "; ") + e;
+    out.found = store.Find(hostRoot, query, kSearchHitsShown + 1);
+    return out;
+}
+
+// Swallows the operator's keys and presses while the search runs, so that no command of the
+// catalog starts in the middle of it; Esc asks the search to stop.
+class InputGate : public QObject {
+public:
+    explicit InputGate(std::atomic<bool>& cancel) : cancel_(cancel) {
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~InputGate() override { QApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+                if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) cancel_ = true;
+                return true;
+            case QEvent::KeyRelease:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::Close:
+                return true;
+            default:
+                return QObject::eventFilter(object, event);
+        }
+    }
+
+private:
+    std::atomic<bool>& cancel_;
+};
+
+bool startsWithNoCase(const std::string& text, const std::string& prefix) {
+    if (text.size() < prefix.size()) return false;
+    std::string a = text.substr(0, prefix.size());
+    std::string b = prefix;
+    services::UpperCaseAscii(a);
+    services::UpperCaseAscii(b);
+    return a == b;
+}
+
+// The hits as the results window shows them; recordings with no Windows name (a name the
+// catalog could not show either) are left out.
+std::vector<SearchHit> hitsOf(const std::vector<library::IndexedRecording>& found,
+                              const std::string& rootWin) {
+    std::vector<SearchHit> hits;
+    for (const library::IndexedRecording& r : found) {
+        const std::optional<std::string> win = platform::windowsPathOf(r.path);
+        if (!win) continue;
+        const std::size_t slash = win->rfind('\\');
+        if (slash == std::string::npos) continue;
+        SearchHit h;
+        h.title = platform::utf8ToWin1250(r.Field("Tyt"));
+        h.performer = platform::utf8ToWin1250(r.Field("Wyk"));
+        h.durationMs = r.durationMs;
+        h.introMs = r.IntroMs();
+        h.lufs = r.lufs;
+        h.directory = win->substr(0, slash);
+        h.fileName = win->substr(slash + 1);
+        // "C:" is how the catalog keeps a root; its recordings are "C:\NAME".
+        const std::string rootPrefix = rootWin.size() == 2 ? rootWin : rootWin + "\\";
+        if (startsWithNoCase(h.directory + "\\", rootPrefix) &&
+            h.directory.size() + 1 > rootPrefix.size()) {
+            h.shownDirectory = h.directory.substr(rootPrefix.size());
+        } else if (startsWithNoCase(h.directory, rootWin) && h.directory.size() == rootWin.size()) {
+            h.shownDirectory = ".";
+        } else {
+            h.shownDirectory = h.directory;
+        }
+        if (h.shownDirectory.empty()) h.shownDirectory = ".";
+        hits.push_back(std::move(h));
+        if (hits.size() > kSearchHitsShown) break;
+    }
+    return hits;
+}
+
+}  // namespace
+
+void TKatalog::DrawSearchProgress(std::size_t directories, std::size_t read, std::size_t toRead) {
+    services::TRect r;
+    drawkit::MakeRectWH(r, 14, 291, 504, 18);
+    const std::string text = "Szukam: katalogi " + std::to_string(directories) + ", nagrania " +
+                             std::to_string(read) + "/" + std::to_string(toRead) +
+                             pl("  (Esc przerywa)");
+    PiszPoleWklesleKolorE(r, drawkit::clBlack, drawkit::clBlack, drawkit::clWhite, text,
+                          drawkit::clYellow);
+}
+
+void TKatalog::SearchCommand() {
+    CatalogState& st = State;
+    BUTTON_ON(buttons_[btnSzukaj]);
+    struct Release {
+        TKatalog& form;
+        ~Release() { form.BUTTON_OFF(form.buttons_[btnSzukaj]); }
+    } release{*this};
+
+    services::EnteredText = st.SearchText;
+    services::AskText(pl("Szukaj:"), kSearchBoxWidth, 0);
+    const bool asked = services::UiEvent.What == services::evCommand &&
+                       services::UiEvent.Code == services::cmdAccept;
+    const std::string typed = services::EnteredText;
+    services::ClearEvent();
+    if (!asked) return;
+    st.SearchText = typed;
+
+    std::string why;
+    const std::optional<library::SearchQuery> query =
+        library::ParseSearchTerms(library::SplitSearchLine(platform::win1250ToUtf8(typed)), why);
+    if (!query) {
+        services::ShowError(pl("Tak szukać nie można"), platform::utf8ToWin1250(why));
+        services::ClearEvent();
+        return;
+    }
+    const std::string rootWin = st.CurDir;
+    const platform::HostPath root = platform::resolvePath(rootWin.size() == 2 ? rootWin + "\\" : rootWin);
+    if (root.error != 0 || !root.exists) {
+        services::ShowErrorCode(root.error != 0 ? root.error : platform::errPathNotFound);
+        services::ClearEvent();
+        return;
+    }
+
+    // The worker searches; this thread draws its progress and keeps the window alive.
+    auto progress = std::make_shared<SearchProgress>();
+    SearchOutcome outcome;
+    {
+        const InputGate gate(progress->cancel);
+        std::future<SearchOutcome> job =
+            std::async(std::launch::async, [host = root.host, q = *query, progress] {
+                return runSearch(host, q, *progress);
+            });
+        DrawSearchProgress(0, 0, 0);
+        QCoreApplication::processEvents();
+        while (job.wait_for(kProgressInterval) != std::future_status::ready) {
+            DrawSearchProgress(progress->directories, progress->read, progress->toRead);
+            QCoreApplication::processEvents();
+        }
+        outcome = job.get();
+    }
+    DrawInfoLine();
+    if (!outcome.notice.empty()) services::WriteLogLine("Szukaj: " + outcome.notice);
+    if (outcome.cancelled) return;
+    if (!outcome.error.empty() && outcome.found.empty()) {
+        services::ShowError(pl("Indeksu nagrań nie można otworzyć"),
+                            platform::utf8ToWin1250(outcome.error));
+        services::ClearEvent();
+        return;
+    }
+    std::vector<SearchHit> hits = hitsOf(outcome.found, rootWin);
+    const bool more = hits.size() > kSearchHitsShown;
+    if (more) hits.resize(kSearchHitsShown);
+    if (hits.empty()) {
+        services::ShowInfo(pl("Nie znaleziono nagrań"), typed);
+        services::ClearEvent();
+        return;
+    }
+
+    TSearchResults results(this);
+    results.Open(typed, std::move(hits), more);
+    if (!results.Finished()) results.exec();
+    const std::optional<std::size_t> chosen = results.Chosen();
+    if (!chosen) return;  // Esc: the catalog stays as it was
+    const SearchHit hit = results.Hits()[*chosen];
+    const std::string remembered = platform::currentDirectory();
+    const int err = platform::changeDirectory(hit.directory.size() == 2 ? hit.directory + "\\"
+                                                                         : hit.directory);
+    if (err != 0) {
+        services::ShowErrorCode(err);
+        (void)platform::changeDirectory(remembered);  // back where it was; err is shown
+        services::ClearEvent();
+        return;
+    }
+    ShowNewDirectory(hit.fileName);
+    DrawInfoLine();
+}
+
+}  // namespace catalog
