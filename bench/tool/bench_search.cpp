@@ -8,7 +8,8 @@
 //    beyond what the query itself asks).
 //
 // The library is made once in $TMPDIR/sonvera-bench-search (descriptions written by
-// `sonvera-tool set` on a few hundred recordings, then copied with their sidecars);
+// `sonvera-tool set` on a few hundred recordings of 42 seconds, then copied with their
+// sidecars, the sound of each copy a hole in a sparse file);
 // SONVERA_BENCH_LIBRARY sets its size.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -67,13 +68,59 @@ void writeFile(const fs::path& p, const std::string& bytes) {
     std::fclose(f);
 }
 
-// A tenth of a second of quiet, 8 kHz mono, 16 bits: small, so the library is mostly headers.
-std::string shortWave() {
-    const std::string pcm(1600, '\x01');
+// Quiet of the given length, 8 kHz mono, 16 bits.
+std::string quietWave(int seconds) {
+    const std::string pcm(static_cast<std::size_t>(seconds) * 16000, '\x01');
     const std::string fmt = "fmt " + le32(16) + std::string("\x01\x00\x01\x00", 4) + le32(8000) +
                             le32(16000) + std::string("\x02\x00\x10\x00", 4);
-    const std::string body = "WAVE" + fmt + "data" + le32(1600) + pcm;
+    const std::string body = "WAVE" + fmt + "data" + le32(static_cast<uint32_t>(pcm.size())) + pcm;
     return "RIFF" + le32(static_cast<uint32_t>(body.size())) + body;
+}
+
+uint32_t getLe32(const std::string& s, std::size_t at) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(s[at])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(s[at + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(s[at + 3])) << 24;
+}
+
+// A copy of a WAVE file whose sound is a hole (a sparse file): 42 seconds of recording, as
+// long as its cue times need, that take a few blocks of the disk. Every chunk but the sound
+// is written as it is.
+void writeSparseCopy(const std::string& wave, const fs::path& to) {
+    std::size_t dataAt = 0, dataSize = 0;
+    for (std::size_t at = 12; at + 8 <= wave.size();) {
+        const uint32_t size = getLe32(wave, at + 4);
+        if (wave.compare(at, 4, "data") == 0) {
+            dataAt = at + 8;
+            dataSize = size;
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    if (dataAt == 0) std::abort();
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) std::abort();
+    const std::size_t after = dataAt + dataSize + (dataSize & 1);
+    bool ok = ::pwrite(fd, wave.data(), dataAt, 0) == static_cast<ssize_t>(dataAt);
+    if (after < wave.size()) {
+        ok = ok && ::pwrite(fd, wave.data() + after, wave.size() - after, static_cast<off_t>(after)) ==
+                       static_cast<ssize_t>(wave.size() - after);
+    } else {
+        ok = ok && ::ftruncate(fd, static_cast<off_t>(wave.size())) == 0;
+    }
+    ::close(fd);
+    if (!ok) std::abort();
+}
+
+std::string readAll(const fs::path& p) {
+    std::FILE* f = std::fopen(p.c_str(), "rb");
+    if (f == nullptr) std::abort();
+    std::string bytes;
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+    std::fclose(f);
+    return bytes;
 }
 
 void runTool(const std::vector<std::string>& args) {
@@ -104,7 +151,7 @@ void prepareLibrary() {
     const char* const categories[] = {"PIOSENKA", "JINGIEL", "WYWIAD", "REKLAMA", "ZWIASTUN"};
     const fs::path templates = root / "templates";
     fs::create_directories(templates);
-    const std::string wave = shortWave();
+    const std::string wave = quietWave(42);
     for (int t = 0; t < kTemplates; ++t) {
         const fs::path wav = templates / ("T" + std::to_string(1000 + t) + ".WAV");
         writeFile(wav, wave);
@@ -116,6 +163,9 @@ void prepareLibrary() {
                  "Bpm=" + std::to_string(60 + (t * 7) % 120),
                  "Rok=" + std::to_string(1960 + (t * 3) % 65), intro});
     }
+    std::vector<std::string> waves;
+    for (int t = 0; t < kTemplates; ++t)
+        waves.push_back(readAll(templates / ("T" + std::to_string(1000 + t) + ".WAV")));
     const int perDir = librarySize() / kDirs;
     int n = 0;
     for (int d = 0; d < kDirs; ++d) {
@@ -124,13 +174,14 @@ void prepareLibrary() {
         for (int i = 0; i < perDir; ++i, ++n) {
             const std::string from = "T" + std::to_string(1000 + n % kTemplates);
             const std::string to = "R" + std::to_string(100000 + i);
-            fs::copy_file(templates / (from + ".WAV"), dir / (to + ".WAV"));
+            writeSparseCopy(waves[static_cast<std::size_t>(n % kTemplates)], dir / (to + ".WAV"));
             if (fs::exists(templates / (from + ".DAT")))
                 fs::copy_file(templates / (from + ".DAT"), dir / (to + ".DAT"));
         }
     }
-    // An hour old: stamps a cache may trust, as a library at rest has.
-    const timespec hourAgo{time(nullptr) - 3600, 0};
+    // An hour old: stamps a cache may trust, as a library at rest has (with nanoseconds, as a
+    // local disk keeps them).
+    const timespec hourAgo{time(nullptr) - 3600, 123456789};
     const timespec times[2] = {hourAgo, hourAgo};
     for (const auto& e : fs::recursive_directory_iterator(root / "LIB"))
         if (e.is_directory()) utimensat(AT_FDCWD, e.path().c_str(), times, 0);
@@ -228,10 +279,10 @@ const QueryCase kQueries[] = {
     {"Range", {"IntMs=15..25"},
      "SELECT r.* FROM recordings r WHERE r.readable = 1 AND r.t_IntMs > 0 AND r.t_IntMs >= 15000"
      " AND r.t_IntMs <= 25000 AND substr(r.dir, 1, length(?1)) = ?1 ORDER BY r.z_Tyt LIMIT 500"},
-    {"Combination", {"zloty", "Ktg=piosenka", "Bpm=100..160", "IntMs=5..30"},
+    {"Combination", {"zloty", "Ktg=zwiastun", "Bpm=90..150", "IntMs=5..30"},
      "SELECT r.* FROM recordings r JOIN recordings_text t ON t.rowid = r.id WHERE"
-     " recordings_text MATCH '\"zloty\"*' AND r.readable = 1 AND instr(r.z_Ktg, 'piosenka') > 0"
-     " AND r.f_Bpm <> '' AND CAST(r.f_Bpm AS REAL) BETWEEN 100 AND 160 AND r.t_IntMs > 0 AND"
+     " recordings_text MATCH '\"zloty\"*' AND r.readable = 1 AND instr(r.z_Ktg, 'zwiastun') > 0"
+     " AND r.f_Bpm <> '' AND CAST(r.f_Bpm AS REAL) BETWEEN 90 AND 150 AND r.t_IntMs > 0 AND"
      " r.t_IntMs BETWEEN 5000 AND 30000 AND substr(r.dir, 1, length(?1)) = ?1"
      " ORDER BY bm25(recordings_text), r.z_Tyt LIMIT 500"},
 };

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <list>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -350,13 +351,39 @@ struct SearchStore::Statements {
         idsUnder, dirsUnder;
 };
 
-SearchStore::SearchStore(IndexDatabase& db) : db_(db) {
+// The statements of the queries asked lately, by their text: a librarian's search asked again
+// (the same terms with other values have the same text) is not prepared again.
+struct SearchStore::QueryCache {
+    static constexpr std::size_t kKept = 16;
+    std::list<std::pair<std::string, std::unique_ptr<Statement>>> kept;  // latest first
+
+    Statement& statementFor(sqlite3* db, const std::string& sql) {
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (it->first == sql) {
+                kept.splice(kept.begin(), kept, it);
+                return *kept.front().second;
+            }
+        }
+        kept.emplace_front(sql, std::make_unique<Statement>(db, sql));
+        if (kept.size() > kKept) kept.pop_back();
+        return *kept.front().second;
+    }
+};
+
+SearchStore::SearchStore(IndexDatabase& db) : db_(db), queries_(std::make_unique<QueryCache>()) {
     // The analysis table joins the results (their loudness); it is made here when missing.
     AnalysisStore analysis(db_);
     usable_ = analysis.Usable() &&
               db_.EnsureStore("search", kSearchVersion, "recordings_text,recordings,directories",
                               createSql());
+    if (!usable_) return;
+    // Prepared once for the store's life: a refresh of many directories uses them over again.
+    auto lock = db_.Lock();
+    statements_ = std::make_unique<Statements>(db_.Handle());
+    usable_ = statements_->ok();
 }
+
+SearchStore::~SearchStore() = default;
 
 namespace {
 
@@ -424,8 +451,8 @@ RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
         std::unordered_map<std::string, KnownRow> known;  // by path
         {
             auto lock = db_.Lock();
-            Statements st(db_.Handle());
-            if (!st.ok()) return stats;
+            Statements& st = *statements_;
+            st.dirRow.reset();
             st.dirRow.text(1, work.path);
             if (sqlite3_step(st.dirRow.st) == SQLITE_ROW) {
                 StoredDirectory s;
@@ -437,6 +464,7 @@ RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
                 s.subdirs = splitLines(st.dirRow.columnText(5));
                 stored = std::move(s);
             }
+            sqlite3_reset(st.dirRow.st);
         }
         const int statError = platform::directoryStamp(work.path, work.stamp);
         if (statError != 0) {
@@ -444,7 +472,7 @@ RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
             if (statError != ENOENT && statError != ENOTDIR)
                 stats.errors.push_back(work.path + ": " + std::strerror(statError));
             auto lock = db_.Lock();
-            Statements st(db_.Handle());
+            Statements& st = *statements_;
             exec(db_.Handle(), "BEGIN IMMEDIATE");
             stats.recordingsRemoved += st.removeUnder(work.path);
             exec(db_.Handle(), "COMMIT");
@@ -461,7 +489,8 @@ RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
         }
         {
             auto lock = db_.Lock();
-            Statements st(db_.Handle());
+            Statements& st = *statements_;
+            st.rowsOfDir.reset();
             st.rowsOfDir.text(1, work.path);
             while (sqlite3_step(st.rowsOfDir.st) == SQLITE_ROW) {
                 KnownRow k;
@@ -475,6 +504,7 @@ RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
                 r.sidecarMtimeNs = sqlite3_column_int64(st.rowsOfDir.st, 6);
                 known.emplace(r.path, std::move(k));
             }
+            sqlite3_reset(st.rowsOfDir.st);
         }
         const int listError = listing.readHost(work.path);
         if (listError != 0) {
@@ -546,7 +576,7 @@ RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
 
         {
             auto lock = db_.Lock();
-            Statements st(db_.Handle());
+            Statements& st = *statements_;
             exec(db_.Handle(), "BEGIN IMMEDIATE");
             for (const int64_t id : work.gone) st.remove(id);
             stats.recordingsRemoved += work.gone.size();
@@ -555,6 +585,7 @@ RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
             for (const IndexedRecording& r : work.rows) ok = st.put(r) && ok;
             std::string subdirs;
             for (const std::string& s : work.subdirs) subdirs += s + "\n";
+            st.putDir.reset();
             st.putDir.text(1, work.path);
             st.putDir.integer(2, static_cast<int64_t>(work.stamp.device));
             st.putDir.integer(3, static_cast<int64_t>(work.stamp.inode));
@@ -660,8 +691,9 @@ std::vector<IndexedRecording> SearchStore::query(const std::string& root, const 
 
     std::vector<IndexedRecording> out;
     auto lock = db_.Lock();
-    Statement st(db_.Handle(), sql);
+    Statement& st = queries_->statementFor(db_.Handle(), sql);
     if (!st) return out;
+    st.reset();
     std::size_t ti = 0, ni = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
         const int index = static_cast<int>(i + 1);
@@ -694,6 +726,7 @@ std::vector<IndexedRecording> SearchStore::query(const std::string& root, const 
             r.fields[i] = st.columnText(firstField + static_cast<int>(i));
         out.push_back(std::move(r));
     }
+    sqlite3_reset(st.st);
     return out;
 }
 
@@ -720,7 +753,7 @@ std::vector<IndexedRecording> SearchStore::Find(const std::string& root, const S
         }
         if (changed.empty() || pass == 2) return found;
         auto lock = db_.Lock();
-        Statements st(db_.Handle());
+        Statements& st = *statements_;
         exec(db_.Handle(), "BEGIN IMMEDIATE");
         for (const auto& [path, fresh] : changed) {
             if (fresh) {

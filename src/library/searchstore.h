@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +76,9 @@ struct RefreshStats {
 class SearchStore {
 public:
     explicit SearchStore(IndexDatabase& db);
+    ~SearchStore();
+    SearchStore(const SearchStore&) = delete;
+    SearchStore& operator=(const SearchStore&) = delete;
     bool Usable() const { return usable_; }
 
     // Brings the rows of the directories under roots (host paths) up to date with the disk.
@@ -95,7 +99,10 @@ private:
     std::vector<IndexedRecording> query(const std::string& root, const SearchQuery& q,
                                         std::size_t limit);
 
+    struct QueryCache;
     IndexDatabase& db_;
+    std::unique_ptr<Statements> statements_;
+    std::unique_ptr<QueryCache> queries_;
     bool usable_ = false;
 };
 
