@@ -12,6 +12,7 @@
 #include <future>
 #include <memory>
 
+#include "catalog/catalogpaths.h"
 #include "catalog/catalogstate.h"
 #include "catalog/dkatalog.h"
 #include "catalog/searchresults.h"
@@ -198,7 +199,7 @@ void TKatalog::SearchCommand() {
         return;
     }
     const std::string rootWin = st.CurDir;
-    const platform::HostPath root = platform::resolvePath(rootWin.size() == 2 ? rootWin + "\\" : rootWin);
+    const platform::HostPath root = platform::resolvePath(withRootBackslash(rootWin));
     if (root.error != 0 || !root.exists) {
         services::ShowErrorCode(root.error != 0 ? root.error : platform::errPathNotFound);
         services::ClearEvent();
@@ -247,8 +248,7 @@ void TKatalog::SearchCommand() {
     if (!chosen) return;  // Esc: the catalog stays as it was
     const SearchHit hit = results.Hits()[*chosen];
     const std::string remembered = platform::currentDirectory();
-    const int err = platform::changeDirectory(hit.directory.size() == 2 ? hit.directory + "\\"
-                                                                         : hit.directory);
+    const int err = platform::changeDirectory(withRootBackslash(hit.directory));
     if (err != 0) {
         services::ShowErrorCode(err);
         (void)platform::changeDirectory(remembered);  // back where it was; err is shown
