@@ -16,6 +16,7 @@
 #include "tool/commands.h"
 #include "tool/loudness.h"
 #include "tool/toolcommon.h"
+#include "tool/usage.h"
 
 namespace tool::internal {
 
@@ -127,29 +128,13 @@ ItemResult analyseOne(const std::string& file, const Job& job, std::string& obje
 
 int analyse(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             const ToolOptions& options) {
-    bool force = false, recursive = false, json = false;
-    std::vector<std::string> paths;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--force") {
-            force = true;
-        } else if (args[i] == "--recursive") {
-            recursive = true;
-        } else if (args[i] == "--json") {
-            json = true;
-        } else if (args[i].rfind("--", 0) == 0) {
-            err << "sonvera-tool: analyse: nieznana opcja " << args[i]
-                << " (sonvera-tool --help)\n";
-            return kExitUsage;
-        } else {
-            paths.push_back(args[i]);
-        }
-    }
-    if (paths.empty()) {
-        err << "sonvera-tool: analyse: brak zbioru albo katalogu (sonvera-tool --help)\n";
-        return kExitUsage;
-    }
+    const std::optional<BatchArgs> a =
+        parseBatchArgs(args, err, {.noOperands = "brak zbioru albo katalogu"});
+    if (!a) return kExitUsage;
+    const bool force = a->has("--force"), json = a->has("--json");
     bool failed = false;
-    const std::vector<std::string> files = expandRecordings(paths, recursive, err, failed);
+    const std::vector<std::string> files =
+        expandRecordings(a->operands, a->has("--recursive"), err, failed);
     ToolIndex index = openToolIndex(library::IndexDatabase::Mode::Create, err, true);
 
     // A.WAV and A.MP3 in one directory would share A.OBW: the first one named makes it, as
@@ -166,13 +151,10 @@ int analyse(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
 
     std::vector<std::string> objects(files.size());
-    BatchOptions batch;
-    batch.threads = options.threads != 0 ? options.threads : defaultThreads();
-    batch.progress = options.progress;
     std::ostringstream lines;  // with --json the lines are not printed
     if (runBatch(
             files, [&](std::size_t i) { return analyseOne(files[i], jobs[i], objects[i]); },
-            json ? lines : out, err, batch))
+            json ? lines : out, err, batchOptionsFor(options, true)))
         failed = true;
     if (json) {
         out << "[";

@@ -146,6 +146,13 @@ unsigned defaultThreads() {
     return n == 0 ? 1 : n;
 }
 
+BatchOptions batchOptionsFor(const ToolOptions& options, bool progress) {
+    BatchOptions batch;
+    batch.threads = options.threads != 0 ? options.threads : defaultThreads();
+    batch.progress = progress && options.progress;
+    return batch;
+}
+
 bool runBatch(const std::vector<std::string>& names,
               const std::function<ItemResult(std::size_t)>& work, std::ostream& out,
               std::ostream& err, const BatchOptions& options) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tool/tool.h"
+
 namespace tool::internal {
 
 // The recordings named by paths (host paths), in order: a file as it is; a directory gives
@@ -43,6 +45,10 @@ struct BatchOptions {
     unsigned threads = 1;   // workers; 1 works on the calling thread
     bool progress = false;  // a progress line on err (only when err is a terminal)
 };
+
+// The workers the tool's options ask for (0: one per core), with the progress line where
+// the command shows one and the options allow it.
+BatchOptions batchOptionsFor(const ToolOptions& options, bool progress);
 
 // Runs work(i) for every i < names.size() on up to options.threads workers and writes each
 // result to out and err in the order of names, as soon as all before it are done. work must

@@ -218,28 +218,14 @@ void walk(const std::string& dir, bool recursive, std::vector<Entry>& out, std::
 
 int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
          const ToolOptions& options) {
-    bool json = false, recursive = false;
-    std::vector<std::string> paths;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--json") {
-            json = true;
-        } else if (args[i] == "--recursive") {
-            recursive = true;
-        } else if (args[i].rfind("--", 0) == 0) {
-            err << "sonvera-tool: scan: nieznana opcja " << args[i] << "\n";
-            return kExitUsage;
-        } else {
-            paths.push_back(args[i]);
-        }
-    }
-    if (paths.empty()) {
-        err << "sonvera-tool: scan: brak katalogu\n";
-        return kExitUsage;
-    }
+    const std::optional<BatchArgs> a =
+        parseBatchArgs(args, err, {.noOperands = "brak katalogu", .helpHint = false});
+    if (!a) return kExitUsage;
+    const bool json = a->has("--json"), recursive = a->has("--recursive");
 
     bool failed = false;
     std::vector<Entry> entries;
-    for (const std::string& p : paths) {
+    for (const std::string& p : a->operands) {
         std::error_code ec;
         if (fs::is_directory(p, ec)) {
             walk(p, recursive, entries, err, failed);
@@ -292,10 +278,7 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         foundPer[i] = std::move(found);
         return r;
     };
-    BatchOptions batch;
-    batch.threads = options.threads != 0 ? options.threads : defaultThreads();
-    batch.progress = options.progress;
-    runBatch(names, work, out, err, batch);
+    runBatch(names, work, out, err, batchOptionsFor(options, true));
     std::vector<Finding> findings;
     for (std::vector<Finding>& found : foundPer)
         findings.insert(findings.end(), std::make_move_iterator(found.begin()),
