@@ -14,6 +14,7 @@
 #include "services/texthelpers.h"
 #include "tool/batch.h"
 #include "tool/commands.h"
+#include "tool/jsonwriter.h"
 #include "tool/loudness.h"
 #include "tool/toolcommon.h"
 #include "tool/usage.h"
@@ -55,12 +56,22 @@ std::string resultLine(const std::string& file, const library::StoredAnalysis& a
 }
 
 std::string resultJson(const std::string& file, const library::StoredAnalysis& a) {
-    auto ms = [](int32_t v) { return v < 0 ? std::string("null") : std::to_string(v); };
-    return "{\"file\":" + jsonString(file) + ",\"integratedLufs\":" + figureJson(a.IntegratedLufs) +
-           ",\"rangeLu\":" + figureJson(a.RangeLu) +
-           ",\"truePeakDbtp\":" + figureJson(a.TruePeakDbtp) +
-           ",\"samplePeakDbfs\":" + figureJson(a.SamplePeakDbfs) +
-           ",\"soundStartMs\":" + ms(a.SoundStartMs) + ",\"soundEndMs\":" + ms(a.SoundEndMs) + "}";
+    JsonWriter w;
+    w.beginObject().key("file").string(file);
+    w.key("integratedLufs").raw(figureJson(a.IntegratedLufs));
+    w.key("rangeLu").raw(figureJson(a.RangeLu));
+    w.key("truePeakDbtp").raw(figureJson(a.TruePeakDbtp));
+    w.key("samplePeakDbfs").raw(figureJson(a.SamplePeakDbfs));
+    for (const auto& [name, ms] : {std::pair{"soundStartMs", a.SoundStartMs},
+                                   std::pair{"soundEndMs", a.SoundEndMs}}) {
+        w.key(name);
+        if (ms < 0) {
+            w.null();
+        } else {
+            w.number(ms);
+        }
+    }
+    return w.endObject().text();
 }
 
 struct Job {
@@ -157,14 +168,12 @@ int analyse(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             json ? lines : out, err, batchOptionsFor(options, true)))
         failed = true;
     if (json) {
-        out << "[";
-        bool first = true;
-        for (const std::string& o : objects) {
-            if (o.empty()) continue;
-            out << (first ? "\n" : ",\n") << o;
-            first = false;
-        }
-        out << "\n]\n";
+        // One object a line.
+        JsonWriter list;
+        list.beginArray();
+        for (const std::string& o : objects)
+            if (!o.empty()) list.lineBreak().raw(o);
+        out << list.lineBreak().endArray().text() << "\n";
     }
     return failed ? kExitFileError : kExitOk;
 }

@@ -17,6 +17,7 @@
 #include "services/texthelpers.h"
 #include "tool/batch.h"
 #include "tool/commands.h"
+#include "tool/jsonwriter.h"
 #include "tool/loudness.h"
 #include "tool/toolcommon.h"
 #include "tool/usage.h"
@@ -64,7 +65,8 @@ struct Finding {
     std::string file;  // host path
     Kind kind;
     std::string message;  // UTF-8
-    std::string jsonMembers = {};  // further members of its JSON object (",\"name\":value")
+    // Further members of its JSON object: names and figures as JSON ("-23.00", "null").
+    std::vector<std::pair<const char*, std::string>> figures = {};
 };
 
 // One entry of the walk: a recording to check, or a finding already known from its name.
@@ -266,8 +268,8 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
                 const std::string why = outsideWindow(*a, window);
                 if (!why.empty()) {
                     found.push_back({e.path, Kind::Loudness, why,
-                                     ",\"integratedLufs\":" + figureJson(a->IntegratedLufs) +
-                                         ",\"truePeakDbtp\":" + figureJson(a->TruePeakDbtp)});
+                                     {{"integratedLufs", figureJson(a->IntegratedLufs)},
+                                      {"truePeakDbtp", figureJson(a->TruePeakDbtp)}}});
                 }
             }
         }
@@ -287,22 +289,24 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     std::array<std::size_t, kKindCount> counts{};
     for (const Finding& f : findings) ++counts[static_cast<std::size_t>(f.kind)];
     if (json) {
-        out << "{\"findings\":[";
-        for (std::size_t i = 0; i < findings.size(); ++i) {
-            const Finding& f = findings[i];
-            out << (i ? "," : "") << "\n{\"file\":" << jsonString(f.file) << ",\"kind\":\""
-                << kKinds[static_cast<std::size_t>(f.kind)].first
-                << "\",\"message\":" << jsonString(f.message) << f.jsonMembers << "}";
+        // The findings one a line, then the summary on a line of its own.
+        JsonWriter w;
+        w.beginObject().key("findings").beginArray();
+        for (const Finding& f : findings) {
+            w.lineBreak().beginObject();
+            w.key("file").string(f.file);
+            w.key("kind").string(kKinds[static_cast<std::size_t>(f.kind)].first);
+            w.key("message").string(f.message);
+            for (const auto& [name, figure] : f.figures) w.key(name).raw(figure);
+            w.endObject();
         }
-        out << "],\n\"summary\":{\"recordings\":" << recordings
-            << ",\"findings\":" << findings.size() << ",\"kinds\":{";
-        bool first = true;
-        for (std::size_t k = 0; k < kKindCount; ++k) {
-            if (counts[k] == 0) continue;
-            out << (first ? "" : ",") << "\"" << kKinds[k].first << "\":" << counts[k];
-            first = false;
-        }
-        out << "}}}\n";
+        w.endArray().lineBreak().key("summary").beginObject();
+        w.key("recordings").number(static_cast<long long>(recordings));
+        w.key("findings").number(static_cast<long long>(findings.size()));
+        w.key("kinds").beginObject();
+        for (std::size_t k = 0; k < kKindCount; ++k)
+            if (counts[k] != 0) w.key(kKinds[k].first).number(static_cast<long long>(counts[k]));
+        out << w.endObject().endObject().endObject().text() << "\n";
     } else {
         out << "Nagrań: " << recordings << ", uwag: " << findings.size();
         for (std::size_t k = 0; k < kKindCount; ++k)

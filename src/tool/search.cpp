@@ -11,6 +11,7 @@
 #include "library/searchstore.h"
 #include "services/texthelpers.h"
 #include "tool/commands.h"
+#include "tool/jsonwriter.h"
 #include "tool/loudness.h"
 #include "tool/toolcommon.h"
 #include "tool/usage.h"
@@ -102,25 +103,27 @@ void printText(const std::vector<library::IndexedRecording>& found, std::ostream
 }
 
 void printJson(const std::vector<library::IndexedRecording>& found, std::ostream& out) {
-    out << "[";
-    const char* sep = "";
+    static const std::pair<const char*, const char*> kFields[] = {
+        {"title", "Tyt"},  {"performer", "Wyk"}, {"composer", "Kom"}, {"author", "Aut"},
+        {"publisher", "Wyd"}, {"year", "Rok"},   {"code", "Kod"},     {"category", "Ktg"},
+        {"mood", "Nas"},   {"bpm", "Bpm"},       {"album", "Pta"},
+    };
+    JsonWriter w;
+    w.beginArray();
     for (const library::IndexedRecording& r : found) {
-        out << sep << "{\"file\":" << jsonString(r.path);
-        static const std::pair<const char*, const char*> kFields[] = {
-            {"title", "Tyt"},      {"performer", "Wyk"}, {"composer", "Kom"},
-            {"author", "Aut"},     {"publisher", "Wyd"}, {"year", "Rok"},
-            {"code", "Kod"},       {"category", "Ktg"},  {"mood", "Nas"},
-            {"bpm", "Bpm"},        {"album", "Pta"},
-        };
-        for (const auto& [key, field] : kFields)
-            out << ",\"" << key << "\":" << jsonString(r.Field(field));
-        out << ",\"durationMs\":" << r.durationMs << ",\"introMs\":"
-            << (r.IntroMs() < 0 ? std::string("null") : std::to_string(r.IntroMs()))
-            << ",\"integratedLufs\":" << optionalFigure(r.lufs)
-            << ",\"truePeakDbtp\":" << optionalFigure(r.truePeak) << "}";
-        sep = ",";
+        w.beginObject().key("file").string(r.path);
+        for (const auto& [key, field] : kFields) w.key(key).string(r.Field(field));
+        w.key("durationMs").number(r.durationMs).key("introMs");
+        if (r.IntroMs() < 0) {
+            w.null();
+        } else {
+            w.number(r.IntroMs());
+        }
+        w.key("integratedLufs").raw(optionalFigure(r.lufs));
+        w.key("truePeakDbtp").raw(optionalFigure(r.truePeak));
+        w.endObject();
     }
-    out << "]\n";
+    out << w.endArray().text() << "\n";
 }
 
 // UTF-8 with a byte order mark (so that LibreOffice and Excel take it as UTF-8), commas,

@@ -24,6 +24,7 @@
 #include "services/texthelpers.h"
 #include "tool/batch.h"
 #include "tool/commands.h"
+#include "tool/jsonwriter.h"
 #include "tool/loudness.h"
 #include "tool/toolcommon.h"
 #include "tool/usage.h"
@@ -155,7 +156,7 @@ std::string helpText() {
 
 // ---- show ----------------------------------------------------------------------------------
 
-int showOne(const std::string& file, bool json, bool named, std::ostream& out, std::ostream& err);
+int showOne(const std::string& file, bool json, std::ostream& out, std::ostream& err);
 
 int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
          const ToolOptions& options) {
@@ -166,37 +167,42 @@ int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     // Every file on a core of its own, the blocks in the order the files were named.
     // JSON is one document: an object for one file, an array of them for several.
     const bool array = json && files.size() > 1;
+    std::vector<std::string> objects(array ? files.size() : 0);
     auto showEach = [&](std::size_t k) {
         std::ostringstream blockOut, blockErr;
         // Several files: each block is headed by its file's name.
         if (files.size() > 1 && !json)
             blockOut << (k > 0 ? "\n" : "") << "==> " << files[k] << " <==\n";
-        if (array) blockOut << ",\n";
         internal::ItemResult r;
-        r.failed = showOne(files[k], json, files.size() > 1, blockOut, blockErr) != kExitOk;
-        if (!r.failed) r.out = blockOut.str();
-        if (!r.failed && json && !array) r.out += "\n";
+        r.failed = showOne(files[k], json, blockOut, blockErr) != kExitOk;
         r.err = blockErr.str();
+        if (r.failed) return r;
+        if (array) {
+            objects[k] = blockOut.str();
+        } else {
+            r.out = blockOut.str() + (json ? "\n" : "");
+        }
         return r;
     };
-    std::ostringstream body;
     const bool failed =
-        internal::runBatch(files, showEach, array ? body : out, err,
-                           batchOptionsFor(options, false));
+        internal::runBatch(files, showEach, out, err, batchOptionsFor(options, false));
     if (array) {
-        // Each object came with the comma before it: the first one's opens the array.
-        std::string text = body.str();
-        if (text.empty()) {
-            out << "[]\n";
-        } else {
-            text[0] = '[';
-            out << text << "\n]\n";
+        // One object a line.
+        JsonWriter list;
+        list.beginArray();
+        bool any = false;
+        for (const std::string& o : objects) {
+            if (o.empty()) continue;
+            list.lineBreak().raw(o);
+            any = true;
         }
+        if (any) list.lineBreak();
+        out << list.endArray().text() << "\n";
     }
     return failed ? kExitFileError : kExitOk;
 }
 
-int showOne(const std::string& file, bool json, bool named, std::ostream& out, std::ostream& err) {
+int showOne(const std::string& file, bool json, std::ostream& out, std::ostream& err) {
     const std::optional<std::string> winPath = windowsPathFor(file, err);
     if (!winPath) return kExitFileError;
     d::SygnalType s;
@@ -245,17 +251,13 @@ int showOne(const std::string& file, bool json, bool named, std::ostream& out, s
         for (const auto& [k, v] : fields) out << k << "=" << v << "\n";
         return kExitOk;
     }
-    (void)named;
-    out << "{" << jsonString("file") << ":" << jsonString(file);
-    std::string sep = ",";
-    for (const auto& [k, v] : numbers) {
-        out << sep << jsonString(k) << ":" << v;
-        sep = ",";
-    }
-    out << sep << jsonString("Title") << ":" << jsonString(title);
-    for (const auto& [k, v] : times) out << sep << jsonString(k) << ":" << v;
-    for (const auto& [k, v] : fields) out << sep << jsonString(k) << ":" << jsonString(v);
-    out << "}";
+    JsonWriter object;
+    object.beginObject().key("file").string(file);
+    for (const auto& [k, v] : numbers) object.key(k).raw(v);
+    object.key("Title").string(title);
+    for (const auto& [k, v] : times) object.key(k).raw(v);
+    for (const auto& [k, v] : fields) object.key(k).string(v);
+    out << object.endObject().text();
     return kExitOk;
 }
 

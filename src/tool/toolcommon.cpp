@@ -58,39 +58,6 @@ bool isRecordingExtension(const std::string& path) {
     return services::IsRecordingName(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
-std::string jsonString(const std::string& utf8) {
-    std::string out = "\"";
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    return out + "\"";
-}
-
 // Loads a recording with its description as the description dialog does.
 int loadRecording(const std::string& file, const std::string& winPath, d::SygnalType& s,
                   std::ostream& err) {

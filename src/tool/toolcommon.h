@@ -1,5 +1,5 @@
 // What every sonvera-tool command shares: error lines, host/Windows paths, text conversion
-// for the terminal, JSON strings, loading a recording as the description dialog does.
+// for the terminal, loading a recording as the description dialog does.
 #pragma once
 
 #include <functional>
@@ -26,9 +26,6 @@ std::optional<std::string> windowsPathFor(const std::string& file, std::ostream&
 
 // ".WAV", ".MP2", ".MP3" in any case: the files the catalog lists as recordings.
 bool isRecordingExtension(const std::string& path);
-
-// A JSON string literal of UTF-8 text.
-std::string jsonString(const std::string& utf8);
 
 // Loads a recording with its description into s and CurrentOpis as the description dialog
 // does; returns 0 or kExitFileError with the reason on err.
