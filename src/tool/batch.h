@@ -20,20 +20,6 @@ namespace tool::internal {
 std::vector<std::string> expandRecordings(const std::vector<std::string>& paths, bool recursive,
                                           std::ostream& err, bool& failed);
 
-// One entry of a host directory, with its type as std::filesystem tells it: a link is
-// followed for a file, never for a directory (a link to a directory is neither).
-struct HostEntry {
-    std::string name;  // as the directory holds it
-    std::string path;  // the directory's path and the name
-    bool isDir = false;
-    bool isFile = false;  // a regular file
-};
-
-// The entries of a host directory sorted by name, read once through the platform's listing
-// (which also gives the name resolver the directory's names, so the batch's look-ups of
-// sidecars and envelopes read it no more). 0, or the errno of what failed.
-int listHostDirectory(const std::string& dir, std::vector<HostEntry>& out);
-
 // What one file of a batch has to say.
 struct ItemResult {
     std::string out;  // lines for stdout

@@ -1,18 +1,13 @@
 // sonvera-tool scan: a health report of a library, one line per finding and a summary. It
 // only reads.
-#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <system_error>
 
 #include "descriptions/libraryhealth.h"
-#include "platform/codepage.h"
-#include "platform/filesystem.h"
 #include "services/dialogs.h"
 #include "services/texthelpers.h"
 #include "tool/batch.h"
@@ -132,85 +127,39 @@ Finding describe(const std::string& file, const d::HealthFinding& h) {
     return {file, Kind::Unreadable, ""};
 }
 
-std::string upperAscii(const std::string& s) {
-    return services::UpperCasedAscii(s);
-}
-
-bool isCompanion(const std::string& extUpper) {
-    return extUpper == ".DAT" || extUpper == ".OBW";
-}
-
-// The entries of one directory in name order: its recordings, companions without a
-// recording, names the catalog cannot show; then, with recursive, its sub-directories. The
-// directory is read once, through the platform's listing, which also fills the name
-// resolver's table of it: the checks' look-ups of sidecars and envelopes then read nothing.
+// The entries below one directory in name order: its recordings, companions without a
+// recording, names the catalog cannot show; then, with recursive, its sub-directories.
 void walk(const std::string& dir, bool recursive, std::vector<Entry>& out, std::ostream& err,
           bool& failed) {
-    std::vector<HostEntry> listed;
-    if (const int e = listHostDirectory(dir, listed); e != 0) {
-        err << "sonvera-tool: " << dir << ": katalogu nie można odczytać ("
-            << std::generic_category().message(e) << ")\n";
+    std::vector<d::LibraryName> names;
+    if (const int e = d::CheckDirectoryNames(dir, names); e != 0) {
+        unreadableDirectory(err, dir, e);
         failed = true;
         return;
     }
-    struct Listed {
-        const HostEntry* entry;
-        std::string stemUpper, extUpper;
-    };
-    std::vector<Listed> entries;
-    entries.reserve(listed.size());
-    for (const HostEntry& e : listed) {
-        // The extension starts at the last dot, unless that dot begins the name.
-        const std::size_t dot = e.name.rfind('.');
-        const bool hasExt = dot != std::string::npos && dot != 0;
-        entries.push_back({&e, upperAscii(hasExt ? e.name.substr(0, dot) : e.name),
-                           hasExt ? upperAscii(e.name.substr(dot)) : std::string()});
-    }
-    // A file's Windows path is its directory's and its own name: the mapping of drives is
-    // asked once for the directory. (A sub-directory may be a drive's root: it is asked.)
-    const std::string winDir = WindowsPathOfHost(dir);
-    auto winPathOf = [&](const HostEntry& l) -> std::string {
-        if (l.isDir || winDir.empty()) return WindowsPathOfHost(l.path);
-        bool ok = true;
-        const std::string w = platform::utf8ToWin1250(l.name, &ok);
-        if (!ok || !platform::isValidFileName(w)) return {};
-        return winDir + (winDir.back() == '\\' ? "" : "\\") + w;
-    };
-    // Base names (upper-cased) of the recordings here, to find companions left alone.
-    std::set<std::string> recordingBases;
-    for (const Listed& l : entries) {
-        if (l.entry->isFile && isRecordingExtension(l.entry->name))
-            recordingBases.insert(l.stemUpper);
-    }
     std::vector<std::string> subdirs;
-    for (const Listed& l : entries) {
-        const HostEntry& e = *l.entry;
-        const std::string& ext = l.extUpper;
-        const bool recording = e.isFile && isRecordingExtension(e.name);
-        const bool interesting = e.isDir || recording || (e.isFile && isCompanion(ext));
-        if (!interesting) continue;
-        const std::string& path = e.path;
-        std::string winPath = winPathOf(e);
-        if (winPath.empty()) {
-            out.push_back({path,
-                           false,
-                           Finding{path, Kind::BadName,
-                                   "nazwa, której katalog nie pokaże (znaki niedozwolone w "
-                                   "Windows albo spoza strony kodowej 1250)"},
-                           {}});
-            continue;
-        }
-        if (e.isDir) {
-            if (recursive) subdirs.push_back(path);
-        } else if (recording) {
-            out.push_back({path, true, std::nullopt, std::move(winPath)});
-        } else if (recordingBases.count(l.stemUpper) == 0) {
-            out.push_back({path,
-                           false,
-                           Finding{path, Kind::Orphan,
-                                   ext == ".DAT" ? "opis .DAT bez nagrania obok"
-                                                 : "obwiednia .OBW bez nagrania obok"},
-                           {}});
+    for (d::LibraryName& n : names) {
+        switch (n.Kind) {
+            case d::NameKind::Recording:
+                out.push_back({n.HostPath, true, std::nullopt, std::move(n.WinPath)});
+                break;
+            case d::NameKind::SubDirectory:
+                if (recursive) subdirs.push_back(n.HostPath);
+                break;
+            case d::NameKind::Orphan:
+                out.push_back({n.HostPath, false,
+                               Finding{n.HostPath, Kind::Orphan,
+                                       n.Extension == ".DAT" ? "opis .DAT bez nagrania obok"
+                                                             : "obwiednia .OBW bez nagrania obok"},
+                               {}});
+                break;
+            case d::NameKind::BadName:
+                out.push_back({n.HostPath, false,
+                               Finding{n.HostPath, Kind::BadName,
+                                       "nazwa, której katalog nie pokaże (znaki niedozwolone w "
+                                       "Windows albo spoza strony kodowej 1250)"},
+                               {}});
+                break;
         }
     }
     for (const std::string& sub : subdirs) walk(sub, recursive, out, err, failed);

@@ -607,12 +607,8 @@ int envelope(const std::vector<std::string>& args, std::ostream& out, std::ostre
 }  // namespace
 
 std::string WindowsPathOfHost(const std::string& hostPath) {
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(hostPath, ec);
-    if (ec) return {};
-    const std::optional<std::string> win =
-        platform::windowsPathOf(absolute.lexically_normal().string());
-    return win ? *win : std::string();
+    // The drive map makes a relative path absolute and folds "." and ".." itself.
+    return platform::windowsPathOf(hostPath).value_or(std::string());
 }
 
 namespace {

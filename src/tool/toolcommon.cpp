@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <ostream>
+#include <system_error>
 
 #include "descriptions/accept.h"
 #include "descriptions/opis.h"
@@ -39,6 +40,11 @@ int fileError(std::ostream& err, const std::string& file, int code) {
     }
     err << " (błąd " << code << ")\n";
     return kExitFileError;
+}
+
+void unreadableDirectory(std::ostream& err, const std::string& dir, int errnoValue) {
+    err << "sonvera-tool: " << dir << ": katalogu nie można odczytać ("
+        << std::generic_category().message(errnoValue) << ")\n";
 }
 
 // The Windows path of FILE, or an error already reported.

@@ -21,6 +21,9 @@ std::string win1250ToUtf8(const std::string& text);
 // "sonvera-tool: <file>: <Polish message> (błąd <n>)" on err; returns kExitFileError.
 int fileError(std::ostream& err, const std::string& file, int code);
 
+// "sonvera-tool: <dir>: katalogu nie można odczytać (<errno's text>)" on err.
+void unreadableDirectory(std::ostream& err, const std::string& dir, int errnoValue);
+
 // The Windows path of a host file, or an error already reported on err.
 std::optional<std::string> windowsPathFor(const std::string& file, std::ostream& err);
 
