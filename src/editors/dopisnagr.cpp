@@ -628,9 +628,7 @@ void TDlgOpisNagr::showRefusalNote(QWidget* control, QChar ch) {
 // ---- the buttons --------------------------------------------------------------------------
 
 void TDlgOpisNagr::AkceptujButtonClick() {
-    services::AskDecision(platform::pl("Czy zapisać zmiany ?"), "", 2);
-    if (services::UiEvent.What != services::evCommand || services::UiEvent.Code != services::cmdYes)
-        return;
+    if (!services::Confirmed(platform::pl("Czy zapisać zmiany ?"))) return;
 
     d::DescriptionEdit edit;
     for (const TextRow& r : rows_) edit.Texts.emplace_back(r.Field, storedBytes(r.Control));
@@ -662,16 +660,12 @@ void TDlgOpisNagr::OpuscButtonClick() {
 
 void TDlgOpisNagr::KasujButtonClick() {
     if (PageControl->currentIndex() == kCzasyPage) {
-        services::AskDecision(platform::pl("Czy zerować ustawienia?"), "", 2);
-        if (services::UiEvent.What == services::evCommand &&
-            services::UiEvent.Code == services::cmdYes) {
+        if (services::Confirmed(platform::pl("Czy zerować ustawienia?"))) {
             cue_->ClearTimes();
             cue_->LayoutAndRepaint();
         }
     } else {
-        services::AskDecision(platform::pl("Czy skasować pola informacji?"), "", 2);
-        if (services::UiEvent.What == services::evCommand &&
-            services::UiEvent.Code == services::cmdYes) {
+        if (services::Confirmed(platform::pl("Czy skasować pola informacji?"))) {
             for (QLineEdit* e : {UtworEdit, PlytaEdit, WykonawcaEdit, KompozytorEdit, AutorEdit})
                 e->clear();
             IntroEdit->setText(QStringLiteral("00"));
@@ -696,16 +690,12 @@ void TDlgOpisNagr::KasujButtonClick() {
 
 void TDlgOpisNagr::Button7Click() {
     if (PageControl->currentIndex() == kCzasyPage) {
-        services::AskDecision(platform::pl("Czy przywrócić początkowe ustawienia?"), "", 2);
-        if (services::UiEvent.What == services::evCommand &&
-            services::UiEvent.Code == services::cmdYes) {
+        if (services::Confirmed(platform::pl("Czy przywrócić początkowe ustawienia?"))) {
             cue_->RestoreInitial();
             cue_->LayoutAndRepaint();
         }
     } else {
-        services::AskDecision(platform::pl("Czy przywrócić początkowe dane?"), "", 2);
-        if (services::UiEvent.What == services::evCommand &&
-            services::UiEvent.Code == services::cmdYes) {
+        if (services::Confirmed(platform::pl("Czy przywrócić początkowe dane?"))) {
             d::CurrentOpis = initial_;
             FillDescriptionFields(working_);
         }
