@@ -214,15 +214,12 @@ void SortEntries() {
     SortEntries(State, Entries);
 }
 
-void ScanDirectory(const std::string& pattern, const std::string& extensions) {
-    CatalogState& st = State;
-    EntryTable& table = Entries;
-    const CatalogSettings& set = Settings;
+namespace {
 
-    table.clear();
-    DropRowTexts();  // a new listing: the rows are read afresh
+// The drives above the directories in a drive's root, when the settings list them: every
+// letter with a disk but the current one. Their count.
+int listDrives(const CatalogState& st, EntryTable& table, const CatalogSettings& set) {
     int j = 0;
-
     if (st.CurDir.size() == 2 && set.CzyDyski) {
         for (char letter = 'C'; letter <= 'Z'; ++letter) {
             if (letter == st.CurDir[0]) continue;
@@ -232,129 +229,172 @@ void ScanDirectory(const std::string& pattern, const std::string& extensions) {
             table[j].Attr = platform::faDirectory;
         }
     }
-    st.DriveCount = j;
+    return j;
+}
 
-    // One pass over the directory: names and types from readdir, one fstatat for each entry
-    // that is listed, and the same entries in the same order as a search per kind would give
-    // (each search sorted by name, a file matching two items listed twice).
-    platform::DirectoryListing& listing = scanListing;
-    struct LetGo {
-        ~LetGo() { scanListing.closeDirectory(); }
-    } letGo;
-    const bool readable = listing.read(platform::currentDirectory()) == platform::errNone;
-    const std::vector<platform::ListedName>& names = listing.names();
+// One pass over the current directory: names and types from readdir, one fstatat for each
+// entry that is listed, and the same entries in the same order as a search per kind would
+// give (each search sorted by name, a file matching two items listed twice).
+class DirectoryScan {
+public:
+    DirectoryScan(EntryTable& table, const CatalogSettings& set, int listed)
+        : table_(table), set_(set), names_(scanListing.names()), count_(listed) {
+        readable_ = scanListing.read(platform::currentDirectory()) == platform::errNone;
+    }
+    ~DirectoryScan() { scanListing.closeDirectory(); }
+    DirectoryScan(const DirectoryScan&) = delete;
+    DirectoryScan& operator=(const DirectoryScan&) = delete;
+
+    int count() const { return count_; }
+    // The directory holds more than the table lists.
+    bool overflow() const { return overflow_; }
+    std::size_t nameCount() const { return names_.size(); }
+
+    // The parent and the sub-directories, as the settings ask, in name order.
+    void listDirectories();
+    // The files of each extension item after the directories (again from there when called
+    // again). In nameOrder, each item's files in name order; else as the directory gives
+    // them, which is the same order after the sort wherever its keys are distinct.
+    void listFiles(const std::string& pattern, const std::string* items, int itemCount,
+                   bool nameOrder);
+
+private:
     // The given names in name order (ties by position), as the searches list them.
-    auto inNameOrder = [&](const std::vector<int>& subset) {
+    std::vector<int> inNameOrder(const std::vector<int>& subset) const {
         std::vector<const std::string*> texts;
         texts.reserve(subset.size());
-        for (int i : subset) texts.push_back(&names[i].name);
+        for (int i : subset) texts.push_back(&names_[i].name);
         std::vector<int> order = orderOfTexts(texts);
         for (int& o : order) o = subset[o];
         return order;
-    };
+    }
     // Only a directory, or a name whose type only a stat tells, can be listed as either
     // kind; a name starting with "." is hidden and never listed.
-    auto mayBe = [&](int i, platform::EntryKind kind) {
-        const platform::ListedName& n = names[i];
+    bool mayBe(int i, platform::EntryKind kind) const {
+        const platform::ListedName& n = names_[i];
         return n.name[0] != '.' && (n.kind == kind || n.kind == platform::EntryKind::Unknown);
-    };
+    }
+    // The next row of the table, or false (and overflow) when it is full.
+    bool add(const platform::SearchRec& f, bool isDirectory) {
+        if (count_ >= EntryTable::Capacity) {
+            overflow_ = true;
+            return false;
+        }
+        fillEntry(table_[++count_], f, isDirectory);
+        return true;
+    }
+    void listFilesOf(const std::string& mask, bool nameOrder);
 
-    bool overflow = false;  // the directory holds more than the table lists
-    if (readable && (set.CzyNadkatalog || set.CzyPodkatalogi)) {
+    EntryTable& table_;
+    const CatalogSettings& set_;
+    const std::vector<platform::ListedName>& names_;
+    bool readable_ = false;
+    int count_;
+    bool overflow_ = false;
+    int filesFrom_ = 0;
+    bool overflowBeforeFiles_ = false;
+    std::vector<int> byName_;  // every name, in name order; made when first needed
+};
+
+void DirectoryScan::listDirectories() {
+    if (readable_ && (set_.CzyNadkatalog || set_.CzyPodkatalogi)) {
         constexpr int kParent = -1;
         std::vector<int> dirs;
-        for (int i = 0; i < static_cast<int>(names.size()); ++i)
+        for (int i = 0; i < static_cast<int>(names_.size()); ++i)
             if (mayBe(i, platform::EntryKind::Directory)) dirs.push_back(i);
         dirs = inNameOrder(dirs);
-        if (listing.hasDotEntries()) {
-            const auto at = std::lower_bound(dirs.begin(), dirs.end(), std::string(".."),
-                                             [&](int i, const std::string& v) {
-                                                 return names[i].name < v;
-                                             });
+        if (scanListing.hasDotEntries()) {
+            const auto at =
+                std::lower_bound(dirs.begin(), dirs.end(), std::string(".."),
+                                 [&](int i, const std::string& v) { return names_[i].name < v; });
             dirs.insert(at, kParent);
         }
         for (int i : dirs) {
             std::optional<platform::SearchRec> f;
             if (i == kParent) {
-                if (!set.CzyNadkatalog) continue;
-                f = listing.dotDotEntry();
+                if (!set_.CzyNadkatalog) continue;
+                f = scanListing.dotDotEntry();
             } else {
-                if (!set.CzyPodkatalogi) continue;
-                f = listing.describe(i);
+                if (!set_.CzyPodkatalogi) continue;
+                f = scanListing.describe(i);
                 if (!f || f->attr != platform::faDirectory) continue;
             }
-            if (j >= EntryTable::Capacity) {
-                overflow = true;
-                break;
-            }
-            fillEntry(table[++j], *f, true);
+            if (!add(*f, true)) break;
         }
     }
-    st.DirEnd = j;
+    filesFrom_ = count_;
+    overflowBeforeFiles_ = overflow_;
+}
+
+void DirectoryScan::listFiles(const std::string& pattern, const std::string* items, int itemCount,
+                              bool nameOrder) {
+    count_ = filesFrom_;
+    overflow_ = overflowBeforeFiles_;
+    if (nameOrder && byName_.empty()) {
+        std::vector<int> all(names_.size());
+        std::iota(all.begin(), all.end(), 0);
+        byName_ = inNameOrder(all);
+    }
+    for (int k = 0; readable_ && k < itemCount && !overflow_; ++k)
+        listFilesOf(pattern + items[k], nameOrder);
+}
+
+void DirectoryScan::listFilesOf(const std::string& mask, bool nameOrder) {
+    if (mask.find_first_of("*?") == std::string::npos) {
+        // No wildcard: one name looked up as the search does it.
+        std::vector<platform::SearchRec> found;
+        // Nothing found (18) or an unreadable directory lists nothing.
+        (void)platform::findFiles(mask, platform::faReadOnly | platform::faArchive, found);
+        for (const platform::SearchRec& f : found) {
+            if (f.attr & kNotListedFile) continue;
+            if (!add(f, false)) break;
+        }
+        return;
+    }
+    const platform::WildcardMask wild(mask);
+    for (std::size_t x = 0; x < names_.size(); ++x) {
+        const int i = nameOrder ? byName_[x] : static_cast<int>(x);
+        if (!mayBe(i, platform::EntryKind::File) || !wild.matches(names_[i])) continue;
+        const std::optional<platform::SearchRec> f = scanListing.describe(i);
+        if (!f || (f->attr & kNotListedFile)) continue;
+        if (!add(*f, false)) break;
+    }
+}
+
+}  // namespace
+
+void ScanDirectory(const std::string& pattern, const std::string& extensions) {
+    CatalogState& st = State;
+    EntryTable& table = Entries;
+    table.clear();
+    DropRowTexts();  // a new listing: the rows are read afresh
+    st.DriveCount = listDrives(st, table, Settings);
+
+    DirectoryScan scan(table, Settings, st.DriveCount);
+    scan.listDirectories();
+    st.DirEnd = scan.count();
 
     std::string items[MaxExtensionItems];
     const int itemCount = SplitExtensionList(extensions, items);
-    // The files of each item in name order; where the sort by name finds no two keys equal,
-    // the order they come in does not matter, so they are first taken as the directory gives
-    // them and put in name order only when keys repeat.
-    const bool dirOverflow = overflow;
-    const int filesFrom = j;
-    std::vector<int> byName;
-    auto fillFiles = [&](bool nameOrder) {
-        j = filesFrom;
-        overflow = dirOverflow;
-        if (nameOrder && byName.empty()) {
-            std::vector<int> all(names.size());
-            std::iota(all.begin(), all.end(), 0);
-            byName = inNameOrder(all);
-        }
-        for (int k = 0; readable && k < itemCount && !overflow; ++k) {
-            auto add = [&](const platform::SearchRec& f) {
-                if (j >= EntryTable::Capacity) {
-                    overflow = true;
-                    return false;
-                }
-                fillEntry(table[++j], f, false);
-                return true;
-            };
-            const std::string mask = pattern + items[k];
-            if (mask.find_first_of("*?") == std::string::npos) {
-                // No wildcard: one name looked up as the search does it.
-                std::vector<platform::SearchRec> found;
-                // Nothing found (18) or an unreadable directory lists nothing.
-                (void)platform::findFiles(mask, platform::faReadOnly | platform::faArchive, found);
-                for (const platform::SearchRec& f : found) {
-                    if (f.attr & kNotListedFile) continue;
-                    if (!add(f)) break;
-                }
-                continue;
-            }
-            const platform::WildcardMask wild(mask);
-            for (std::size_t x = 0; x < names.size(); ++x) {
-                const int i = nameOrder ? byName[x] : static_cast<int>(x);
-                if (!mayBe(i, platform::EntryKind::File) || !wild.matches(names[i])) continue;
-                const std::optional<platform::SearchRec> f = listing.describe(i);
-                if (!f || (f->attr & kNotListedFile)) continue;
-                if (!add(*f)) break;
-            }
-        }
-        st.Total = j;
-    };
-    // Where the table may overflow (each item can list every name once), the order decides
-    // which files are listed: name order from the start then.
+    // Where the sort by name finds no two keys equal, the order the files come in does not
+    // matter, so they are first taken as the directory gives them and put in name order only
+    // when keys repeat. Where the table may overflow (each item can list every name once), the
+    // order decides which files are listed: name order from the start then.
     const bool directoryOrderFirst =
         st.SortMode != sortType && st.SortMode != sortDate && st.SortMode != sortSize &&
-        static_cast<std::size_t>(filesFrom) +
-                (names.size() + 1) * static_cast<std::size_t>(itemCount) <=
+        static_cast<std::size_t>(st.DirEnd) +
+                (scan.nameCount() + 1) * static_cast<std::size_t>(itemCount) <=
             static_cast<std::size_t>(EntryTable::Capacity);
-    fillFiles(!directoryOrderFirst);
+    scan.listFiles(pattern, items, itemCount, !directoryOrderFirst);
+    st.Total = scan.count();
     const bool distinct = sortEntries(st, table);
     if (directoryOrderFirst && !distinct) {
-        fillFiles(true);
+        scan.listFiles(pattern, items, itemCount, true);
+        st.Total = scan.count();
         SortEntries(st, table);
     }
     // Whatever did not fit would otherwise go unnoticed: the operator is told once per scan.
-    if (overflow) {
+    if (scan.overflow()) {
         services::ShowInfo(
             pl("Katalog zawiera więcej zbiorów niż można pokazać"),
             pl("(pokazano ") + std::to_string(st.Total - st.DirEnd) + pl(" zbiorów)"));

@@ -187,12 +187,9 @@ void AcceptDescriptionOnDisk(SygnalType& working, const OpenedDescription& opene
         }
     }
     if (!conflicts.empty()) {
-        services::AskDecision(
+        const bool keepMine = services::Confirmed(
             platform::utf8ToWin1250("Opis zmieniono w tym czasie na innym stanowisku:"),
-            platform::utf8ToWin1250(shownNames(conflicts) + ". Zapisać Twoje wartości tych pól?"),
-            2);
-        const bool keepMine = services::UiEvent.What == services::evCommand &&
-                              services::UiEvent.Code == services::cmdYes;
+            platform::utf8ToWin1250(shownNames(conflicts) + ". Zapisać Twoje wartości tych pól?"));
         services::ClearEvent();
         if (keepMine) {
             for (const OpisMember m : conflictFields) merged.*m = mineOpis.*m;

@@ -2,6 +2,7 @@
 #include "descriptions/libraryhealth.h"
 
 #include <optional>
+#include <set>
 
 #include "descriptions/envelope.h"
 #include "descriptions/infochunk.h"
@@ -9,6 +10,9 @@
 #include "descriptions/recording.h"
 #include "descriptions/savetransaction.h"
 #include "descriptions/sidecar.h"
+#include "platform/codepage.h"
+#include "platform/dirlisting.h"
+#include "platform/filesystem.h"
 #include "services/paths.h"
 #include "services/texthelpers.h"
 
@@ -67,7 +71,63 @@ SygnalType unsetTimes(const std::string& winPath) {
     return t;
 }
 
+bool isCompanion(const std::string& extUpper) {
+    return extUpper == ".DAT" || extUpper == ".OBW";
+}
+
 }  // namespace
+
+int CheckDirectoryNames(const std::string& hostDir, std::vector<LibraryName>& out) {
+    out.clear();
+    std::vector<platform::HostEntry> listed;
+    if (const int e = platform::listHostDirectory(hostDir, listed); e != 0) return e;
+    struct Named {
+        const platform::HostEntry* entry;
+        std::string stemUpper, extUpper;
+        bool recording;
+    };
+    std::vector<Named> entries;
+    entries.reserve(listed.size());
+    for (const platform::HostEntry& e : listed) {
+        // The extension starts at the last dot, unless that dot begins the name.
+        const std::size_t dot = e.name.rfind('.');
+        const bool hasExt = dot != std::string::npos && dot != 0;
+        entries.push_back({&e,
+                           services::UpperCasedAscii(hasExt ? e.name.substr(0, dot) : e.name),
+                           hasExt ? services::UpperCasedAscii(e.name.substr(dot)) : std::string(),
+                           e.isFile && services::IsRecordingName(e.name)});
+    }
+    // A file's Windows path is its directory's and its own name: the mapping of drives is
+    // asked once for the directory. (A sub-directory may be a drive's root: it is asked.)
+    const std::string winDir = platform::windowsPathOf(hostDir).value_or(std::string());
+    auto winPathOf = [&](const platform::HostEntry& e) -> std::string {
+        if (e.isDir || winDir.empty()) return platform::windowsPathOf(e.path).value_or("");
+        bool ok = true;
+        const std::string w = platform::utf8ToWin1250(e.name, &ok);
+        if (!ok || !platform::isValidFileName(w)) return {};
+        return winDir + (winDir.back() == '\\' ? "" : "\\") + w;
+    };
+    // Base names (upper-cased) of the recordings here, to find companions left alone.
+    std::set<std::string> recordingBases;
+    for (const Named& n : entries)
+        if (n.recording) recordingBases.insert(n.stemUpper);
+    for (const Named& n : entries) {
+        const platform::HostEntry& e = *n.entry;
+        if (!e.isDir && !n.recording && !(e.isFile && isCompanion(n.extUpper))) continue;
+        LibraryName name{NameKind::BadName, e.path, winPathOf(e), {}};
+        if (name.WinPath.empty()) {
+            out.push_back(std::move(name));
+        } else if (e.isDir || n.recording) {
+            name.Kind = e.isDir ? NameKind::SubDirectory : NameKind::Recording;
+            out.push_back(std::move(name));
+        } else if (recordingBases.count(n.stemUpper) == 0) {
+            name.Kind = NameKind::Orphan;
+            name.Extension = n.extUpper;
+            out.push_back(std::move(name));
+        }
+    }
+    return 0;
+}
 
 std::vector<HealthFinding> CheckRecordingHealth(const std::string& winPath) {
     std::vector<HealthFinding> out;

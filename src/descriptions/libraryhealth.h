@@ -35,6 +35,29 @@ struct HealthFinding {
     std::string Reason;        // Unsupported: the dialog's text (Windows-1250)
 };
 
+// What the names in one directory of a library tell before any file is read.
+enum class NameKind {
+    Recording,     // a ".WAV", ".MP2" or ".MP3" file, for CheckRecordingHealth
+    SubDirectory,  // listed, not entered
+    Orphan,        // a ".DAT" or ".OBW" file without a recording of its name beside it
+    BadName,       // a recording, companion or directory the catalog cannot show: a character
+                   // Windows forbids in names, or one outside Windows-1250
+};
+
+struct LibraryName {
+    NameKind Kind;
+    std::string HostPath;   // the directory's path and the name
+    std::string WinPath;    // Recording, SubDirectory: its Windows path
+    std::string Extension;  // Orphan: ".DAT" or ".OBW"
+};
+
+// The names of the host directory hostDir that a check of a library looks at, in name order;
+// other files (and recordings' own companions) are left out. The directory is read once,
+// through the platform's listing, which also fills the name resolver's table of it: the checks'
+// look-ups of sidecars and envelopes beside the recordings then read nothing. 0, or the errno
+// of what failed.
+int CheckDirectoryNames(const std::string& hostDir, std::vector<LibraryName>& out);
+
 // Every finding for the recording at winPath (a ".WAV", ".MP2" or ".MP3"), in a fixed order:
 // readability, sidecar, agreement, cue times, envelope. Uses the loader, whose state is kept
 // per thread: several threads may check recordings at once.

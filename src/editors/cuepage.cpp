@@ -48,6 +48,17 @@ void place(QWidget* w, const ShapeRect& r) {
     w->setGeometry(r.Left, r.Top, r.Width, r.Height);
 }
 
+// A button of the page; Enter belongs to the dialog's default button ("Akceptuj"),
+// whichever has the focus.
+QPushButton* makeButton(QWidget* page, const char* name, const QString& caption, int x, int y,
+                        int w) {
+    auto* button = new QPushButton(caption, page);
+    button->setObjectName(name);
+    button->setGeometry(x, y, w, kButtonHeight);
+    button->setAutoDefault(false);
+    return button;
+}
+
 // A time label's text; a text wider than the label (times of an hour and more,
 // "125:30.000") takes a smaller size of the label's font, so no digit is cut off.
 void setTextIfChanged(QLabel* label, const std::string& text) {
@@ -173,6 +184,35 @@ TCuePage::TCuePage(QWidget* parent) : QWidget(parent) {
     setFont(drawkit::formFont());
     resize(kPageWidth, kPageHeight);
 
+    buildViews();
+    buildScrollBars();
+    buildButtons();
+    buildTimeLabels();
+
+    WykresTimer = new QTimer(this);
+    WykresTimer->setInterval(kLabelTimerMs);
+    connect(WykresTimer, &QTimer::timeout, this, [this] { WykresTimerTimer(); });
+
+    // The space bar plays and stops while this page is the one shown.
+    auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    space->setContext(Qt::WindowShortcut);
+    space->setAutoRepeat(false);
+    connect(space, &QShortcut::activated, this, [this] { Button12Click(); });
+
+    preview_ = std::make_unique<CuePreview>(editor_, this);
+    preview_->onRunningChanged = [this](bool running) {
+        setRunningCaption(running);
+        previewRunning_ = running;
+        restOrRunLabelTimer();
+        if (!running) WykresTimerTimer();  // where the cursor stopped
+    };
+
+    editor_.LayoutViews();
+    applyLayout();
+}
+
+// The three views, each a panel with its paint box, axis, cursor and marker shapes.
+void TCuePage::buildViews() {
     static const char* const kViewNames[4] = {"", "Calosc", "Poczatek", "Koniec"};
     static const char* const kMarkerNames[6] = {"NowyPoczatek", "FadeIn", "FadeOut",
                                                 "NowyKoniec", "Intro", "Outro"};
@@ -201,7 +241,10 @@ TCuePage::TCuePage(QWidget* parent) : QWidget(parent) {
             Markers[v][static_cast<int>(m)] = shape;
         }
     }
+}
 
+// The scroll bars of the start and end views.
+void TCuePage::buildScrollBars() {
     auto makeScrollBar = [this](int view, int x, int pos, const char* name) {
         auto* bar = new QScrollBar(Qt::Horizontal, this);
         bar->setObjectName(name);
@@ -214,20 +257,15 @@ TCuePage::TCuePage(QWidget* parent) : QWidget(parent) {
     };
     PoczatekScrollBar = makeScrollBar(cvStart, 32, editor_.StartScrollPos, "PoczatekScrollBar");
     KoniecScrollBar = makeScrollBar(cvEnd, 336, editor_.EndScrollPos, "KoniecScrollBar");
+}
 
-    auto makeButton = [this](const char* name, const QString& caption, int x, int y, int w) {
-        auto* button = new QPushButton(caption, this);
-        button->setObjectName(name);
-        button->setGeometry(x, y, w, kButtonHeight);
-        // Enter belongs to the dialog's default button ("Akceptuj"), whichever has the focus.
-        button->setAutoDefault(false);
-        return button;
-    };
-    Button9 = makeButton("Button9", "Zoom -", 32, kRowY, kZoomButtonWidth);
-    Button8 = makeButton("Button8", "Zoom +", 130, kRowY, kZoomButtonWidth);
-    Button12 = makeButton("Button12", "P L A Y", 224, kRowY, 201);
-    Button11 = makeButton("Button11", "Zoom -", 444, kRowY, kZoomButtonWidth);
-    Button10 = makeButton("Button10", "Zoom +", 542, kRowY, kZoomButtonWidth);
+// The zoom buttons, "P L A Y", and the row of marker buttons.
+void TCuePage::buildButtons() {
+    Button9 = makeButton(this, "Button9", "Zoom -", 32, kRowY, kZoomButtonWidth);
+    Button8 = makeButton(this, "Button8", "Zoom +", 130, kRowY, kZoomButtonWidth);
+    Button12 = makeButton(this, "Button12", "P L A Y", 224, kRowY, 201);
+    Button11 = makeButton(this, "Button11", "Zoom -", 444, kRowY, kZoomButtonWidth);
+    Button10 = makeButton(this, "Button10", "Zoom +", 542, kRowY, kZoomButtonWidth);
     connect(Button8, &QPushButton::clicked, this, [this] { ZoomClick(cvStart, true); });
     connect(Button9, &QPushButton::clicked, this, [this] { ZoomClick(cvStart, false); });
     connect(Button10, &QPushButton::clicked, this, [this] { ZoomClick(cvEnd, true); });
@@ -250,14 +288,16 @@ TCuePage::TCuePage(QWidget* parent) : QWidget(parent) {
     };
     int x = 32;
     for (const MarkerButton& b : markerButtons) {
-        *b.button = makeButton(b.name, QString::fromLatin1(b.caption), x, kMarkerRowY,
+        *b.button = makeButton(this, b.name, QString::fromLatin1(b.caption), x, kMarkerRowY,
                                kMarkerButtonWidth);
         const CueMarker m = b.marker;
         connect(*b.button, &QPushButton::clicked, this, [this, m] { MarkerButtonClick(m); });
         x += kMarkerButtonStep;
     }
+}
 
-    // The four large time labels with their captions.
+// The four large time labels with their captions.
+void TCuePage::buildTimeLabels() {
     QFont timeFont = drawkit::programFont("Arial", kTimeLabelPixels);
     timeFont.setStyleStrategy(QFont::PreferDefault);  // a label, smoothed like other labels
     struct TimeLabel {
@@ -289,27 +329,6 @@ TCuePage::TCuePage(QWidget* parent) : QWidget(parent) {
         label->setGeometry(t.x, kTimeLabelY, t.width, kTimeLabelHeight);
         *t.label = label;
     }
-
-    WykresTimer = new QTimer(this);
-    WykresTimer->setInterval(kLabelTimerMs);
-    connect(WykresTimer, &QTimer::timeout, this, [this] { WykresTimerTimer(); });
-
-    // The space bar plays and stops while this page is the one shown.
-    auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
-    space->setContext(Qt::WindowShortcut);
-    space->setAutoRepeat(false);
-    connect(space, &QShortcut::activated, this, [this] { Button12Click(); });
-
-    preview_ = std::make_unique<CuePreview>(editor_, this);
-    preview_->onRunningChanged = [this](bool running) {
-        setRunningCaption(running);
-        previewRunning_ = running;
-        restOrRunLabelTimer();
-        if (!running) WykresTimerTimer();  // where the cursor stopped
-    };
-
-    editor_.LayoutViews();
-    applyLayout();
 }
 
 TCuePage::~TCuePage() {

@@ -161,6 +161,12 @@ public:
     void repaintViews();
 
 private:
+    // The constructor's parts, in the order the controls are made.
+    void buildViews();
+    void buildScrollBars();
+    void buildButtons();
+    void buildTimeLabels();
+
     void scrollBarChanged(int view, int value);
     // The scroll bars to the model's positions, without acting on their change.
     void showScrollPositions();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "platform/codepage.h"
 #include "platform/doserror.h"
+#include "platform/file.h"
 #include "platform/internal.h"
 #include "platform/nameresolver.h"
 
@@ -182,6 +184,41 @@ bool WildcardMask::matches(const ListedName& n) const {
         return n.folded.size() >= k && n.folded.compare(n.folded.size() - k, k, folded_, 1, k) == 0;
     }
     return internal::foldedWildMatch(folded_, n.folded);
+}
+
+int listHostDirectory(const std::string& dir, std::vector<HostEntry>& out) {
+    out.clear();
+    DirectoryListing listing;
+    if (const int e = listing.readHost(dir); e != 0) return e;
+    const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+    const std::vector<ListedName>& names = listing.names();
+    std::vector<std::size_t> order(names.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return names[a].hostName < names[b].hostName; });
+    out.reserve(names.size());
+    for (const std::size_t i : order) {
+        const ListedName& n = names[i];
+        HostEntry e{n.hostName, prefix + n.hostName};
+        if (n.kind == EntryKind::Directory) {
+            e.isDir = true;
+        } else if (n.kind == EntryKind::File) {
+            e.isFile = true;
+        } else if (n.kind == EntryKind::Unknown) {
+            // A link, or a file system that does not tell: a stat, and for what turns out a
+            // directory, whether it was reached through a link.
+            if (const std::optional<SearchRec> rec = listing.describe(i)) {
+                if (rec->attr & faDirectory) {
+                    FileInfo self;
+                    e.isDir = hostEntryInfo(e.path, self) == 0 && !self.isLink;
+                } else {
+                    e.isFile = (rec->attr & faSysFile) == 0;
+                }
+            }
+        }
+        out.push_back(std::move(e));
+    }
+    return 0;
 }
 
 }  // namespace platform

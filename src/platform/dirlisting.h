@@ -92,6 +92,20 @@ private:
     bool suffixOnly_ = false;
 };
 
+// One entry of a host directory, with its type as a batch over a library needs it: a link is
+// followed for a file, never for a directory (a link to a directory is neither).
+struct HostEntry {
+    std::string name;  // as the directory holds it
+    std::string path;  // the directory's path and the name
+    bool isDir = false;
+    bool isFile = false;  // a regular file
+};
+
+// The entries of a host directory sorted by name (bytes), read once through a listing (which
+// also gives the name resolver the directory's names, so that look-ups of the files beside
+// them read it no more). 0, or the errno of what failed.
+int listHostDirectory(const std::string& dir, std::vector<HostEntry>& out);
+
 // For tests: read directories as on a file system whose entries carry no type (DT_UNKNOWN),
 // so that every type comes from a stat.
 void setEntryTypesWithheld(bool withheld);

@@ -175,6 +175,11 @@ void AskDecision(const std::string& text1, const std::string& text2, uint8_t mod
     }
 }
 
+bool Confirmed(const std::string& question, const std::string& detail) {
+    AskDecision(question, detail, 2);
+    return UiEvent.What == evCommand && UiEvent.Code == cmdYes;
+}
+
 int TextLengthFor(int32_t width) {
     // In 64 bits: |INT32_MIN| does not fit in 32.
     const int64_t length = std::llabs(static_cast<int64_t>(width)) / 100;

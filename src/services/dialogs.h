@@ -96,6 +96,9 @@ void ShowInfo(const std::string& text1, const std::string& text2 = {});
 // Decision box. Mode 3: Tak, Nie, Opuść; mode 4: Tak Wsz., Tak, Nie, Opuść; any other mode:
 // Tak, Nie. The answer is left in UiEvent (evCommand with cmdYes/cmdNo/cmdYesAll/cmdCancel).
 void AskDecision(const std::string& text1, const std::string& text2, uint8_t mode);
+// A question with "Tak" and "Nie" (AskDecision's mode 2): true when the answer left in UiEvent
+// is "Tak".
+bool Confirmed(const std::string& question, const std::string& detail = {});
 // Buttons AskDecision shows for a mode.
 DecisionButtons DecisionButtonsFor(uint8_t mode);
 // Input box. Maximum length |width| div 100, or 10 when that is 0; mode 9 masks the entry.

@@ -14,34 +14,6 @@ namespace services {
 
 namespace {
 
-// One strict UTF-8 sequence starting at text[i] (no overlong forms, no surrogates, nothing
-// above U+10FFFF); its length, or 0 when the bytes there are no such sequence.
-std::size_t utf8SequenceAt(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char c = byte(i);
-    std::size_t n = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + n > text.size()) return 0;
-    if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
-    for (std::size_t k = 2; k < n; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-    }
-    return n;
-}
-
 // Stations edit SONVERA.INI in UTF-8 editors nowadays. A file that is valid UTF-8 and holds
 // at least one non-ASCII character is read as UTF-8; a Windows-1250 file with Polish letters
 // is never valid UTF-8 (its letters stand alone, without continuation bytes), so every
@@ -63,7 +35,7 @@ bool fileIsUtf8(platform::File& file) {
             ++i;
             continue;
         }
-        const std::size_t n = utf8SequenceAt(text, i);
+        const std::size_t n = platform::utf8SequenceLength(text, i);
         if (n == 0) {
             // A sequence cut by the probe's end says nothing against the file.
             if (text.size() >= kMaxUtf8Probe && text.size() - i < 4) break;

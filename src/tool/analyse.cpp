@@ -14,8 +14,10 @@
 #include "services/texthelpers.h"
 #include "tool/batch.h"
 #include "tool/commands.h"
+#include "tool/jsonwriter.h"
 #include "tool/loudness.h"
 #include "tool/toolcommon.h"
+#include "tool/usage.h"
 
 namespace tool::internal {
 
@@ -54,12 +56,22 @@ std::string resultLine(const std::string& file, const library::StoredAnalysis& a
 }
 
 std::string resultJson(const std::string& file, const library::StoredAnalysis& a) {
-    auto ms = [](int32_t v) { return v < 0 ? std::string("null") : std::to_string(v); };
-    return "{\"file\":" + jsonString(file) + ",\"integratedLufs\":" + figureJson(a.IntegratedLufs) +
-           ",\"rangeLu\":" + figureJson(a.RangeLu) +
-           ",\"truePeakDbtp\":" + figureJson(a.TruePeakDbtp) +
-           ",\"samplePeakDbfs\":" + figureJson(a.SamplePeakDbfs) +
-           ",\"soundStartMs\":" + ms(a.SoundStartMs) + ",\"soundEndMs\":" + ms(a.SoundEndMs) + "}";
+    JsonWriter w;
+    w.beginObject().key("file").string(file);
+    w.key("integratedLufs").raw(figureJson(a.IntegratedLufs));
+    w.key("rangeLu").raw(figureJson(a.RangeLu));
+    w.key("truePeakDbtp").raw(figureJson(a.TruePeakDbtp));
+    w.key("samplePeakDbfs").raw(figureJson(a.SamplePeakDbfs));
+    for (const auto& [name, ms] : {std::pair{"soundStartMs", a.SoundStartMs},
+                                   std::pair{"soundEndMs", a.SoundEndMs}}) {
+        w.key(name);
+        if (ms < 0) {
+            w.null();
+        } else {
+            w.number(ms);
+        }
+    }
+    return w.endObject().text();
 }
 
 struct Job {
@@ -127,29 +139,13 @@ ItemResult analyseOne(const std::string& file, const Job& job, std::string& obje
 
 int analyse(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             const ToolOptions& options) {
-    bool force = false, recursive = false, json = false;
-    std::vector<std::string> paths;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--force") {
-            force = true;
-        } else if (args[i] == "--recursive") {
-            recursive = true;
-        } else if (args[i] == "--json") {
-            json = true;
-        } else if (args[i].rfind("--", 0) == 0) {
-            err << "sonvera-tool: analyse: nieznana opcja " << args[i]
-                << " (sonvera-tool --help)\n";
-            return kExitUsage;
-        } else {
-            paths.push_back(args[i]);
-        }
-    }
-    if (paths.empty()) {
-        err << "sonvera-tool: analyse: brak zbioru albo katalogu (sonvera-tool --help)\n";
-        return kExitUsage;
-    }
+    const std::optional<BatchArgs> a =
+        parseBatchArgs(args, err, {.noOperands = "brak zbioru albo katalogu"});
+    if (!a) return kExitUsage;
+    const bool force = a->has("--force"), json = a->has("--json");
     bool failed = false;
-    const std::vector<std::string> files = expandRecordings(paths, recursive, err, failed);
+    const std::vector<std::string> files =
+        expandRecordings(a->operands, a->has("--recursive"), err, failed);
     ToolIndex index = openToolIndex(library::IndexDatabase::Mode::Create, err, true);
 
     // A.WAV and A.MP3 in one directory would share A.OBW: the first one named makes it, as
@@ -166,23 +162,18 @@ int analyse(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
 
     std::vector<std::string> objects(files.size());
-    BatchOptions batch;
-    batch.threads = options.threads != 0 ? options.threads : defaultThreads();
-    batch.progress = options.progress;
     std::ostringstream lines;  // with --json the lines are not printed
     if (runBatch(
             files, [&](std::size_t i) { return analyseOne(files[i], jobs[i], objects[i]); },
-            json ? lines : out, err, batch))
+            json ? lines : out, err, batchOptionsFor(options, true)))
         failed = true;
     if (json) {
-        out << "[";
-        bool first = true;
-        for (const std::string& o : objects) {
-            if (o.empty()) continue;
-            out << (first ? "\n" : ",\n") << o;
-            first = false;
-        }
-        out << "\n]\n";
+        // One object a line.
+        JsonWriter list;
+        list.beginArray();
+        for (const std::string& o : objects)
+            if (!o.empty()) list.lineBreak().raw(o);
+        out << list.lineBreak().endArray().text() << "\n";
     }
     return failed ? kExitFileError : kExitOk;
 }

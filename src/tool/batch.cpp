@@ -26,15 +26,14 @@ namespace {
 
 void listDirectory(const std::string& dir, bool recursive, std::vector<std::string>& out,
                    std::ostream& err, bool& failed) {
-    std::vector<HostEntry> entries;
-    if (const int e = listHostDirectory(dir, entries); e != 0) {
-        err << "sonvera-tool: " << dir << ": katalogu nie można odczytać ("
-            << std::generic_category().message(e) << ")\n";
+    std::vector<platform::HostEntry> entries;
+    if (const int e = platform::listHostDirectory(dir, entries); e != 0) {
+        unreadableDirectory(err, dir, e);
         failed = true;
         return;
     }
     std::vector<std::string> dirs;
-    for (const HostEntry& e : entries) {
+    for (const platform::HostEntry& e : entries) {
         if (e.isFile && isRecordingExtension(e.name)) {
             out.push_back(e.path);
         } else if (recursive && e.isDir) {
@@ -85,41 +84,6 @@ private:
 
 }  // namespace
 
-int listHostDirectory(const std::string& dir, std::vector<HostEntry>& out) {
-    out.clear();
-    platform::DirectoryListing listing;
-    if (const int e = listing.readHost(dir); e != 0) return e;
-    const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
-    const std::vector<platform::ListedName>& names = listing.names();
-    std::vector<std::size_t> order(names.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return names[a].hostName < names[b].hostName; });
-    out.reserve(names.size());
-    for (const std::size_t i : order) {
-        const platform::ListedName& n = names[i];
-        HostEntry e{n.hostName, prefix + n.hostName};
-        if (n.kind == platform::EntryKind::Directory) {
-            e.isDir = true;
-        } else if (n.kind == platform::EntryKind::File) {
-            e.isFile = true;
-        } else if (n.kind == platform::EntryKind::Unknown) {
-            // A link, or a file system that does not tell: a stat, and for what turns out a
-            // directory, whether it was reached through a link.
-            if (const std::optional<platform::SearchRec> rec = listing.describe(i)) {
-                if (rec->attr & platform::faDirectory) {
-                    platform::FileInfo self;
-                    e.isDir = platform::hostEntryInfo(e.path, self) == 0 && !self.isLink;
-                } else {
-                    e.isFile = (rec->attr & platform::faSysFile) == 0;
-                }
-            }
-        }
-        out.push_back(std::move(e));
-    }
-    return 0;
-}
-
 std::vector<std::string> expandRecordings(const std::vector<std::string>& paths, bool recursive,
                                           std::ostream& err, bool& failed) {
     std::vector<std::string> out;
@@ -144,6 +108,13 @@ std::vector<std::string> expandRecordings(const std::vector<std::string>& paths,
 unsigned defaultThreads() {
     const unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : n;
+}
+
+BatchOptions batchOptionsFor(const ToolOptions& options, bool progress) {
+    BatchOptions batch;
+    batch.threads = options.threads != 0 ? options.threads : defaultThreads();
+    batch.progress = progress && options.progress;
+    return batch;
 }
 
 bool runBatch(const std::vector<std::string>& names,

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tool/tool.h"
+
 namespace tool::internal {
 
 // The recordings named by paths (host paths), in order: a file as it is; a directory gives
@@ -17,20 +19,6 @@ namespace tool::internal {
 // sets failed.
 std::vector<std::string> expandRecordings(const std::vector<std::string>& paths, bool recursive,
                                           std::ostream& err, bool& failed);
-
-// One entry of a host directory, with its type as std::filesystem tells it: a link is
-// followed for a file, never for a directory (a link to a directory is neither).
-struct HostEntry {
-    std::string name;  // as the directory holds it
-    std::string path;  // the directory's path and the name
-    bool isDir = false;
-    bool isFile = false;  // a regular file
-};
-
-// The entries of a host directory sorted by name, read once through the platform's listing
-// (which also gives the name resolver the directory's names, so the batch's look-ups of
-// sidecars and envelopes read it no more). 0, or the errno of what failed.
-int listHostDirectory(const std::string& dir, std::vector<HostEntry>& out);
 
 // What one file of a batch has to say.
 struct ItemResult {
@@ -43,6 +31,10 @@ struct BatchOptions {
     unsigned threads = 1;   // workers; 1 works on the calling thread
     bool progress = false;  // a progress line on err (only when err is a terminal)
 };
+
+// The workers the tool's options ask for (0: one per core), with the progress line where
+// the command shows one and the options allow it.
+BatchOptions batchOptionsFor(const ToolOptions& options, bool progress);
 
 // Runs work(i) for every i < names.size() on up to options.threads workers and writes each
 // result to out and err in the order of names, as soon as all before it are done. work must

@@ -13,6 +13,7 @@
 #include "tool/batch.h"
 #include "tool/commands.h"
 #include "tool/toolcommon.h"
+#include "tool/usage.h"
 
 namespace tool::internal {
 
@@ -86,27 +87,13 @@ ItemResult makeOne(const std::string& file, bool force) {
 
 int envelopeMake(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                  const ToolOptions& options) {
-    bool force = false, recursive = false;
-    std::vector<std::string> paths;
-    for (std::size_t i = 2; i < args.size(); ++i) {
-        if (args[i] == "--force") {
-            force = true;
-        } else if (args[i] == "--recursive") {
-            recursive = true;
-        } else if (args[i].rfind("--", 0) == 0) {
-            err << "sonvera-tool: envelope make: nieznana opcja " << args[i]
-                << " (sonvera-tool --help)\n";
-            return kExitUsage;
-        } else {
-            paths.push_back(args[i]);
-        }
-    }
-    if (paths.empty()) {
-        err << "sonvera-tool: envelope make: brak zbioru albo katalogu (sonvera-tool --help)\n";
-        return kExitUsage;
-    }
+    const std::optional<BatchArgs> a =
+        parseBatchArgs(args, err, {.noOperands = "brak zbioru albo katalogu"});
+    if (!a) return kExitUsage;
+    const bool force = a->has("--force");
     bool failed = false;
-    const std::vector<std::string> files = expandRecordings(paths, recursive, err, failed);
+    const std::vector<std::string> files =
+        expandRecordings(a->operands, a->has("--recursive"), err, failed);
 
     // A.WAV and A.MP3 in one directory would share A.OBW: the first one named makes it.
     std::vector<std::string> names;
@@ -126,11 +113,9 @@ int envelopeMake(const std::vector<std::string>& args, std::ostream& out, std::o
         names.push_back(f);
     }
 
-    BatchOptions batch;
-    batch.threads = options.threads != 0 ? options.threads : defaultThreads();
-    batch.progress = options.progress;
     if (runBatch(
-            names, [&](std::size_t i) { return makeOne(names[i], force); }, out, err, batch))
+            names, [&](std::size_t i) { return makeOne(names[i], force); }, out, err,
+            batchOptionsFor(options, true)))
         failed = true;
     return failed ? kExitFileError : kExitOk;
 }

@@ -13,6 +13,7 @@
 #include "tool/batch.h"
 #include "tool/commands.h"
 #include "tool/toolcommon.h"
+#include "tool/usage.h"
 
 namespace tool::internal {
 
@@ -101,28 +102,15 @@ ItemResult importOne(const std::string& file, bool overwrite) {
 
 int importTags(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                const ToolOptions& options) {
-    bool overwrite = false;
-    std::vector<std::string> paths;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--overwrite") {
-            overwrite = true;
-        } else if (args[i].rfind("--", 0) == 0) {
-            err << "sonvera-tool: import: nieznana opcja " << args[i] << "\n";
-            return kExitUsage;
-        } else {
-            paths.push_back(args[i]);
-        }
-    }
-    if (paths.empty()) {
-        err << "sonvera-tool: import: brak zbioru\n";
-        return kExitUsage;
-    }
+    const std::optional<BatchArgs> a =
+        parseBatchArgs(args, err, {.noOperands = "brak zbioru", .helpHint = false});
+    if (!a) return kExitUsage;
+    const bool overwrite = a->has("--overwrite");
     bool failed = false;
-    const std::vector<std::string> files = expandRecordings(paths, false, err, failed);
+    const std::vector<std::string> files = expandRecordings(a->operands, false, err, failed);
     // The load and save share the description code's state: one file at a time.
-    BatchOptions batch;
+    BatchOptions batch = batchOptionsFor(options, true);
     batch.threads = 1;
-    batch.progress = options.progress;
     if (runBatch(
             files, [&](std::size_t i) { return importOne(files[i], overwrite); }, out, err, batch))
         failed = true;

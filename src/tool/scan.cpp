@@ -1,22 +1,18 @@
 // sonvera-tool scan: a health report of a library, one line per finding and a summary. It
 // only reads.
-#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <system_error>
 
 #include "descriptions/libraryhealth.h"
-#include "platform/codepage.h"
-#include "platform/filesystem.h"
 #include "services/dialogs.h"
 #include "services/texthelpers.h"
 #include "tool/batch.h"
 #include "tool/commands.h"
+#include "tool/jsonwriter.h"
 #include "tool/loudness.h"
 #include "tool/toolcommon.h"
 #include "tool/usage.h"
@@ -64,7 +60,8 @@ struct Finding {
     std::string file;  // host path
     Kind kind;
     std::string message;  // UTF-8
-    std::string jsonMembers = {};  // further members of its JSON object (",\"name\":value")
+    // Further members of its JSON object: names and figures as JSON ("-23.00", "null").
+    std::vector<std::pair<const char*, std::string>> figures = {};
 };
 
 // One entry of the walk: a recording to check, or a finding already known from its name.
@@ -130,85 +127,39 @@ Finding describe(const std::string& file, const d::HealthFinding& h) {
     return {file, Kind::Unreadable, ""};
 }
 
-std::string upperAscii(const std::string& s) {
-    return services::UpperCasedAscii(s);
-}
-
-bool isCompanion(const std::string& extUpper) {
-    return extUpper == ".DAT" || extUpper == ".OBW";
-}
-
-// The entries of one directory in name order: its recordings, companions without a
-// recording, names the catalog cannot show; then, with recursive, its sub-directories. The
-// directory is read once, through the platform's listing, which also fills the name
-// resolver's table of it: the checks' look-ups of sidecars and envelopes then read nothing.
+// The entries below one directory in name order: its recordings, companions without a
+// recording, names the catalog cannot show; then, with recursive, its sub-directories.
 void walk(const std::string& dir, bool recursive, std::vector<Entry>& out, std::ostream& err,
           bool& failed) {
-    std::vector<HostEntry> listed;
-    if (const int e = listHostDirectory(dir, listed); e != 0) {
-        err << "sonvera-tool: " << dir << ": katalogu nie można odczytać ("
-            << std::generic_category().message(e) << ")\n";
+    std::vector<d::LibraryName> names;
+    if (const int e = d::CheckDirectoryNames(dir, names); e != 0) {
+        unreadableDirectory(err, dir, e);
         failed = true;
         return;
     }
-    struct Listed {
-        const HostEntry* entry;
-        std::string stemUpper, extUpper;
-    };
-    std::vector<Listed> entries;
-    entries.reserve(listed.size());
-    for (const HostEntry& e : listed) {
-        // The extension starts at the last dot, unless that dot begins the name.
-        const std::size_t dot = e.name.rfind('.');
-        const bool hasExt = dot != std::string::npos && dot != 0;
-        entries.push_back({&e, upperAscii(hasExt ? e.name.substr(0, dot) : e.name),
-                           hasExt ? upperAscii(e.name.substr(dot)) : std::string()});
-    }
-    // A file's Windows path is its directory's and its own name: the mapping of drives is
-    // asked once for the directory. (A sub-directory may be a drive's root: it is asked.)
-    const std::string winDir = WindowsPathOfHost(dir);
-    auto winPathOf = [&](const HostEntry& l) -> std::string {
-        if (l.isDir || winDir.empty()) return WindowsPathOfHost(l.path);
-        bool ok = true;
-        const std::string w = platform::utf8ToWin1250(l.name, &ok);
-        if (!ok || !platform::isValidFileName(w)) return {};
-        return winDir + (winDir.back() == '\\' ? "" : "\\") + w;
-    };
-    // Base names (upper-cased) of the recordings here, to find companions left alone.
-    std::set<std::string> recordingBases;
-    for (const Listed& l : entries) {
-        if (l.entry->isFile && isRecordingExtension(l.entry->name))
-            recordingBases.insert(l.stemUpper);
-    }
     std::vector<std::string> subdirs;
-    for (const Listed& l : entries) {
-        const HostEntry& e = *l.entry;
-        const std::string& ext = l.extUpper;
-        const bool recording = e.isFile && isRecordingExtension(e.name);
-        const bool interesting = e.isDir || recording || (e.isFile && isCompanion(ext));
-        if (!interesting) continue;
-        const std::string& path = e.path;
-        std::string winPath = winPathOf(e);
-        if (winPath.empty()) {
-            out.push_back({path,
-                           false,
-                           Finding{path, Kind::BadName,
-                                   "nazwa, której katalog nie pokaże (znaki niedozwolone w "
-                                   "Windows albo spoza strony kodowej 1250)"},
-                           {}});
-            continue;
-        }
-        if (e.isDir) {
-            if (recursive) subdirs.push_back(path);
-        } else if (recording) {
-            out.push_back({path, true, std::nullopt, std::move(winPath)});
-        } else if (recordingBases.count(l.stemUpper) == 0) {
-            out.push_back({path,
-                           false,
-                           Finding{path, Kind::Orphan,
-                                   ext == ".DAT" ? "opis .DAT bez nagrania obok"
-                                                 : "obwiednia .OBW bez nagrania obok"},
-                           {}});
+    for (d::LibraryName& n : names) {
+        switch (n.Kind) {
+            case d::NameKind::Recording:
+                out.push_back({n.HostPath, true, std::nullopt, std::move(n.WinPath)});
+                break;
+            case d::NameKind::SubDirectory:
+                if (recursive) subdirs.push_back(n.HostPath);
+                break;
+            case d::NameKind::Orphan:
+                out.push_back({n.HostPath, false,
+                               Finding{n.HostPath, Kind::Orphan,
+                                       n.Extension == ".DAT" ? "opis .DAT bez nagrania obok"
+                                                             : "obwiednia .OBW bez nagrania obok"},
+                               {}});
+                break;
+            case d::NameKind::BadName:
+                out.push_back({n.HostPath, false,
+                               Finding{n.HostPath, Kind::BadName,
+                                       "nazwa, której katalog nie pokaże (znaki niedozwolone w "
+                                       "Windows albo spoza strony kodowej 1250)"},
+                               {}});
+                break;
         }
     }
     for (const std::string& sub : subdirs) walk(sub, recursive, out, err, failed);
@@ -218,28 +169,14 @@ void walk(const std::string& dir, bool recursive, std::vector<Entry>& out, std::
 
 int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
          const ToolOptions& options) {
-    bool json = false, recursive = false;
-    std::vector<std::string> paths;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--json") {
-            json = true;
-        } else if (args[i] == "--recursive") {
-            recursive = true;
-        } else if (args[i].rfind("--", 0) == 0) {
-            err << "sonvera-tool: scan: nieznana opcja " << args[i] << "\n";
-            return kExitUsage;
-        } else {
-            paths.push_back(args[i]);
-        }
-    }
-    if (paths.empty()) {
-        err << "sonvera-tool: scan: brak katalogu\n";
-        return kExitUsage;
-    }
+    const std::optional<BatchArgs> a =
+        parseBatchArgs(args, err, {.noOperands = "brak katalogu", .helpHint = false});
+    if (!a) return kExitUsage;
+    const bool json = a->has("--json"), recursive = a->has("--recursive");
 
     bool failed = false;
     std::vector<Entry> entries;
-    for (const std::string& p : paths) {
+    for (const std::string& p : a->operands) {
         std::error_code ec;
         if (fs::is_directory(p, ec)) {
             walk(p, recursive, entries, err, failed);
@@ -280,8 +217,8 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
                 const std::string why = outsideWindow(*a, window);
                 if (!why.empty()) {
                     found.push_back({e.path, Kind::Loudness, why,
-                                     ",\"integratedLufs\":" + figureJson(a->IntegratedLufs) +
-                                         ",\"truePeakDbtp\":" + figureJson(a->TruePeakDbtp)});
+                                     {{"integratedLufs", figureJson(a->IntegratedLufs)},
+                                      {"truePeakDbtp", figureJson(a->TruePeakDbtp)}}});
                 }
             }
         }
@@ -292,10 +229,7 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         foundPer[i] = std::move(found);
         return r;
     };
-    BatchOptions batch;
-    batch.threads = options.threads != 0 ? options.threads : defaultThreads();
-    batch.progress = options.progress;
-    runBatch(names, work, out, err, batch);
+    runBatch(names, work, out, err, batchOptionsFor(options, true));
     std::vector<Finding> findings;
     for (std::vector<Finding>& found : foundPer)
         findings.insert(findings.end(), std::make_move_iterator(found.begin()),
@@ -304,22 +238,24 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     std::array<std::size_t, kKindCount> counts{};
     for (const Finding& f : findings) ++counts[static_cast<std::size_t>(f.kind)];
     if (json) {
-        out << "{\"findings\":[";
-        for (std::size_t i = 0; i < findings.size(); ++i) {
-            const Finding& f = findings[i];
-            out << (i ? "," : "") << "\n{\"file\":" << jsonString(f.file) << ",\"kind\":\""
-                << kKinds[static_cast<std::size_t>(f.kind)].first
-                << "\",\"message\":" << jsonString(f.message) << f.jsonMembers << "}";
+        // The findings one a line, then the summary on a line of its own.
+        JsonWriter w;
+        w.beginObject().key("findings").beginArray();
+        for (const Finding& f : findings) {
+            w.lineBreak().beginObject();
+            w.key("file").string(f.file);
+            w.key("kind").string(kKinds[static_cast<std::size_t>(f.kind)].first);
+            w.key("message").string(f.message);
+            for (const auto& [name, figure] : f.figures) w.key(name).raw(figure);
+            w.endObject();
         }
-        out << "],\n\"summary\":{\"recordings\":" << recordings
-            << ",\"findings\":" << findings.size() << ",\"kinds\":{";
-        bool first = true;
-        for (std::size_t k = 0; k < kKindCount; ++k) {
-            if (counts[k] == 0) continue;
-            out << (first ? "" : ",") << "\"" << kKinds[k].first << "\":" << counts[k];
-            first = false;
-        }
-        out << "}}}\n";
+        w.endArray().lineBreak().key("summary").beginObject();
+        w.key("recordings").number(static_cast<long long>(recordings));
+        w.key("findings").number(static_cast<long long>(findings.size()));
+        w.key("kinds").beginObject();
+        for (std::size_t k = 0; k < kKindCount; ++k)
+            if (counts[k] != 0) w.key(kKinds[k].first).number(static_cast<long long>(counts[k]));
+        out << w.endObject().endObject().endObject().text() << "\n";
     } else {
         out << "Nagrań: " << recordings << ", uwag: " << findings.size();
         for (std::size_t k = 0; k < kKindCount; ++k)

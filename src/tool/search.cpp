@@ -11,18 +11,14 @@
 #include "library/searchstore.h"
 #include "services/texthelpers.h"
 #include "tool/commands.h"
+#include "tool/jsonwriter.h"
 #include "tool/loudness.h"
 #include "tool/toolcommon.h"
+#include "tool/usage.h"
 
 namespace tool::internal {
 
 namespace {
-
-// A wrong call: one line, as every command says it.
-int wrongUse(std::ostream& err, const std::string& problem) {
-    err << "sonvera-tool: " << problem << " (sonvera-tool --help)\n";
-    return kExitUsage;
-}
 
 // The most find prints: far more than a screen, bounded all the same.
 constexpr std::size_t kFindLimit = 1'000'000;
@@ -107,25 +103,27 @@ void printText(const std::vector<library::IndexedRecording>& found, std::ostream
 }
 
 void printJson(const std::vector<library::IndexedRecording>& found, std::ostream& out) {
-    out << "[";
-    const char* sep = "";
+    static const std::pair<const char*, const char*> kFields[] = {
+        {"title", "Tyt"},  {"performer", "Wyk"}, {"composer", "Kom"}, {"author", "Aut"},
+        {"publisher", "Wyd"}, {"year", "Rok"},   {"code", "Kod"},     {"category", "Ktg"},
+        {"mood", "Nas"},   {"bpm", "Bpm"},       {"album", "Pta"},
+    };
+    JsonWriter w;
+    w.beginArray();
     for (const library::IndexedRecording& r : found) {
-        out << sep << "{\"file\":" << jsonString(r.path);
-        static const std::pair<const char*, const char*> kFields[] = {
-            {"title", "Tyt"},      {"performer", "Wyk"}, {"composer", "Kom"},
-            {"author", "Aut"},     {"publisher", "Wyd"}, {"year", "Rok"},
-            {"code", "Kod"},       {"category", "Ktg"},  {"mood", "Nas"},
-            {"bpm", "Bpm"},        {"album", "Pta"},
-        };
-        for (const auto& [key, field] : kFields)
-            out << ",\"" << key << "\":" << jsonString(r.Field(field));
-        out << ",\"durationMs\":" << r.durationMs << ",\"introMs\":"
-            << (r.IntroMs() < 0 ? std::string("null") : std::to_string(r.IntroMs()))
-            << ",\"integratedLufs\":" << optionalFigure(r.lufs)
-            << ",\"truePeakDbtp\":" << optionalFigure(r.truePeak) << "}";
-        sep = ",";
+        w.beginObject().key("file").string(r.path);
+        for (const auto& [key, field] : kFields) w.key(key).string(r.Field(field));
+        w.key("durationMs").number(r.durationMs).key("introMs");
+        if (r.IntroMs() < 0) {
+            w.null();
+        } else {
+            w.number(r.IntroMs());
+        }
+        w.key("integratedLufs").raw(optionalFigure(r.lufs));
+        w.key("truePeakDbtp").raw(optionalFigure(r.truePeak));
+        w.endObject();
     }
-    out << "]\n";
+    out << w.endArray().text() << "\n";
 }
 
 // UTF-8 with a byte order mark (so that LibreOffice and Excel take it as UTF-8), commas,
@@ -144,21 +142,14 @@ void printCsv(const std::vector<library::IndexedRecording>& found, std::ostream&
 int indexLibrary(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                  const ToolOptions& options) {
     (void)out;
-    bool recursive = false;
-    std::vector<std::string> dirs;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--recursive") {
-            recursive = true;
-        } else {
-            dirs.push_back(args[i]);
-        }
-    }
-    if (dirs.empty()) return wrongUse(err, "index: brak katalogu");
+    const std::optional<BatchArgs> a = parseBatchArgs(args, err, {.noOperands = "brak katalogu"});
+    if (!a) return kExitUsage;
+    const std::vector<std::string>& dirs = a->operands;
     SearchIndex index;
     if (!openSearchIndex(index, err)) return kExitFileError;
     bool shown = false;
     library::RefreshOptions r = refreshOptions(options, err, shown);
-    r.recursive = recursive;
+    r.recursive = a->has("--recursive");
     r.verifyFiles = true;  // index checks every file, also those rewritten in place
     const library::RefreshStats stats = index.store->Refresh(dirs, r);
     reportRefresh(stats, err, shown);
@@ -171,23 +162,17 @@ int indexLibrary(const std::vector<std::string>& args, std::ostream& out, std::o
 
 int find(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
          const ToolOptions& options) {
+    const std::optional<BatchArgs> a = parseBatchArgs(args, err, {.noValue = "bez katalogu"});
+    if (!a) return kExitUsage;
     enum class Format { Text, Json, Csv } format = Format::Text;
-    std::string in = ".";
-    std::vector<std::string> terms;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--json") {
-            format = Format::Json;
-        } else if (args[i] == "--csv") {
-            format = Format::Csv;
-        } else if (args[i] == "--in") {
-            if (i + 1 >= args.size()) return wrongUse(err, "find: --in bez katalogu");
-            in = args[++i];
-        } else {
-            terms.push_back(args[i]);
-        }
+    for (const auto& [option, value] : a->options) {
+        if (option == "--json") format = Format::Json;
+        if (option == "--csv") format = Format::Csv;
     }
+    const std::string in = a->value("--in") ? *a->value("--in") : std::string(".");
     std::string why;
-    const std::optional<library::SearchQuery> query = library::ParseSearchTerms(terms, why);
+    const std::optional<library::SearchQuery> query =
+        library::ParseSearchTerms(a->operands, why);
     if (!query) return wrongUse(err, "find: " + why);
     SearchIndex index;
     if (!openSearchIndex(index, err)) return kExitFileError;

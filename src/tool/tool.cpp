@@ -24,6 +24,7 @@
 #include "services/texthelpers.h"
 #include "tool/batch.h"
 #include "tool/commands.h"
+#include "tool/jsonwriter.h"
 #include "tool/loudness.h"
 #include "tool/toolcommon.h"
 #include "tool/usage.h"
@@ -153,69 +154,55 @@ std::string helpText() {
     return text;
 }
 
-// A wrong call gets one line saying what is wrong and where to read more.
-int usage(std::ostream& err, const std::string& problem = {}) {
-    err << "sonvera-tool: " << (problem.empty() ? std::string("brak polecenia") : problem)
-        << " (sonvera-tool --help)\n";
-    return kExitUsage;
-}
-
 // ---- show ----------------------------------------------------------------------------------
 
-int showOne(const std::string& file, bool json, bool named, std::ostream& out, std::ostream& err);
-
-// A batch on every core (or as many workers as asked for).
-internal::BatchOptions batchOptions(const ToolOptions& options) {
-    internal::BatchOptions batch;
-    batch.threads = options.threads != 0 ? options.threads : internal::defaultThreads();
-    return batch;
-}
+int showOne(const std::string& file, bool json, std::ostream& out, std::ostream& err);
 
 int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
          const ToolOptions& options) {
-    bool json = false;
-    std::vector<std::string> files;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--json") {
-            json = true;
-        } else {
-            files.push_back(args[i]);
-        }
-    }
-    if (files.empty()) return usage(err, "show: brak zbioru");
+    const std::optional<BatchArgs> a = parseBatchArgs(args, err, {.noOperands = "brak zbioru"});
+    if (!a) return kExitUsage;
+    const bool json = a->has("--json");
+    const std::vector<std::string>& files = a->operands;
     // Every file on a core of its own, the blocks in the order the files were named.
     // JSON is one document: an object for one file, an array of them for several.
     const bool array = json && files.size() > 1;
+    std::vector<std::string> objects(array ? files.size() : 0);
     auto showEach = [&](std::size_t k) {
         std::ostringstream blockOut, blockErr;
         // Several files: each block is headed by its file's name.
         if (files.size() > 1 && !json)
             blockOut << (k > 0 ? "\n" : "") << "==> " << files[k] << " <==\n";
-        if (array) blockOut << ",\n";
         internal::ItemResult r;
-        r.failed = showOne(files[k], json, files.size() > 1, blockOut, blockErr) != kExitOk;
-        if (!r.failed) r.out = blockOut.str();
-        if (!r.failed && json && !array) r.out += "\n";
+        r.failed = showOne(files[k], json, blockOut, blockErr) != kExitOk;
         r.err = blockErr.str();
+        if (r.failed) return r;
+        if (array) {
+            objects[k] = blockOut.str();
+        } else {
+            r.out = blockOut.str() + (json ? "\n" : "");
+        }
         return r;
     };
-    std::ostringstream body;
     const bool failed =
-        internal::runBatch(files, showEach, array ? body : out, err, batchOptions(options));
+        internal::runBatch(files, showEach, out, err, batchOptionsFor(options, false));
     if (array) {
-        // Each object came with the comma before it: the first one's opens the array.
-        std::string text = body.str();
-        if (text.empty()) {
-            out << "[]\n";
-        } else {
-            text[0] = '[';
-            out << text << "\n]\n";
+        // One object a line.
+        JsonWriter list;
+        list.beginArray();
+        bool any = false;
+        for (const std::string& o : objects) {
+            if (o.empty()) continue;
+            list.lineBreak().raw(o);
+            any = true;
         }
+        if (any) list.lineBreak();
+        out << list.endArray().text() << "\n";
     }
     return failed ? kExitFileError : kExitOk;
 }
 
-int showOne(const std::string& file, bool json, bool named, std::ostream& out, std::ostream& err) {
+int showOne(const std::string& file, bool json, std::ostream& out, std::ostream& err) {
     const std::optional<std::string> winPath = windowsPathFor(file, err);
     if (!winPath) return kExitFileError;
     d::SygnalType s;
@@ -264,17 +251,13 @@ int showOne(const std::string& file, bool json, bool named, std::ostream& out, s
         for (const auto& [k, v] : fields) out << k << "=" << v << "\n";
         return kExitOk;
     }
-    (void)named;
-    out << "{" << jsonString("file") << ":" << jsonString(file);
-    std::string sep = ",";
-    for (const auto& [k, v] : numbers) {
-        out << sep << jsonString(k) << ":" << v;
-        sep = ",";
-    }
-    out << sep << jsonString("Title") << ":" << jsonString(title);
-    for (const auto& [k, v] : times) out << sep << jsonString(k) << ":" << v;
-    for (const auto& [k, v] : fields) out << sep << jsonString(k) << ":" << jsonString(v);
-    out << "}";
+    JsonWriter object;
+    object.beginObject().key("file").string(file);
+    for (const auto& [k, v] : numbers) object.key(k).raw(v);
+    object.key("Title").string(title);
+    for (const auto& [k, v] : times) object.key(k).raw(v);
+    for (const auto& [k, v] : fields) object.key(k).string(v);
+    out << object.endObject().text();
     return kExitOk;
 }
 
@@ -348,40 +331,35 @@ std::optional<int32_t> parseTime(const std::string& text) {
 }
 
 int set(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    bool cut = false;
-    std::vector<std::string> operands;
-    for (const std::string& a : args) {
-        if (a == "--cut") {
-            cut = true;
-        } else {
-            operands.push_back(a);
-        }
-    }
-    if (operands.size() < 3) return usage(err, "set: brak zbioru albo pól");
-    const std::string& file = operands[1];
+    const std::optional<BatchArgs> parsed = parseBatchArgs(args, err);
+    if (!parsed) return kExitUsage;
+    const bool cut = parsed->has("--cut");
+    const std::vector<std::string>& operands = parsed->operands;
+    if (operands.size() < 2) return wrongUse(err, "set: brak zbioru albo pól");
+    const std::string& file = operands[0];
     std::vector<Assignment> assignments;
-    for (std::size_t i = 2; i < operands.size(); ++i) {
+    for (std::size_t i = 1; i < operands.size(); ++i) {
         const std::vector<std::string>& args = operands;
         const std::size_t eq = args[i].find('=');
         if (eq == std::string::npos || eq == 0)
-            return usage(err, "set: " + args[i] + ": brak \"=\"");
+            return wrongUse(err, "set: " + args[i] + ": brak \"=\"");
         const std::string name = args[i].substr(0, eq);
         Assignment a;
         a.field = findFieldIgnoringCase(name);
         a.timeIndex = a.field ? -1 : findTimeIgnoringCase(name);
-        if (a.field == nullptr && a.timeIndex < 0) return usage(err, "set: nieznane pole " + name);
+        if (a.field == nullptr && a.timeIndex < 0) return wrongUse(err, "set: nieznane pole " + name);
         std::string why;
         if (!descriptionText(args[i].substr(eq + 1), a.value, why))
-            return usage(err, "set: " + name + ": " + why);
+            return wrongUse(err, "set: " + name + ": " + why);
         if (a.timeIndex >= 0 && !parseTime(a.value)) {
-            return usage(err, "set: " + name + ": błędny czas " + args[i].substr(eq + 1));
+            return wrongUse(err, "set: " + name + ": błędny czas " + args[i].substr(eq + 1));
         }
         // What the field would not hold whole is refused rather than stored cut (or, with
         // --cut, stored cut as the dialog's field would take it).
         if (a.field != nullptr && !cut) {
             const std::size_t capacity = (d::CurrentOpis.*a.field->Member).capacity();
             if (a.value.size() > capacity) {
-                return usage(err, "set: " + name + ": najwyżej " + std::to_string(capacity) +
+                return wrongUse(err, "set: " + name + ": najwyżej " + std::to_string(capacity) +
                                       " znaków (" + std::to_string(a.value.size()) +
                                       " podano; --cut obcina)");
             }
@@ -389,7 +367,7 @@ int set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                 a.field->Member == &d::OpisType::Rok || a.field->Member == &d::OpisType::Bpm;
             if (digitsOnly &&
                 a.value.find_first_not_of("0123456789") != std::string::npos) {
-                return usage(err, "set: " + name + ": tylko cyfry (--cut przyjmuje mimo to)");
+                return wrongUse(err, "set: " + name + ": tylko cyfry (--cut przyjmuje mimo to)");
             }
         }
         assignments.push_back(a);
@@ -404,13 +382,13 @@ int set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             if (a.timeIndex < 0) continue;
             const std::string name = d::kCueTimeNames[a.timeIndex];
             if (a.timeIndex == 0) {
-                rc = usage(err, "set: TotMs wynika z nagrania (" + std::to_string(s.TotMs) +
+                rc = wrongUse(err, "set: TotMs wynika z nagrania (" + std::to_string(s.TotMs) +
                                     " ms) i nie można go zmienić");
                 return std::nullopt;
             }
             const int32_t ms = *parseTime(a.value);
             if (ms != -1 && (ms < 0 || ms > s.TotMs)) {
-                rc = usage(err, "set: " + name + "=" + a.value + ": czas poza nagraniem (0 do " +
+                rc = wrongUse(err, "set: " + name + "=" + a.value + ": czas poza nagraniem (0 do " +
                                     std::to_string(s.TotMs) + " ms)");
                 return std::nullopt;
             }
@@ -437,7 +415,7 @@ int set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             } else {
                 why += " (czasy muszą być po kolei: początek, wejście, wyjście, koniec)";
             }
-            rc = usage(err, why);
+            rc = wrongUse(err, why);
             return std::nullopt;
         }
         // The dialog's accept: the texts go in, then the times, and the save.
@@ -500,8 +478,9 @@ private:
 
 int check(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
           const ToolOptions& options) {
-    if (args.size() < 2) return usage(err, "check: brak zbioru");
-    const std::vector<std::string> files(args.begin() + 1, args.end());
+    const std::optional<BatchArgs> a = parseBatchArgs(args, err, {.noOperands = "brak zbioru"});
+    if (!a) return kExitUsage;
+    const std::vector<std::string>& files = a->operands;
     std::vector<int> codes(files.size(), kExitOk);
     // Every file on a core of its own, the lines in the order the files were named.
     auto checkOne = [&](std::size_t i) {
@@ -536,7 +515,8 @@ int check(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         r.failed = unreadable;
         return r;
     };
-    if (internal::runBatch(files, checkOne, out, err, batchOptions(options))) return kExitFileError;
+    if (internal::runBatch(files, checkOne, out, err, batchOptionsFor(options, false)))
+        return kExitFileError;
     for (const int code : codes)
         if (code == kExitFileError) return kExitFileError;
     for (const int code : codes)
@@ -573,7 +553,7 @@ const char* problemText(d::RiffProblem p) {
 }
 
 int chunks(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.size() != 2) return usage(err, "chunks: jeden zbiór");
+    if (args.size() != 2) return wrongUse(err, "chunks: jeden zbiór");
     const std::string& file = args[1];
     const std::optional<std::string> winPath = windowsPathFor(file, err);
     if (!winPath) return kExitFileError;
@@ -599,18 +579,11 @@ int chunks(const std::vector<std::string>& args, std::ostream& out, std::ostream
 // ---- envelope ------------------------------------------------------------------------------
 
 int envelope(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    bool values = false;
-    std::string file;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--values") {
-            values = true;
-        } else if (file.empty()) {
-            file = args[i];
-        } else {
-            return usage(err, "envelope: jeden zbiór");
-        }
-    }
-    if (file.empty()) return usage(err, "envelope: brak zbioru");
+    const std::optional<BatchArgs> a = parseBatchArgs(args, err, {.noOperands = "brak zbioru"});
+    if (!a) return kExitUsage;
+    if (a->operands.size() > 1) return wrongUse(err, "envelope: jeden zbiór");
+    const bool values = a->has("--values");
+    const std::string& file = a->operands.front();
     const std::optional<std::string> winPath = windowsPathFor(file, err);
     if (!winPath) return kExitFileError;
     auto env = std::make_unique<d::EnvelopeData>();
@@ -634,12 +607,8 @@ int envelope(const std::vector<std::string>& args, std::ostream& out, std::ostre
 }  // namespace
 
 std::string WindowsPathOfHost(const std::string& hostPath) {
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(hostPath, ec);
-    if (ec) return {};
-    const std::optional<std::string> win =
-        platform::windowsPathOf(absolute.lexically_normal().string());
-    return win ? *win : std::string();
+    // The drive map makes a relative path absolute and folds "." and ".." itself.
+    return platform::windowsPathOf(hostPath).value_or(std::string());
 }
 
 namespace {
@@ -651,10 +620,10 @@ int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             const ToolOptions& options) {
-    if (args.empty()) return usage(err);
+    if (args.empty()) return wrongUse(err, "brak polecenia");
     if (args[0] == "help" && args.size() >= 2) {
         const CommandInfo* c = FindCommand({args.begin() + 1, args.end()});
-        if (c == nullptr) return usage(err, "nieznane polecenie " + args[1]);
+        if (c == nullptr) return wrongUse(err, "nieznane polecenie " + args[1]);
         out << CommandHelp(*c);
         return kExitOk;
     }
@@ -709,7 +678,7 @@ int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         out << "sonvera-tool " << SONVERA_VERSION << "\n";
         return kExitOk;
     }
-    return usage(err, "nieznane polecenie " + command);
+    return wrongUse(err, "nieznane polecenie " + command);
 }
 
 }  // namespace

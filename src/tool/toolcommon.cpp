@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <ostream>
+#include <system_error>
 
 #include "descriptions/accept.h"
 #include "descriptions/opis.h"
@@ -41,6 +42,11 @@ int fileError(std::ostream& err, const std::string& file, int code) {
     return kExitFileError;
 }
 
+void unreadableDirectory(std::ostream& err, const std::string& dir, int errnoValue) {
+    err << "sonvera-tool: " << dir << ": katalogu nie można odczytać ("
+        << std::generic_category().message(errnoValue) << ")\n";
+}
+
 // The Windows path of FILE, or an error already reported.
 std::optional<std::string> windowsPathFor(const std::string& file, std::ostream& err) {
     std::string path = WindowsPathOfHost(file);
@@ -56,39 +62,6 @@ bool isRecordingExtension(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
     // Host paths too: only the name after the last '/' or '\\' counts.
     return services::IsRecordingName(slash == std::string::npos ? path : path.substr(slash + 1));
-}
-
-std::string jsonString(const std::string& utf8) {
-    std::string out = "\"";
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    return out + "\"";
 }
 
 // Loads a recording with its description as the description dialog does.

@@ -1,5 +1,5 @@
 // What every sonvera-tool command shares: error lines, host/Windows paths, text conversion
-// for the terminal, JSON strings, loading a recording as the description dialog does.
+// for the terminal, loading a recording as the description dialog does.
 #pragma once
 
 #include <functional>
@@ -21,14 +21,14 @@ std::string win1250ToUtf8(const std::string& text);
 // "sonvera-tool: <file>: <Polish message> (błąd <n>)" on err; returns kExitFileError.
 int fileError(std::ostream& err, const std::string& file, int code);
 
+// "sonvera-tool: <dir>: katalogu nie można odczytać (<errno's text>)" on err.
+void unreadableDirectory(std::ostream& err, const std::string& dir, int errnoValue);
+
 // The Windows path of a host file, or an error already reported on err.
 std::optional<std::string> windowsPathFor(const std::string& file, std::ostream& err);
 
 // ".WAV", ".MP2", ".MP3" in any case: the files the catalog lists as recordings.
 bool isRecordingExtension(const std::string& path);
-
-// A JSON string literal of UTF-8 text.
-std::string jsonString(const std::string& utf8);
 
 // Loads a recording with its description into s and CurrentOpis as the description dialog
 // does; returns 0 or kExitFileError with the reason on err.

@@ -13,6 +13,7 @@
 #include "tool/batch.h"
 #include "tool/commands.h"
 #include "tool/toolcommon.h"
+#include "tool/usage.h"
 
 namespace tool::internal {
 
@@ -42,46 +43,26 @@ d::DescriptionEdit trimEdit(const d::SygnalType& s, const audio::SoundBounds& b)
 
 int trim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
          const ToolOptions& options) {
-    bool apply = false;
     double threshold = audio::kDefaultSilenceThresholdDb;
-    std::vector<std::string> paths;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--apply") {
-            apply = true;
-        } else if (args[i] == "--threshold") {
-            if (i + 1 >= args.size()) {
-                err << "sonvera-tool: trim: --threshold bez wartości\n";
-                return kExitUsage;
-            }
-            const std::string& v = args[++i];
-            char* end = nullptr;
-            threshold = std::strtod(v.c_str(), &end);
-            if (v.empty() || *end != '\0' || !std::isfinite(threshold) || threshold >= 0 ||
-                threshold < -120) {
-                err << "sonvera-tool: trim: próg " << v
-                    << " (decybele poniżej pełnej skali, np. -45)\n";
-                return kExitUsage;
-            }
-        } else if (args[i].rfind("--", 0) == 0) {
-            err << "sonvera-tool: trim: nieznana opcja " << args[i] << "\n";
-            return kExitUsage;
-        } else {
-            paths.push_back(args[i]);
-        }
-    }
-    if (paths.empty()) {
-        err << "sonvera-tool: trim: brak zbioru\n";
-        return kExitUsage;
-    }
+    auto thresholdProblem = [&threshold](const OptionInfo&, const std::string& v) {
+        char* end = nullptr;
+        threshold = std::strtod(v.c_str(), &end);
+        if (v.empty() || *end != '\0' || !std::isfinite(threshold) || threshold >= 0 ||
+            threshold < -120)
+            return "próg " + v + " (decybele poniżej pełnej skali, np. -45)";
+        return std::string();
+    };
+    const std::optional<BatchArgs> a = parseBatchArgs(
+        args, err,
+        {.noOperands = "brak zbioru", .helpHint = false, .valueProblem = thresholdProblem});
+    if (!a) return kExitUsage;
+    const bool apply = a->has("--apply");
     bool failed = false;
-    const std::vector<std::string> files = expandRecordings(paths, false, err, failed);
+    const std::vector<std::string> files = expandRecordings(a->operands, false, err, failed);
 
     // The audio is read on every core; what is stored is stored one file at a time, in order,
     // by this thread (the description code shares its state).
     std::vector<std::optional<Suggestion>> found(files.size());
-    BatchOptions batch;
-    batch.threads = options.threads != 0 ? options.threads : defaultThreads();
-    batch.progress = options.progress;
     auto analyse = [&](std::size_t i) {
         Suggestion sg;
         const std::string win = WindowsPathOfHost(files[i]);
@@ -94,7 +75,7 @@ int trim(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         found[i] = sg;
         return ItemResult{};
     };
-    if (runBatch(files, analyse, out, err, batch)) failed = true;
+    if (runBatch(files, analyse, out, err, batchOptionsFor(options, true))) failed = true;
 
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];

@@ -78,10 +78,6 @@ const char* const kExitCodes =
     "  2  błędne wywołanie\n"
     "  3  zrobione, są uwagi (scan, check)\n";
 
-bool isOption(const std::string& a) {
-    return a.size() > 1 && a[0] == '-';
-}
-
 const OptionInfo* findOption(const CommandInfo& c, const std::string& name) {
     for (const OptionInfo& o : c.Options)
         if (name == o.Name) return &o;
@@ -90,6 +86,34 @@ const OptionInfo* findOption(const CommandInfo& c, const std::string& name) {
 
 std::size_t firstOperand(const CommandInfo& c) {
     return std::string(c.Name) == "envelope make" ? 2 : 1;
+}
+
+// One argument after the command's words, as the command's table reads it.
+struct Argument {
+    std::size_t at;  // its position in args
+    const OptionInfo* option = nullptr;  // the option it names; nullptr for an operand
+    bool unknown = false;  // an option the command does not know
+    const std::string* value = nullptr;  // the value of an option that takes one, if given
+};
+
+// Calls each(argument) for the arguments after the command's words, in order, until it
+// returns false. An option's value is passed with it, never as an argument of its own: it may
+// look like an option (-45). For search terms only "--" starts an option ("-Pole" is a term).
+template <class Each>
+void walkArguments(const CommandInfo& c, const std::vector<std::string>& args, Each&& each) {
+    for (std::size_t i = firstOperand(c); i < args.size(); ++i) {
+        const std::string& a = args[i];
+        Argument arg{i};
+        const bool option = a.size() > 1 && a[0] == '-' &&
+                            (c.Takes != Operands::Terms || a.rfind("--", 0) == 0);
+        if (option) {
+            arg.option = findOption(c, a);
+            arg.unknown = arg.option == nullptr;
+            if (arg.option != nullptr && arg.option->Value != nullptr && ++i < args.size())
+                arg.value = &args[i];
+        }
+        if (!each(arg)) return;
+    }
 }
 
 }  // namespace
@@ -127,18 +151,15 @@ std::string CommandHelp(const CommandInfo& c) {
 }
 
 int CheckOptions(const CommandInfo& c, const std::vector<std::string>& args, std::ostream& err) {
-    for (std::size_t i = firstOperand(c); i < args.size(); ++i) {
-        if (!isOption(args[i])) continue;
-        if (c.Takes == Operands::Terms && args[i].rfind("--", 0) != 0) continue;  // -Pole
-        const OptionInfo* o = findOption(c, args[i]);
-        if (o == nullptr) {
-            err << "sonvera-tool: " << c.Name << ": nieznana opcja " << args[i] << "\n"
-                << "Użycie: sonvera-tool " << c.Usage << "\n";
-            return kExitUsage;
-        }
-        if (o->Value != nullptr) ++i;  // its value may look like an option (-45)
-    }
-    return 0;
+    int rc = 0;
+    walkArguments(c, args, [&](const Argument& a) {
+        if (!a.unknown) return true;
+        err << "sonvera-tool: " << c.Name << ": nieznana opcja " << args[a.at] << "\n"
+            << "Użycie: sonvera-tool " << c.Usage << "\n";
+        rc = kExitUsage;
+        return false;
+    });
+    return rc;
 }
 
 std::size_t FirstOperand(const CommandInfo& c) {
@@ -149,26 +170,82 @@ std::vector<std::size_t> MissingOperands(const CommandInfo& c,
                                          const std::vector<std::string>& args,
                                          std::ostream& err) {
     std::vector<std::size_t> missing;
-    for (std::size_t i = firstOperand(c); i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (const OptionInfo* o = findOption(c, a); o != nullptr) {
-            if (o->Value != nullptr) ++i;
-            continue;
-        }
-        if (c.Takes == Operands::Terms) break;  // terms name no files
+    walkArguments(c, args, [&](const Argument& arg) {
+        if (arg.option != nullptr) return true;
+        if (c.Takes == Operands::Terms) return false;  // terms name no files
+        const std::string& a = args[arg.at];
         std::error_code ec;
         const std::filesystem::file_status st = std::filesystem::status(a, ec);
         if (!std::filesystem::exists(st)) {
             fileError(err, a, c.Takes == Operands::Dirs ? 3 : 2);
-            missing.push_back(i);
+            missing.push_back(arg.at);
         } else if (c.Takes == Operands::Dirs && !std::filesystem::is_directory(st)) {
             fileError(err, a, 3);
-            missing.push_back(i);
+            missing.push_back(arg.at);
         }
         // set: what follows the file are assignments, no files.
-        if (c.Takes == Operands::FileAndFields) break;
-    }
+        return c.Takes != Operands::FileAndFields;
+    });
     return missing;
+}
+
+int wrongUse(std::ostream& err, const std::string& problem) {
+    err << "sonvera-tool: " << problem << " (sonvera-tool --help)\n";
+    return kExitUsage;
+}
+
+bool BatchArgs::has(std::string_view option) const {
+    for (const auto& [name, value] : options)
+        if (name == option) return true;
+    return false;
+}
+
+const std::string* BatchArgs::value(std::string_view option) const {
+    const std::string* found = nullptr;
+    for (const auto& [name, value] : options)
+        if (name == option) found = &value;
+    return found;
+}
+
+std::optional<BatchArgs> parseBatchArgs(const std::vector<std::string>& args, std::ostream& err,
+                                        const BatchSyntax& syntax) {
+    const CommandInfo* c = FindCommand(args);
+    if (c == nullptr) return std::nullopt;
+    if (CheckOptions(*c, args, err) != 0) return std::nullopt;
+    auto refuse = [&](const std::string& problem) {
+        err << "sonvera-tool: " << c->Name << ": " << problem
+            << (syntax.helpHint ? " (sonvera-tool --help)" : "") << "\n";
+    };
+    BatchArgs parsed;
+    bool ok = true;
+    walkArguments(*c, args, [&](const Argument& a) {
+        if (a.option == nullptr) {
+            parsed.operands.push_back(args[a.at]);
+            return true;
+        }
+        std::string value;
+        if (a.option->Value != nullptr) {
+            if (a.value == nullptr) {
+                refuse(args[a.at] + " " + syntax.noValue);
+                return ok = false;
+            }
+            value = *a.value;
+            if (syntax.valueProblem) {
+                if (const std::string why = syntax.valueProblem(*a.option, value); !why.empty()) {
+                    refuse(why);
+                    return ok = false;
+                }
+            }
+        }
+        parsed.options.emplace_back(args[a.at], std::move(value));
+        return true;
+    });
+    if (ok && parsed.operands.empty() && syntax.noOperands != nullptr) {
+        refuse(syntax.noOperands);
+        ok = false;
+    }
+    if (!ok) return std::nullopt;
+    return parsed;
 }
 
 }  // namespace tool::internal

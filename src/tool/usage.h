@@ -3,8 +3,11 @@
 // options before a command runs, and the check of the files it is given.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tool::internal {
@@ -53,5 +56,37 @@ std::vector<std::size_t> MissingOperands(const CommandInfo& command,
                                          std::ostream& err);
 // Where args' operands begin (after the command's words).
 std::size_t FirstOperand(const CommandInfo& command);
+
+// A wrong call: "sonvera-tool: <problem> (sonvera-tool --help)" on err; returns kExitUsage.
+int wrongUse(std::ostream& err, const std::string& problem);
+
+// A command's arguments sorted by its table: the options given (an option that takes a value
+// with it) and the operands, each in the order given.
+struct BatchArgs {
+    std::vector<std::pair<std::string, std::string>> options;  // name, value ("" for a flag)
+    std::vector<std::string> operands;
+
+    bool has(std::string_view option) const;
+    // The value given last to an option that takes one, or nullptr.
+    const std::string* value(std::string_view option) const;
+};
+
+// What a command says when its arguments are wrong. Each text follows "sonvera-tool: <command>: "
+// (and the hint " (sonvera-tool --help)" where helpHint is set).
+struct BatchSyntax {
+    const char* noOperands = nullptr;  // a call without any operand ("brak zbioru"); nullptr: allowed
+    const char* noValue = "bez wartości";  // after the option's name: its value is missing
+    bool helpHint = true;
+    // Checks an option's value as it is read: the problem, or empty when it is fine.
+    std::function<std::string(const OptionInfo& option, const std::string& value)> valueProblem =
+        {};
+};
+
+// Parses args (args[0] is the command, as RunTool got them) against the command's table, in
+// the order given: an option the command does not know is refused as CheckOptions refuses it;
+// a missing or refused value, or no operand where syntax requires one, gets its line on err.
+// Nothing then: the command exits with kExitUsage.
+std::optional<BatchArgs> parseBatchArgs(const std::vector<std::string>& args, std::ostream& err,
+                                        const BatchSyntax& syntax = {});
 
 }  // namespace tool::internal

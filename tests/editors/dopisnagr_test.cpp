@@ -227,6 +227,18 @@ TEST_F(DescriptionDialog, OpisyPageRows) {
     }
     EXPECT_TRUE(form.OpenerCheckBox->isHidden());
     EXPECT_EQ(form.OpenerCheckBox->text(), q("Opener"));
+
+    // Tab goes down the left column, then down the right one, in the order of the rows.
+    std::vector<std::string> chain, expected;
+    for (const Row& r : rows) expected.push_back(r.label);
+    QWidget* w = form.OpisyPage;
+    for (int step = 0; step < 1000 && chain.size() < expected.size(); ++step) {
+        w = w->nextInFocusChain();
+        for (const Row& r : rows) {
+            if (w == r.control) chain.push_back(r.label);
+        }
+    }
+    EXPECT_EQ(chain, expected);
 }
 
 TEST_F(DescriptionDialog, ComboBoxItemListsInTheirOrder) {

@@ -211,6 +211,26 @@ TEST_F(Dialogs, AskDecisionClosedByTheCloseBoxLeavesUiEventAsItWas) {
     EXPECT_EQ(UiEvent.Code, 1503);
 }
 
+TEST_F(Dialogs, ConfirmedAsksWithYesAndNoAndIsTrueForYesOnly) {
+    struct {
+        const char* what;
+        DecisionAnswer answer;
+        bool confirmed;
+    } cases[] = {
+        {"Tak", DecisionAnswer::Yes, true},
+        {"Nie", DecisionAnswer::No, false},
+        {"the close box", DecisionAnswer::CloseBox, false},
+    };
+    for (const auto& c : cases) {
+        ClearEvent();
+        boxes.answerDecision(c.answer);
+        EXPECT_EQ(Confirmed("Czy zapisać zmiany ?", "A.WAV"), c.confirmed) << c.what;
+        EXPECT_EQ(boxes.last().Buttons, (DecisionButtons{false, true, true, false})) << c.what;
+        EXPECT_EQ(boxes.last().Line1, "Czy zapisać zmiany ?") << c.what;
+        EXPECT_EQ(boxes.last().Line2, "A.WAV") << c.what;
+    }
+}
+
 TEST_F(Dialogs, ScriptedPresenterRefusesAButtonTheBoxDoesNotShow) {
     boxes.answerDecision(DecisionAnswer::Cancel);
     EXPECT_THROW(AskDecision("q", "", 2), std::logic_error);

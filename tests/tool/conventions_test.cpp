@@ -98,6 +98,17 @@ TEST_P(Conventions, AMissingFileIsNamedAndTheOthersAreStillDone) {
     }
 }
 
+TEST_P(Conventions, ACallWithoutAnyOperandIsWrongUse) {
+    const Command& c = GetParam();
+    std::string name;
+    for (const std::string& w : c.words) name += (name.empty() ? "" : " ") + w;
+    const Result r = run(call({}));
+    EXPECT_EQ(r.rc, tool::kExitUsage);
+    EXPECT_EQ(r.err.rfind("sonvera-tool: " + name + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Commands, Conventions, ::testing::ValuesIn(kCommands),
                          [](const ::testing::TestParamInfo<Command>& info) {
                              return std::string(info.param.name);
@@ -154,6 +165,27 @@ TEST_F(ExitCodes, FollowOneTableForEveryCommand) {
         {"a wrong call", {"show"}, tool::kExitUsage},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.args).rc, c.rc) << c.what;
+}
+
+// An option that takes a value, given last without one, is wrong use, not an option with an
+// empty value; its name is said.
+using OptionValues = tooltest::ToolTest;
+TEST_F(OptionValues, AnOptionGivenLastWithoutItsValueIsWrongUse) {
+    const std::string good = put("g.wav", CanonicalWave(Audio(4000)));
+    struct Case {
+        std::vector<std::string> args;
+        const char* option;
+    } cases[] = {
+        {{"trim", good, "--threshold"}, "--threshold"},
+        {{"find", "Tyt=x", "--in"}, "--in"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.rc, tool::kExitUsage) << c.option;
+        EXPECT_NE(r.err.find(std::string(": ") + c.option + " bez "), std::string::npos)
+            << c.option << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.option;
+    }
 }
 
 // The manual page names every command of the table, with each of its options.
