@@ -129,7 +129,8 @@ int CheckDirectoryNames(const std::string& hostDir, std::vector<LibraryName>& ou
     return 0;
 }
 
-std::vector<HealthFinding> CheckRecordingHealth(const std::string& winPath) {
+std::vector<HealthFinding> CheckRecordingHealth(const std::string& winPath,
+                                                std::optional<platform::FileStamp>* stampOut) {
     std::vector<HealthFinding> out;
     SygnalType s;
     s.FileName = winPath;
@@ -138,6 +139,7 @@ std::vector<HealthFinding> CheckRecordingHealth(const std::string& winPath) {
     int chunkError = 0;
     std::optional<platform::FileStamp> stamp;
     LoadRecordingAndChunk(s, chunk, chunkError, stamp);
+    if (stampOut != nullptr) *stampOut = stamp;
     const bool readable = LastIoError == 0;
     // The load has finished or undone a journal of the recording's own; one left is foreign
     // (or one this user may not finish).

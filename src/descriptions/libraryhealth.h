@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/filesystem.h"
 
 namespace descriptions {
 
@@ -60,7 +63,9 @@ int CheckDirectoryNames(const std::string& hostDir, std::vector<LibraryName>& ou
 
 // Every finding for the recording at winPath (a ".WAV", ".MP2" or ".MP3"), in a fixed order:
 // readability, sidecar, agreement, cue times, envelope. Uses the loader, whose state is kept
-// per thread: several threads may check recordings at once.
-std::vector<HealthFinding> CheckRecordingHealth(const std::string& winPath);
+// per thread: several threads may check recordings at once. stamp, when given, gets the size
+// and time the recording had when it was opened (unset when it could not be).
+std::vector<HealthFinding> CheckRecordingHealth(const std::string& winPath,
+                                                std::optional<platform::FileStamp>* stamp = nullptr);
 
 }  // namespace descriptions

@@ -57,32 +57,69 @@ AnalysisStore::AnalysisStore(IndexDatabase& db) : db_(db) {
                              " analysed_at INTEGER NOT NULL)");
 }
 
+namespace {
+
+// The analysis columns of a row, from column 2 on (path, size and time before them).
+StoredAnalysis rowAt(sqlite3_stmt* st) {
+    StoredAnalysis a;
+    a.Recording.size = sqlite3_column_int64(st, 0);
+    a.Recording.mtimeNs = sqlite3_column_int64(st, 1);
+    a.IntegratedLufs = figureAt(st, 2);
+    a.RangeLu = sqlite3_column_type(st, 3) == SQLITE_NULL ? 0.0 : sqlite3_column_double(st, 3);
+    a.TruePeakDbtp = figureAt(st, 4);
+    a.SamplePeakDbfs = figureAt(st, 5);
+    a.SoundStartMs = sqlite3_column_int(st, 6);
+    a.SoundEndMs = sqlite3_column_int(st, 7);
+    a.SoundKnown = sqlite3_column_int(st, 8) != 0;
+    return a;
+}
+
+constexpr const char* kRowColumns =
+    "size, mtime_ns, integrated_lufs, range_lu, true_peak_dbtp, sample_peak_dbfs,"
+    " sound_start_ms, sound_end_ms, sound_known, path";
+
+}  // namespace
+
 std::optional<StoredAnalysis> AnalysisStore::Fresh(const std::string& hostPath,
                                                    const platform::FileStamp& stamp) {
     if (!usable_) return std::nullopt;
     auto lock = db_.Lock();
     Statement q;
-    if (sqlite3_prepare_v2(db_.Handle(),
-                           "SELECT size, mtime_ns, integrated_lufs, range_lu, true_peak_dbtp,"
-                           " sample_peak_dbfs, sound_start_ms, sound_end_ms, sound_known"
-                           " FROM analysis WHERE path=?1",
-                           -1, &q.st, nullptr) != SQLITE_OK)
+    const std::string sql = std::string("SELECT ") + kRowColumns + " FROM analysis WHERE path=?1";
+    if (sqlite3_prepare_v2(db_.Handle(), sql.c_str(), -1, &q.st, nullptr) != SQLITE_OK)
         return std::nullopt;
     const std::string key = RecordingKey(hostPath);
     sqlite3_bind_text(q.st, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(q.st) != SQLITE_ROW) return std::nullopt;
-    StoredAnalysis a;
-    a.Recording.size = sqlite3_column_int64(q.st, 0);
-    a.Recording.mtimeNs = sqlite3_column_int64(q.st, 1);
+    StoredAnalysis a = rowAt(q.st);
     if (!(a.Recording == stamp)) return std::nullopt;
-    a.IntegratedLufs = figureAt(q.st, 2);
-    a.RangeLu = sqlite3_column_type(q.st, 3) == SQLITE_NULL ? 0.0 : sqlite3_column_double(q.st, 3);
-    a.TruePeakDbtp = figureAt(q.st, 4);
-    a.SamplePeakDbfs = figureAt(q.st, 5);
-    a.SoundStartMs = sqlite3_column_int(q.st, 6);
-    a.SoundEndMs = sqlite3_column_int(q.st, 7);
-    a.SoundKnown = sqlite3_column_int(q.st, 8) != 0;
     return a;
+}
+
+std::unordered_map<std::string, StoredAnalysis> AnalysisStore::RowsUnder(const std::string& hostDir) {
+    std::unordered_map<std::string, StoredAnalysis> rows;
+    if (!usable_) return rows;
+    std::string dir = RecordingKey(hostDir);
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    auto lock = db_.Lock();
+    Statement q;
+    const std::string sql = std::string("SELECT ") + kRowColumns +
+                            " FROM analysis WHERE ?1 = '/' OR substr(path, 1, length(?1) + 1) = ?1 || '/'";
+    if (sqlite3_prepare_v2(db_.Handle(), sql.c_str(), -1, &q.st, nullptr) != SQLITE_OK) return rows;
+    sqlite3_bind_text(q.st, 1, dir.c_str(), static_cast<int>(dir.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(q.st) == SQLITE_ROW) {
+        const auto* path = reinterpret_cast<const char*>(sqlite3_column_text(q.st, 9));
+        if (path != nullptr) rows.emplace(path, rowAt(q.st));
+    }
+    return rows;
+}
+
+std::optional<StoredAnalysis> FreshIn(const std::unordered_map<std::string, StoredAnalysis>& rows,
+                                      const std::string& hostPath,
+                                      const platform::FileStamp& stamp) {
+    const auto it = rows.find(RecordingKey(hostPath));
+    if (it == rows.end() || !(it->second.Recording == stamp)) return std::nullopt;
+    return it->second;
 }
 
 bool AnalysisStore::Put(const std::string& hostPath, const StoredAnalysis& a) {

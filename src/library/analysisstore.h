@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "library/indexdatabase.h"
 #include "platform/filesystem.h"
@@ -37,6 +38,10 @@ public:
     // The row of hostPath when it was made from the recording as it is now (stamp).
     std::optional<StoredAnalysis> Fresh(const std::string& hostPath,
                                         const platform::FileStamp& stamp);
+    // Every row kept for the recordings in hostDir and below it, by key (RecordingKey), read
+    // in one statement: a batch over thousands of recordings looks them up here instead of
+    // asking the database for each.
+    std::unordered_map<std::string, StoredAnalysis> RowsUnder(const std::string& hostDir);
     // Stores (or replaces) the row of hostPath; false when it could not be written.
     bool Put(const std::string& hostPath, const StoredAnalysis& a);
 
@@ -47,5 +52,11 @@ private:
 
 // The key of a recording: its absolute host path without "." and ".." components.
 std::string RecordingKey(const std::string& hostPath);
+
+// The row of rows (from RowsUnder) for hostPath when it was made from the recording as it is
+// now (stamp).
+std::optional<StoredAnalysis> FreshIn(const std::unordered_map<std::string, StoredAnalysis>& rows,
+                                      const std::string& hostPath,
+                                      const platform::FileStamp& stamp);
 
 }  // namespace library

@@ -166,7 +166,10 @@ std::string OwnCompanionPath(const std::string& recordingPath, const std::string
     if (!found.empty()) return found;
     // Something that is no file (a directory, a device) under the companion's own name is
     // still the companion, if one that cannot be read.
+    // The directory's table says first whether any name is spelt so (in any case): where none
+    // is, nothing is asked of the disk.
     const std::string own = CompanionPathOf(recordingPath, ext);
+    if (platform::caseVariants(own).empty()) return {};
     platform::FileInfo info;
     return platform::entryInfoExact(own, info) == 0 ? own : std::string();
 }

@@ -6,8 +6,11 @@
 #include <optional>
 #include <ostream>
 #include <system_error>
+#include <unordered_map>
 
 #include "descriptions/libraryhealth.h"
+#include "library/analysisstore.h"
+#include "platform/filesystem.h"
 #include "services/dialogs.h"
 #include "services/texthelpers.h"
 #include "tool/batch.h"
@@ -199,6 +202,16 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     std::vector<std::vector<Finding>> foundPer(entries.size());
     const LoudnessWindow window = readLoudnessWindow(err);
     ToolIndex index = openToolIndex(library::IndexDatabase::Mode::ExistingOnly, err, false);
+    // The stored analyses under what is scanned, read at once: no question to the database
+    // for each recording.
+    std::unordered_map<std::string, library::StoredAnalysis> analysed;
+    if (index.store) {
+        for (const std::string& p : a->operands) {
+            std::error_code ec;
+            const fs::path dir = fs::is_directory(p, ec) ? fs::path(p) : fs::path(p).parent_path();
+            analysed.merge(index.store->RowsUnder(dir.empty() ? std::string(".") : dir.string()));
+        }
+    }
     auto work = [&](std::size_t i) {
         const Entry& e = entries[i];
         std::vector<Finding> found;
@@ -206,14 +219,16 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             found.push_back(*e.finding);
         } else {
             // The sidecar, the envelope and the journal are looked up with one check of the
-            // directory between them (the batch makes each file one look-up step); its names
-            // come from the resolver's table of it, which the walk filled.
+            // directory between them (each recording is one look-up step); its names come
+            // from the resolver's table of it, which the walk filled.
+            const platform::LookupStep step;
             const std::string& winPath = e.winPath;
-            for (const d::HealthFinding& h : d::CheckRecordingHealth(winPath))
+            std::optional<platform::FileStamp> stamp;
+            for (const d::HealthFinding& h : d::CheckRecordingHealth(winPath, &stamp))
                 found.push_back(describe(e.path, h));
             // Loudness outside the station's window, for recordings analyse has a fresh
-            // result of.
-            if (const auto a = freshAnalysis(index.store.get(), e.path, winPath)) {
+            // result of (the recording as it was opened for the check).
+            if (const auto a = stamp ? library::FreshIn(analysed, e.path, *stamp) : std::nullopt) {
                 const std::string why = outsideWindow(*a, window);
                 if (!why.empty()) {
                     found.push_back({e.path, Kind::Loudness, why,
