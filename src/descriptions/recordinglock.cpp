@@ -38,18 +38,18 @@ RecordingLock::~RecordingLock() {
     release();
 }
 
-int RecordingLock::acquire(const std::string& path, int waitMs) {
+platform::DosError RecordingLock::acquire(const std::string& path, int waitMs) {
     release();
     auto file = std::make_unique<platform::File>();
     bool exclusive = true;
-    int err = file->open(path, platform::FileAccess::ReadWrite);
+    platform::DosError err = file->open(path, platform::FileAccess::ReadWrite);
     if (err == platform::errAccessDenied || err == platform::errWriteProtected) {
         exclusive = false;
         err = file->open(path, platform::FileAccess::ReadOnly);
     }
     if (err != 0) return err;
     platform::FileInfo info;
-    if (int e = file->info(info)) return e;
+    if (platform::DosError e = file->info(info)) return e;
     const std::pair<uint64_t, uint64_t> key{info.device, info.inode};
     {
         std::lock_guard<std::mutex> guard(gMutex);
@@ -60,7 +60,7 @@ int RecordingLock::acquire(const std::string& path, int waitMs) {
             held_ = true;
             device_ = key.first;
             inode_ = key.second;
-            return 0;
+            return platform::errNone;
         }
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
@@ -80,7 +80,7 @@ int RecordingLock::acquire(const std::string& path, int waitMs) {
     held_ = true;
     device_ = key.first;
     inode_ = key.second;
-    return 0;
+    return platform::errNone;
 }
 
 void RecordingLock::release() {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/doserror.h"
+
 namespace descriptions {
 
 // How long a second writer waits for the lock before it gives up (milliseconds).
@@ -25,7 +27,7 @@ public:
     // Returns 0, platform::errLockViolation (33) when another writer still holds it after
     // that time, or the error of opening the recording. A recording the user may only read
     // gets a shared lock: enough to keep others' saves out while its sidecar is written.
-    int acquire(const std::string& path, int waitMs = kLockWaitMs);
+    [[nodiscard]] platform::DosError acquire(const std::string& path, int waitMs = kLockWaitMs);
     void release();
     bool held() const { return held_; }
 

@@ -62,7 +62,7 @@ DirectoryListing::~DirectoryListing() {
     if (dirFd_ >= 0) close(dirFd_);
 }
 
-int DirectoryListing::read(const std::string& winDir) {
+DosError DirectoryListing::read(const std::string& winDir) {
     if (dirFd_ >= 0) close(dirFd_);
     dirFd_ = -1;
     names_.clear();
@@ -78,7 +78,7 @@ int DirectoryListing::read(const std::string& winDir) {
     const int64_t readStart = internal::realtimeNs();
     const int err = readNames(dir.host, &dir.st, readStart);
     if (err == 0) return errNone;
-    const int e = dosErrorFromErrno(err);
+    const DosError e = dosErrorFromErrno(err);
     return e == errFileNotFound ? errPathNotFound : e;
 }
 

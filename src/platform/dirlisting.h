@@ -38,10 +38,10 @@ public:
 
     // Reads the names of a directory given as a Windows path ("C:\NAGR", "D:\"), "." and ".."
     // left out. 0, or the DOS error findFiles would give for the directory.
-    int read(const std::string& winDir);
+    [[nodiscard]] DosError read(const std::string& winDir);
     // The same for a host directory (UTF-8), for one that may have no Windows path: 0, or
     // the errno of what failed.
-    int readHost(const std::string& hostDir);
+    [[nodiscard]] int readHost(const std::string& hostDir);
     const std::vector<ListedName>& names() const { return names_; }
     // True below a drive root, where findFiles also lists "." and "..".
     bool hasDotEntries() const { return hasDots_; }
@@ -67,7 +67,8 @@ public:
     const std::string& winDir() const { return winDir_; }
 
 private:
-    int readNames(const std::string& hostDir, const struct stat* dirSt, int64_t readStart);
+    [[nodiscard]] int readNames(const std::string& hostDir, const struct stat* dirSt,
+                                int64_t readStart);
     int dirFd_ = -1;
     bool hasDots_ = false;
     std::string winDir_;

@@ -109,8 +109,8 @@ public:
 private:
     static constexpr std::size_t kReadAheadBlock = 4096;
     void resetOpenState();  // what one open knew: read-ahead block, exactness
-    DosError readBlock(int64_t at);
-    DosError readUncounted(void* buf, std::size_t n, std::size_t& got);
+    [[nodiscard]] DosError readBlock(int64_t at);
+    [[nodiscard]] DosError readUncounted(void* buf, std::size_t n, std::size_t& got);
 
     int fd_ = -1;
     int64_t pos_ = 0;

@@ -65,7 +65,7 @@ bool foldedWildMatch(const std::string& foldedMask, const std::string& foldedNam
 std::string configuredVolumeLabel(char letter);
 
 // Counts one file operation for the fault injector; returns 0 or the injected error.
-DosError countFileOperation();
+[[nodiscard]] DosError countFileOperation();
 // Marks a write-type operation for the crash tests' kill point (see file.h).
 void writePoint();
 }  // namespace platform::internal
@@ -75,6 +75,6 @@ struct FileInfo;
 }
 
 namespace platform::internal {
-DosError fillFileInfo(const struct stat& st, FileInfo& out);
+[[nodiscard]] DosError fillFileInfo(const struct stat& st, FileInfo& out);
 
 }  // namespace platform::internal

@@ -14,8 +14,9 @@
 
 namespace services {
 
-// The Polish message for an error number (file errors below 200, the program's own 200-215);
-// "Przepraszamy, nie ma komentarza" for any number without one. Windows-1250.
+// The Polish message for an error number (platform::DosError: file errors below 200, the
+// program's own from 200 on); "Przepraszamy, nie ma komentarza" for any number without one
+// (an audio or other foreign code included). Windows-1250.
 std::string ErrorText(int32_t number);
 
 // The input box's last accepted text; prefills the next input; emptied on cancel.

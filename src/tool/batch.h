@@ -30,7 +30,7 @@ struct HostEntry {
 // The entries of a host directory sorted by name, read once through the platform's listing
 // (which also gives the name resolver the directory's names, so the batch's look-ups of
 // sidecars and envelopes read it no more). 0, or the errno of what failed.
-int listHostDirectory(const std::string& dir, std::vector<HostEntry>& out);
+[[nodiscard]] int listHostDirectory(const std::string& dir, std::vector<HostEntry>& out);
 
 // What one file of a batch has to say.
 struct ItemResult {

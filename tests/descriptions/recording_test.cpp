@@ -142,12 +142,12 @@ TEST_F(Recording, AWaveWithoutDataLoadsEmptyAndUnreadableOnesAreBadFormat) {
           std::string("RF64") + std::string(60, '\0'), fmtOnly, fmtOnly + "data" + "\0\0\0"}) {
         put("B.WAV", bytes);
         SygnalType s = load("B.WAV");
-        EXPECT_EQ(LastIoError, errBadFormat) << bytes.size();
+        EXPECT_EQ(LastIoError, platform::errBadFormat) << bytes.size();
         EXPECT_EQ(s.DataStart, 22);  // the placeholder
         EXPECT_EQ(s.SampleRate, 44100);
     }
     load("MISSING.WAV");
-    EXPECT_EQ(LastIoError, errBadFormat);
+    EXPECT_EQ(LastIoError, platform::errBadFormat);
 }
 
 TEST_F(Recording, Mp3OfAMillionBytesAt128Kbps) {
@@ -208,7 +208,7 @@ TEST_F(Recording, AnId3v2TagWithoutFramesIsBadFormat) {
     tag.resize(200, 'x');
     put("A.MP3", tag);
     load("A.MP3");
-    EXPECT_EQ(LastIoError, errBadFormat);
+    EXPECT_EQ(LastIoError, platform::errBadFormat);
 }
 
 TEST_F(Recording, AXingHeaderGivesTheDurationFromTheFrameCount) {
@@ -429,7 +429,7 @@ TEST_F(Recording, AFileTheWriterRefusesStaysUnchangedAndSoDoesItsSidecar) {
         s.FormatTag = 1;
         CurrentOpis.Tyt = "Nowy";
         EXPECT_THROW(SaveRecording(s), services::EInOutError) << i;
-        EXPECT_EQ(LastIoError, errBadFormat) << i;
+        EXPECT_EQ(LastIoError, platform::errBadFormat) << i;
         EXPECT_EQ(get("A.WAV"), bytes) << i;
         EXPECT_EQ(drive.exists("A.DAT"), withSidecar) << i;
         if (withSidecar) {
@@ -581,8 +581,8 @@ TEST_F(Recording, AnMpegFileThatCannotBeReadStaysAnErrorBesideItsSidecar) {
         bool result;
         int error;  // the number whose message is shown, 0 for none
     };
-    for (const Case& c :
-         {Case{"A.MP3", false, 2}, Case{"B.MP3", false, errBadFormat}, Case{"C.MP3", true, 0}}) {
+    for (const Case& c : {Case{"A.MP3", false, 2}, Case{"B.MP3", false, platform::errBadFormat},
+                          Case{"C.MP3", true, 0}}) {
         services::ScriptedPresenter presenter;
         EXPECT_EQ(CheckRecordingFile(win(c.file)), c.result) << c.file;
         if (c.error == 0) {

@@ -171,25 +171,25 @@ INSTANTIATE_TEST_SUITE_P(
                                    fs::remove(d.hostPath("A.DAT"));
                                    fs::create_symlink("OTHER.WAV", d.hostPath("A.DAT"));
                                },
-                               errSidecarNotRegular},
+                               platform::errSidecarNotRegular},
                       LinkCase{"SidecarIsADanglingSymlink",
                                [](const testsupport::TempDrive& d) {
                                    fs::remove(d.hostPath("A.DAT"));
                                    fs::create_symlink("NOWHERE.DAT", d.hostPath("A.DAT"));
                                },
-                               errSidecarNotRegular},
+                               platform::errSidecarNotRegular},
                       LinkCase{"SidecarIsADirectory",
                                [](const testsupport::TempDrive& d) {
                                    fs::remove(d.hostPath("A.DAT"));
                                    d.makeDir("A.DAT");
                                },
-                               errSidecarNotRegular},
+                               platform::errSidecarNotRegular},
                       LinkCase{"SidecarIsANamedPipe",
                                [](const testsupport::TempDrive& d) {
                                    fs::remove(d.hostPath("A.DAT"));
                                    ASSERT_EQ(mkfifo(d.hostPath("A.DAT").c_str(), 0666), 0);
                                },
-                               errSidecarNotRegular}),
+                               platform::errSidecarNotRegular}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 // ---- What the save refuses, it refuses before either file changes ------------------------
@@ -242,14 +242,14 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{
                           "TwoDataChunks",
                           WaveBuilder().fmt(2, 44100, 16).data(Audio(100)).data(Audio(50)).build(),
-                          nullptr, errBadFormat},
+                          nullptr, platform::errBadFormat},
                       RefusalCase{"CutTrailingDescription",
                                   WaveBuilder()
                                       .fmt(2, 44100, 16)
                                       .data(Audio(100))
                                       .chunkWithSize("LIST", 999, "INFOab")
                                       .build(),
-                                  nullptr, errBadFormat}),
+                                  nullptr, platform::errBadFormat}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // ---- Owners, modes and directories ---------------------------------------------------------
@@ -335,7 +335,8 @@ TEST_F(SaveTransaction, AWaveTheUserMayNotReadIsAnAccessErrorAndALongPathItsOwn)
     s.FileName = win(std::string(300, 'A') + ".WAV");
     LoadRecording(s, true);
     EXPECT_EQ(LastIoError, platform::errNameTooLong);
-    EXPECT_NE(services::ErrorText(platform::errNameTooLong), services::ErrorText(errBadFormat));
+    EXPECT_NE(services::ErrorText(platform::errNameTooLong),
+              services::ErrorText(platform::errBadFormat));
 }
 
 // ---- A full disk at each step --------------------------------------------------------------

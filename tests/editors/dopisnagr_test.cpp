@@ -58,7 +58,7 @@ public:  // the cases' tables reach the helpers through a reference to the fixtu
     void SetUp() override {
         TempDriveTest::SetUp();
         d::ClearOpis(d::CurrentOpis);
-        d::LastIoError = 0;
+        d::LastIoError = platform::errNone;
         services::resetEventState();
     }
 
@@ -705,7 +705,7 @@ TEST_F(DescriptionDialog, ARefusedSaveKeepsTheDialogOpenAndChangesNothing) {
             EXPECT_TRUE(stayedOpen);
             ASSERT_EQ(presenter.shown().size(), 2u);
             EXPECT_EQ(presenter.shown()[1].Kind, services::BoxKind::Error);
-            EXPECT_EQ(presenter.shown()[1].Line1, services::ErrorText(d::errBadFormat));
+            EXPECT_EQ(presenter.shown()[1].Line1, services::ErrorText(platform::errBadFormat));
             EXPECT_EQ(drive.readFile("A.WAV"), bytes);
             EXPECT_EQ(drive.exists("A.DAT"), withSidecar);
             if (withSidecar) {
