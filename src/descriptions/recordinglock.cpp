@@ -10,6 +10,9 @@
 
 #include "platform/doserror.h"
 #include "platform/file.h"
+#ifdef SONVERA_TESTING
+#include "descriptions/testhooks.h"
+#endif
 
 namespace descriptions {
 
@@ -25,14 +28,18 @@ struct Held {
 
 std::mutex gMutex;
 std::map<std::pair<uint64_t, uint64_t>, Held> gHeld;
+#ifdef SONVERA_TESTING
 int gWaitOverride = -1;
+#endif
 
 }  // namespace
 
+#ifdef SONVERA_TESTING
 void setLockWaitOverride(int waitMs) {
     std::lock_guard<std::mutex> guard(gMutex);
     gWaitOverride = waitMs;
 }
+#endif
 
 RecordingLock::~RecordingLock() {
     release();
@@ -53,7 +60,9 @@ platform::DosError RecordingLock::acquire(const std::string& path, int waitMs) {
     const std::pair<uint64_t, uint64_t> key{info.device, info.inode};
     {
         std::lock_guard<std::mutex> guard(gMutex);
+#ifdef SONVERA_TESTING
         if (gWaitOverride >= 0) waitMs = gWaitOverride;
+#endif
         auto it = gHeld.find(key);
         if (it != gHeld.end()) {
             ++it->second.holders;

@@ -37,7 +37,4 @@ private:
     uint64_t inode_ = 0;
 };
 
-// The wait all locks of this process use instead of kLockWaitMs when not negative (tests).
-void setLockWaitOverride(int waitMs);
-
 }  // namespace descriptions

@@ -6,11 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
-#include <system_error>
 #include <memory>
+#include <system_error>
 
 #include "platform/codepage.h"
 #include "platform/doserror.h"
@@ -21,10 +20,8 @@ namespace platform {
 
 namespace {
 
-std::atomic<bool> entryTypesWithheld{false};
-
 EntryKind kindOf(unsigned char type) {
-    if (entryTypesWithheld.load(std::memory_order_relaxed)) return EntryKind::Unknown;
+    if (internal::entryTypesWithheld()) return EntryKind::Unknown;
     switch (type) {
         case DT_DIR:
             return EntryKind::Directory;
@@ -53,10 +50,6 @@ internal::ParsedPath parentOf(internal::ParsedPath p) {
 }
 
 }  // namespace
-
-void setEntryTypesWithheld(bool withheld) {
-    entryTypesWithheld.store(withheld, std::memory_order_relaxed);
-}
 
 DirectoryListing::~DirectoryListing() {
     if (dirFd_ >= 0) close(dirFd_);

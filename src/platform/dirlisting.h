@@ -93,8 +93,4 @@ private:
     bool suffixOnly_ = false;
 };
 
-// For tests: read directories as on a file system whose entries carry no type (DT_UNKNOWN),
-// so that every type comes from a stat.
-void setEntryTypesWithheld(bool withheld);
-
 }  // namespace platform

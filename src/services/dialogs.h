@@ -3,8 +3,8 @@
 // The free functions own what the operator is shown and what the program learns: which
 // texts go on which line, which buttons a decision box offers, how long an entry may be,
 // what ends up in UiEvent and EnteredText. Showing the box is the job of a DialogPresenter:
-// the Qt forms in the drawing kit implement it; tests use ScriptedPresenter; without either
-// a console fallback is used (see defaultDialogPresenter()).
+// the Qt forms in the drawing kit implement it; the tests script one (tests/support); without
+// either a console fallback is used (see defaultDialogPresenter()).
 //
 // Every text here is Windows-1250.
 #pragma once

@@ -22,6 +22,7 @@
 #include "descriptions/recordinglock.h"
 #include "descriptions/riffchunks.h"
 #include "descriptions/sidecar.h"
+#include "descriptions/testhooks.h"
 #include "platform/doserror.h"
 #include "services/dialogs.h"
 #include "services/paths.h"

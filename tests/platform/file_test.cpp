@@ -15,6 +15,7 @@
 
 #include "platform/doserror.h"
 #include "platform/filesystem.h"
+#include "platform/testhooks.h"
 #include "tempdrive.h"
 
 // ---- pread/pwrite stand-ins ---------------------------------------------------------------
