@@ -253,11 +253,12 @@ bool decode(const std::string& bytes, Journal& j) {
     return err;
 }
 
-[[nodiscard]] platform::DosError markCommitted(const std::string& path) {
+// Sets the journal's state (kPrepared or kCommitted) and syncs it.
+[[nodiscard]] platform::DosError markJournal(const std::string& path, char state) {
     platform::File f;
     if (platform::DosError e = f.openNoFollow(path, platform::FileAccess::ReadWrite)) return e;
     platform::DosError err = f.seek(kStateOffset);
-    if (err == 0) err = f.write(&kCommitted, 1);
+    if (err == 0) err = f.write(&state, 1);
     if (err == 0) err = f.flush();
     const platform::DosError closeErr = f.close();
     return err != 0 ? err : closeErr;
@@ -605,7 +606,13 @@ platform::DosError SaveDescriptionFiles(const DescriptionFiles& in) {
     const std::string temp = inPlace ? std::string() : n.Dir + j.TempName;
 
     bool waveWritten = false;
+    bool mayBeCommitted = false;  // the journal's commit mark may be on the disk
     auto abandon = [&](platform::DosError err) {
+        // A journal that may say committed is set back to prepared first: left so over a
+        // WAVE file put back, it would have the next load finish the save on the sidecar
+        // alone. Where that fails, both files and the journal stay as they are, and the next
+        // load finishes or undoes the save, whichever the journal says: whole either way.
+        if (mayBeCommitted && markJournal(n.Journal, kPrepared) != platform::errNone) return err;
         if (waveWritten) {
             platform::DosError undo = UndoWavePlan(wave, plan);
             if (undo == 0) undo = wave.flush();
@@ -633,7 +640,8 @@ platform::DosError SaveDescriptionFiles(const DescriptionFiles& in) {
         if (e != 0) return abandon(e);
     }
     if (journaled) {
-        if (platform::DosError e = markCommitted(n.Journal)) return abandon(e);
+        mayBeCommitted = true;  // even when the mark fails, its byte may have been written
+        if (platform::DosError e = markJournal(n.Journal, kCommitted)) return abandon(e);
     }
     if (!inPlace) {
         if (platform::DosError e = platform::replaceFile(temp, n.Sidecar, true)) return abandon(e);

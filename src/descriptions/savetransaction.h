@@ -16,9 +16,10 @@
 // A failure at any step undoes what was done and reports the error; nothing has changed
 // then. A crash at any step leaves the journal, and the next load, save or check of that
 // recording finishes the save (committed) or undoes it (not committed). Either way the
-// recording and its sidecar read back wholly old or wholly new. A sidecar rewritten in place
-// (step 7) whose old text cannot be put back after the new one failed is left as a crash
-// leaves it: the committed journal stays for the next load or save to finish.
+// recording and its sidecar read back wholly old or wholly new. Undoing after step 6 sets the
+// journal back to prepared first; where that fails, or where a sidecar rewritten in place
+// cannot get its old text back after the new one failed, everything is left as a crash
+// leaves it, for the next load or save to finish or undo as the journal says.
 //
 // Without a writable directory there is no room for a journal: the WAVE file is written and
 // synced first and the sidecar rewritten in place; failures are still undone, but a crash

@@ -14,10 +14,10 @@ namespace platform {
 
 namespace {
 
-// Fault injector: operations are numbered from the last reset; the one numbered failAt
+// Fault injector: operations are numbered from the last reset; each one numbered in gFailAt
 // fails once. Plain atomics: tests drive it from one thread, but audio threads may read.
 std::atomic<int> gOperationCount{0};
-std::atomic<int> gFailAt{0};
+std::atomic<int> gFailAt[2] = {0, 0};
 std::atomic<int> gFailError{errDiskWrite};
 
 std::atomic<bool> gEntryTypesWithheld{false};
@@ -35,9 +35,11 @@ void internal::writePoint() {
 
 DosError internal::countFileOperation() {
     const int n = ++gOperationCount;
-    int at = gFailAt.load();
-    if (at > 0 && n == at && gFailAt.compare_exchange_strong(at, 0)) {
-        return static_cast<DosError>(gFailError.load());
+    for (std::atomic<int>& failAt : gFailAt) {
+        int at = failAt.load();
+        if (at > 0 && n == at && failAt.compare_exchange_strong(at, 0)) {
+            return static_cast<DosError>(gFailError.load());
+        }
     }
     return errNone;
 }
@@ -47,8 +49,14 @@ bool internal::entryTypesWithheld() {
 }
 
 void failNthFileOperation(int n, int error) {
+    failFileOperationsAt(n, 0, error);
+}
+
+void failFileOperationsAt(int first, int second, int error) {
     gFailError = error;
-    gFailAt = n > 0 ? gOperationCount.load() + n : 0;
+    const int now = gOperationCount.load();
+    gFailAt[0] = first > 0 ? now + first : 0;
+    gFailAt[1] = second > 0 ? now + second : 0;
 }
 
 int fileOperationCount() {
@@ -57,7 +65,7 @@ int fileOperationCount() {
 
 void resetFileOperationCount() {
     gOperationCount = 0;
-    gFailAt = 0;
+    for (std::atomic<int>& failAt : gFailAt) failAt = 0;
 }
 
 void setEntryTypesWithheld(bool withheld) {

@@ -18,6 +18,10 @@ namespace platform {
 // also switches failing off. Path queries (exists, attributes, sizes by name, searches) and
 // the implicit close of a File being destroyed are not counted.
 void failNthFileOperation(int n, int error = errDiskWrite);
+// The same for two operations: the first-th and the second-th from now fail, each once (0
+// for none); what lies between them and after them goes through. A failure and then a
+// second one in what is done about it.
+void failFileOperationsAt(int first, int second, int error = errDiskWrite);
 int fileOperationCount();
 void resetFileOperationCount();
 
