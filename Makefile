@@ -35,8 +35,8 @@ deps:
 CMAKE_FLAGS ?=
 
 # The tests need the test hooks (SONVERA_TESTING); the programs a user runs or installs must
-# not hold them. The build directory is shared, so make test and make programs each set it to
-# what they need before building (switching rebuilds what the hooks change).
+# not hold them. The build directory is shared, so make test, make programs and make bench
+# each set it to what they need before building (switching rebuilds what the hooks change).
 WITH_HOOKS = -DSONVERA_TESTING=ON -DSONVERA_BUILD_TESTS=ON
 WITHOUT_HOOKS = -DSONVERA_TESTING=OFF -DSONVERA_BUILD_TESTS=OFF
 
@@ -67,7 +67,10 @@ demo: programs
 install: programs
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
-bench: build
+# The benchmarks use no test hook: they measure the code as it ships.
+bench: configure
+	cmake -S . -B $(BUILD) --log-level=WARNING $(CMAKE_FLAGS) $(WITHOUT_HOOKS)
+	cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
