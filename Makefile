@@ -1,6 +1,6 @@
 # Sonvera: the two entry points a new user needs.
 #   make run   installs what is missing, builds the two programs, and starts Sonvera
-#   make test  installs what is missing, builds, and runs every test
+#   make test  installs what is missing, builds with the test hooks, and runs every test
 #   make install [PREFIX=/usr/local] [DESTDIR=...]   installs the programs, the desktop
 #              entry, the icon and the man pages (cmake --install)
 BUILD ?= build
@@ -31,8 +31,14 @@ deps:
 	  fi; \
 	fi
 
-# Extra configure options for a new build directory, e.g. CMAKE_FLAGS=-DSONVERA_WERROR=ON.
+# Extra configure options, e.g. CMAKE_FLAGS=-DSONVERA_WERROR=ON.
 CMAKE_FLAGS ?=
+
+# The tests need the test hooks (SONVERA_TESTING); the programs a user runs or installs must
+# not hold them. The build directory is shared, so make test, make programs and make bench
+# each set it to what they need before building (switching rebuilds what the hooks change).
+WITH_HOOKS = -DSONVERA_TESTING=ON -DSONVERA_BUILD_TESTS=ON
+WITHOUT_HOOKS = -DSONVERA_TESTING=OFF -DSONVERA_BUILD_TESTS=OFF
 
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja --log-level=WARNING $(CMAKE_FLAGS)
@@ -42,11 +48,14 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Only what make run and make install need: the two programs, not the tests.
+# Only what make run and make install need: the two programs, without the test hooks.
 programs: configure
+	cmake -S . -B $(BUILD) --log-level=WARNING $(CMAKE_FLAGS) $(WITHOUT_HOOKS)
 	cmake --build $(BUILD) -j $(JOBS) --target sonvera sonvera-tool
 
-test: build
+test: configure
+	cmake -S . -B $(BUILD) --log-level=WARNING $(CMAKE_FLAGS) $(WITH_HOOKS)
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen SONVERA_AUDIO=null ctest --output-on-failure -j $(JOBS)
 
 run: programs demo
@@ -58,7 +67,10 @@ demo: programs
 install: programs
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
-bench: build
+# The benchmarks use no test hook: they measure the code as it ships.
+bench: configure
+	cmake -S . -B $(BUILD) --log-level=WARNING $(CMAKE_FLAGS) $(WITHOUT_HOOKS)
+	cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:

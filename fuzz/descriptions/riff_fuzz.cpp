@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OpisType fresh;
     fresh.Tyt = "Fuzz";
     fresh.Prg = std::string(60, 'p');
-    const int err = WriteInfoChunk(path, fresh);
+    const platform::DosError err = WriteInfoChunk(path, fresh);
     const std::string after = fuzzdrive::read("A.WAV");
     if (!before.writable()) {
         FUZZ_CHECK(err != 0);
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(back.Tyt == "Fuzz" && back.Prg == fresh.Prg.str());
 
     // Writing it again changes nothing; removing it leaves no description.
-    WriteInfoChunk(path, fresh);
+    FUZZ_CHECK(WriteInfoChunk(path, fresh) == platform::errNone);
     FUZZ_CHECK(fuzzdrive::read("A.WAV") == after);
     RemoveInfoChunk(path);
     OpisType none;

@@ -80,7 +80,7 @@ TAudioFileReader::TAudioFileReader(const std::string& fileName) {
     // The program names files by their Windows path; the drive map finds the host file.
     const platform::HostPath host = platform::resolvePath(fileName);
     if (host.error != 0) CheckStreamResult(streamresult::fromDosError(host.error));
-    if (!host.exists) CheckStreamResult(streamresult::fromDosError(2));
+    if (!host.exists) CheckStreamResult(streamresult::fromDosError(platform::errFileNotFound));
 
     SF_INFO info;
     std::memset(&info, 0, sizeof info);

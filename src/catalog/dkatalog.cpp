@@ -2,8 +2,8 @@
 // commands themselves are in katcommands.cpp, the search in katsearch.cpp).
 #include "catalog/dkatalog.h"
 
-#include <QCloseEvent>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -14,7 +14,6 @@ namespace catalog {
 namespace {
 
 constexpr const char* kCompanions[] = {".DAT", ".OBW"};
-constexpr int kNameExists = 212;
 
 std::string fileNameOf(const std::string& path) {
     const std::size_t cut = path.find_last_of("\\:");
@@ -64,8 +63,8 @@ Companions companionsOf(const std::string& path) {
 }
 
 // One log line per delete or rename, so a station can tell what became of a recording.
-void logOperation(const std::string& what, const std::vector<std::string>& companions, int err,
-                  const Companions* kept = nullptr) {
+void logOperation(const std::string& what, const std::vector<std::string>& companions,
+                  platform::DosError err, const Companions* kept = nullptr) {
     std::string line = what;
     if (!companions.empty()) {
         line += ", z nim:";
@@ -81,11 +80,11 @@ void logOperation(const std::string& what, const std::vector<std::string>& compa
 
 }  // namespace
 
-int DeleteWithCompanions(const std::string& path, bool& deleted) {
+platform::DosError DeleteWithCompanions(const std::string& path, bool& deleted) {
     deleted = false;
     const Companions companions = companionsOf(path);
     std::vector<std::string> taken;
-    int err = platform::deleteFile(path);
+    platform::DosError err = platform::deleteFile(path);
     if (err == 0) {
         deleted = true;
         for (const std::string& companion : companions.Own) {
@@ -153,11 +152,11 @@ NameProblem CheckNewBaseName(const std::string& base, std::size_t maxLength) {
     return nameOk;
 }
 
-int RenameWithCompanions(const std::string& path, const std::string& newPath) {
+platform::DosError RenameWithCompanions(const std::string& path, const std::string& newPath) {
     const std::string what = "Nowa nazwa zbioru " + path + " -> " + fileNameOf(newPath);
     if (services::FileExistsAny(newPath)) {
-        logOperation(what, {}, kNameExists);
-        return kNameExists;
+        logOperation(what, {}, platform::errNameExists);
+        return platform::errNameExists;
     }
     std::vector<std::pair<std::string, std::string>> companions;  // old, new
     if (services::IsRecordingName(path)) {
@@ -165,8 +164,8 @@ int RenameWithCompanions(const std::string& path, const std::string& newPath) {
         // description: refused, even when the recording has no such companion.
         for (const char* ext : kCompanions) {
             if (services::FileExistsAny(services::SiblingFileName(newPath, ext))) {
-                logOperation(what, {}, kNameExists);
-                return kNameExists;
+                logOperation(what, {}, platform::errNameExists);
+                return platform::errNameExists;
             }
         }
     }
@@ -178,13 +177,15 @@ int RenameWithCompanions(const std::string& path, const std::string& newPath) {
     std::vector<std::string> moved;
     for (const auto& [source, target] : companions)
         moved.push_back(fileNameOf(source) + " -> " + fileNameOf(target));
-    if (int err = platform::renameFile(path, newPath)) {
+    if (platform::DosError err = platform::renameFile(path, newPath)) {
         logOperation(what, {}, err);
         return err;
     }
     for (std::size_t k = 0; k < companions.size(); ++k) {
-        if (int err = platform::renameFile(companions[k].first, companions[k].second)) {
-            // Keep the recording and its descriptions together: undo what was done.
+        if (platform::DosError err =
+                platform::renameFile(companions[k].first, companions[k].second)) {
+            // Keep the recording and its descriptions together: undo what was done. The move's
+            // error is the one to report; a name that cannot be put back shows in the catalog.
             for (std::size_t back = k; back-- > 0;)
                 (void)platform::renameFile(companions[back].second, companions[back].first);
             (void)platform::renameFile(newPath, path);
@@ -192,8 +193,8 @@ int RenameWithCompanions(const std::string& path, const std::string& newPath) {
             return err;
         }
     }
-    logOperation(what, moved, 0, &found);
-    return 0;
+    logOperation(what, moved, platform::errNone, &found);
+    return platform::errNone;
 }
 
 }  // namespace catalog

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/doserror.h"
+
 namespace catalog {
 
 // Companions are found as services::FindCompanion finds them (a case twin's are never
@@ -16,7 +18,7 @@ namespace catalog {
 // cannot be deleted keeps its companions. deleted tells whether path itself is gone.
 // A companion another recording of the same base name uses too (A.DAT of A.WAV beside
 // A.MP3) is left in place by both, and the log line says so.
-int DeleteWithCompanions(const std::string& path, bool& deleted);
+[[nodiscard]] platform::DosError DeleteWithCompanions(const std::string& path, bool& deleted);
 // What the delete question adds for such companions ("Opis A.DAT należy też do A.WAV:
 // zostaje", Windows-1250), or empty.
 std::string SharedCompanionsNote(const std::string& path);
@@ -48,10 +50,11 @@ NameProblem CheckNewBaseName(const std::string& base, std::size_t maxLength = SI
 std::string NameTooLongText(std::size_t limit);
 
 // Gives path the name newPath (same directory) and, for a recording, moves its existing .DAT
-// and .OBW companions to the new base name. Returns 212 before anything changes when newPath
-// or a companion of the new name already exists. When a companion cannot be moved, what was
-// moved is put back, the recording gets its old name again, and the error number is
-// returned.
-int RenameWithCompanions(const std::string& path, const std::string& newPath);
+// and .OBW companions to the new base name. Returns platform::errNameExists before anything
+// changes when newPath or a companion of the new name already exists. When a companion cannot
+// be moved, what was moved is put back, the recording gets its old name again, and the error
+// number is returned.
+[[nodiscard]] platform::DosError RenameWithCompanions(const std::string& path,
+                                                      const std::string& newPath);
 
 }  // namespace catalog

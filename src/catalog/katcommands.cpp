@@ -12,6 +12,7 @@
 #include "catalog/rowtexts.h"
 #include "catalog/scandir.h"
 #include "platform/codepage.h"
+#include "platform/doserror.h"
 #include "platform/filesystem.h"
 #include "services/dialogs.h"
 #include "services/paths.h"
@@ -179,7 +180,7 @@ void TKatalog::EnterOrAccept() {
         std::string dir, name, ext;
         services::SplitFilePath(st.CurDir, dir, name, ext);
         const std::string remembered = platform::currentDirectory();
-        const int err = platform::changeDirectory(e.Name + e.Ext);
+        const platform::DosError err = platform::changeDirectory(e.Name + e.Ext);
         if (err != 0) {
             services::ShowErrorCode(err);
             (void)platform::changeDirectory(remembered);  // back where it was; err is shown
@@ -231,7 +232,8 @@ void TKatalog::PresetDirectory(int preset) {
     std::string dir, name, ext;
     services::SplitFilePath(st.CurDir, dir, name, ext);
     const std::string remembered = platform::currentDirectory();
-    const int err = platform::changeDirectory(withRootBackslash(st.PresetDirs[preset].Adres));
+    const platform::DosError err =
+        platform::changeDirectory(withRootBackslash(st.PresetDirs[preset].Adres));
     BUTTON_OFF(button);
     if (err != 0) {
         services::ShowErrorCode(err);
@@ -340,11 +342,11 @@ void TKatalog::DeleteCommand() {
     if (st.AllowDelete && st.Total > 0) {
         BUTTON_ON(buttons_[btnKasuj]);
         if (IsDirectoryEntry(Entries[std::clamp(st.Cursor, 1, st.Total)])) {
-            services::ShowErrorCode(213);
+            services::ShowErrorCode(platform::errCannotDeleteDir);
         } else if (onNetworkDrive(st.SelPath) && !Settings.CzyKasZmienSiec) {
             services::ShowError(pl("Można kasować zbiory tylko z dysku lokalnego"));
         } else if (st.SelPath == st.InUsePath) {
-            services::ShowErrorCode(210);
+            services::ShowErrorCode(platform::errFileInUseDelete);
         } else {
             const std::string shared = SharedCompanionsNote(st.SelPath);
             services::AskDecision(pl("Czy skasować zbiór ?"),
@@ -352,7 +354,7 @@ void TKatalog::DeleteCommand() {
             if (UiEvent.What == services::evCommand && UiEvent.Code == services::cmdYes) {
                 services::ClearEvent();
                 bool deleted = false;
-                const int err = DeleteWithCompanions(st.SelPath, deleted);
+                const platform::DosError err = DeleteWithCompanions(st.SelPath, deleted);
                 if (err != 0) {
                     services::ShowErrorCode(err);
                 } else if (deleted) {
@@ -375,11 +377,11 @@ void TKatalog::RenameCommand() {
     if (!st.AllowDelete || st.Total <= 0) return;
     BUTTON_ON(buttons_[btnZmien]);
     if (IsDirectoryEntry(Entries[std::clamp(st.Cursor, 1, st.Total)])) {
-        services::ShowErrorCode(214);
+        services::ShowErrorCode(platform::errCannotRenameDir);
     } else if (onNetworkDrive(st.SelPath) && !Settings.CzyKasZmienSiec) {
         services::ShowError(pl("Można zmieniać nazwy zbiorów tylko z dysku lokalnego"));
     } else if (st.SelPath == st.InUsePath) {
-        services::ShowErrorCode(211);
+        services::ShowErrorCode(platform::errFileInUseRename);
     } else {
         // The field starts with the entry's own name, ready to be edited; after a name too
         // long for the file it shows that name again, to be shortened.
@@ -420,7 +422,7 @@ bool TKatalog::AskNewNameAndRename(std::string& shown) {
         // SelBase takes the new name only once the file has it, so that a refused name never
         // reaches the hooks with the old path.
         const std::string newPath = st.CurDir + "\\" + newName;
-        const int err = RenameWithCompanions(st.SelPath, newPath);
+        const platform::DosError err = RenameWithCompanions(st.SelPath, newPath);
         if (err != 0) {
             services::ShowErrorCode(err);
         } else {

@@ -248,7 +248,7 @@ void TKatalog::SearchCommand() {
     if (!chosen) return;  // Esc: the catalog stays as it was
     const SearchHit hit = results.Hits()[*chosen];
     const std::string remembered = platform::currentDirectory();
-    const int err = platform::changeDirectory(withRootBackslash(hit.directory));
+    const platform::DosError err = platform::changeDirectory(withRootBackslash(hit.directory));
     if (err != 0) {
         services::ShowErrorCode(err);
         (void)platform::changeDirectory(remembered);  // back where it was; err is shown

@@ -74,7 +74,7 @@ EnvelopeCheck checkOpened(platform::File& f, const platform::FileStamp& envelope
     EnvelopeCheck result;
     std::string head(kEnvelopeHeaderSize, '\0');
     std::size_t got = 0;
-    const int err = f.read(head.data(), head.size(), got);
+    const platform::DosError err = f.read(head.data(), head.size(), got);
     head.resize(got);
     (void)f.close();  // read only: nothing a failed close could lose
     if (err != 0) {
@@ -93,17 +93,17 @@ EnvelopeCheck checkByStamps(const std::string& recordingPath) {
     const std::string path = services::OwnCompanionPath(recordingPath, ".OBW");
     if (path.empty()) return result;  // Missing
     platform::FileStamp envelope;
-    if (int e = platform::fileStamp(path, envelope)) {
+    if (platform::DosError e = platform::fileStamp(path, envelope)) {
         if (e != platform::errFileNotFound && e != platform::errPathNotFound) result.Error = e;
         return result;  // Missing
     }
     platform::FileStamp recording;
-    if (int e = platform::fileStamp(recordingPath, recording)) {
+    if (platform::DosError e = platform::fileStamp(recordingPath, recording)) {
         result.Error = e;
         return result;
     }
     platform::File f;
-    if (int e = f.open(path, platform::FileAccess::ReadOnly)) {
+    if (platform::DosError e = f.open(path, platform::FileAccess::ReadOnly)) {
         result.Error = e;
         result.State = EnvelopeState::Stale;
         return result;
@@ -121,7 +121,7 @@ EnvelopeCheck CheckEnvelope(const std::string& recordingPath,
     if (path.empty()) return result;  // Missing
     // The usual case: one open says the envelope is there and what size it had.
     platform::File f;
-    const int openErr = f.open(path, platform::FileAccess::ReadOnly);
+    const platform::DosError openErr = f.open(path, platform::FileAccess::ReadOnly);
     if (openErr == platform::errFileNotFound || openErr == platform::errPathNotFound)
         return result;  // Missing
     if (openErr != 0) return checkByStamps(recordingPath);
@@ -130,15 +130,15 @@ EnvelopeCheck CheckEnvelope(const std::string& recordingPath,
     platform::FileStamp recording;
     if (recordingStamp != nullptr) {
         recording = *recordingStamp;
-    } else if (int e = platform::fileStamp(recordingPath, recording)) {
+    } else if (platform::DosError e = platform::fileStamp(recordingPath, recording)) {
         result.Error = e;
         return result;
     }
     return checkOpened(f, envelope, recording);
 }
 
-int WriteEnvelope(const std::string& recordingPath, const EnvelopeHeader& header,
-                  const std::vector<uint8_t>& points) {
+platform::DosError WriteEnvelope(const std::string& recordingPath, const EnvelopeHeader& header,
+                                 const std::vector<uint8_t>& points) {
     const std::string target = EnvelopePathOf(recordingPath);
     // A new hidden file of a random name, created exclusively: a file or a link that someone
     // placed under a name we would use is never written through.
@@ -148,12 +148,12 @@ int WriteEnvelope(const std::string& recordingPath, const EnvelopeHeader& header
     const std::string head = EnvelopeHeaderBytes(h);
 
     platform::File f;
-    int err = f.createExclusive(temp);
+    platform::DosError err = f.createExclusive(temp);
     if (err != 0) return err;
     err = f.write(head.data(), head.size());
     if (err == 0 && !points.empty()) err = f.write(points.data(), points.size());
     if (err == 0) err = f.flush();
-    const int closeErr = f.close();
+    const platform::DosError closeErr = f.close();
     if (err == 0) err = closeErr;
     // By its exact name: a case twin's envelope is never the one replaced.
     if (err == 0) err = platform::replaceFile(temp, target, true);
@@ -161,13 +161,13 @@ int WriteEnvelope(const std::string& recordingPath, const EnvelopeHeader& header
     return err;
 }
 
-int RestampEnvelope(const std::string& recordingPath) {
+platform::DosError RestampEnvelope(const std::string& recordingPath) {
     const std::string path = services::OwnCompanionPath(recordingPath, ".OBW");
     if (path.empty()) return platform::errFileNotFound;
     platform::File f;
-    if (int e = f.open(path, platform::FileAccess::ReadOnly)) return e;
+    if (platform::DosError e = f.open(path, platform::FileAccess::ReadOnly)) return e;
     int64_t size = 0;
-    int err = f.size(size);
+    platform::DosError err = f.size(size);
     if (err == 0 && (size < kEnvelopeHeaderSize ||
                      size - kEnvelopeHeaderSize > static_cast<int64_t>(kMaxRestampPoints))) {
         err = platform::errDiskRead;
@@ -184,7 +184,7 @@ int RestampEnvelope(const std::string& recordingPath) {
         h.PointCount != bytes.size() - kEnvelopeHeaderSize) {
         return platform::errDiskRead;
     }
-    if (int e = platform::fileStamp(recordingPath, h.Recording)) return e;
+    if (platform::DosError e = platform::fileStamp(recordingPath, h.Recording)) return e;
     const std::vector<uint8_t> points(bytes.begin() + kEnvelopeHeaderSize, bytes.end());
     return WriteEnvelope(recordingPath, h, points);
 }
@@ -202,7 +202,7 @@ void ReadEnvelope(const std::string& recordingPath, EnvelopeData& env) {
 
     platform::File f;
     // Read only: an envelope on a read-only share, or another user's, must still be drawn.
-    int err = f.open(path, platform::FileAccess::ReadOnly);
+    platform::DosError err = f.open(path, platform::FileAccess::ReadOnly);
     if (err == 0) {
         // The opened file's own size, so a file growing meanwhile cannot outrun the buffer.
         int64_t fileSize = 0;
@@ -217,7 +217,7 @@ void ReadEnvelope(const std::string& recordingPath, EnvelopeData& env) {
             err = f.seek(kEnvelopeHeaderSize);
             if (err == 0) err = f.readExact(env.Envelope.data(), env.Envelope.size());
         }
-        const int closeErr = f.close();
+        const platform::DosError closeErr = f.close();
         if (err == 0) err = closeErr;
     }
     if (err != 0) {

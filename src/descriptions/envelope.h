@@ -91,7 +91,8 @@ enum class EnvelopeState {
 
 struct EnvelopeCheck {
     EnvelopeState State = EnvelopeState::Missing;
-    int Error = 0;  // a DOS error number when the recording or the envelope could not be read
+    // Why the recording or the envelope could not be read; errNone when it could.
+    platform::DosError Error = platform::errNone;
 };
 // Looks at the envelope beside recordingPath against the recording's size and time; reads
 // only the envelope's header and asks the size of both files. A caller that has just opened
@@ -103,15 +104,16 @@ EnvelopeCheck CheckEnvelope(const std::string& recordingPath,
 // it, flushed, which then takes the envelope's name in one step, so a reader sees the old
 // file or the new one, never a part. Returns 0 or the DOS error number; on failure nothing
 // is left behind and an older envelope stays as it was.
-int WriteEnvelope(const std::string& recordingPath, const EnvelopeHeader& header,
-                  const std::vector<uint8_t>& points);
+[[nodiscard]] platform::DosError WriteEnvelope(const std::string& recordingPath,
+                                               const EnvelopeHeader& header,
+                                               const std::vector<uint8_t>& points);
 
 // Gives the envelope of recordingPath the recording's present size and time, its points
 // unchanged (written again as WriteEnvelope writes them): for a recording whose audio did not
 // change, as after a description save. Only an envelope of ours whose points are whole and at
-// most kMaxRestampPoints; 0, or the DOS error number (100 for a file that is not such an
+// most kMaxRestampPoints; 0, or the DOS error number (errDiskRead for a file that is not such an
 // envelope; the old envelope then stays as it was).
 constexpr std::size_t kMaxRestampPoints = kMaxEnvelopePoints;
-int RestampEnvelope(const std::string& recordingPath);
+[[nodiscard]] platform::DosError RestampEnvelope(const std::string& recordingPath);
 
 }  // namespace descriptions

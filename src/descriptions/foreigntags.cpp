@@ -288,12 +288,12 @@ void ParseInfoItems(const std::string& body, ForeignTags& out) {
 ForeignTags ReadForeignTags(const std::string& winPath) {
     ForeignTags out;
     platform::File f;
-    if (int e = f.open(winPath, platform::FileAccess::ReadOnly)) {
+    if (platform::DosError e = f.open(winPath, platform::FileAccess::ReadOnly)) {
         out.Error = e;
         return out;
     }
     int64_t length = 0;
-    int err = f.size(length);
+    platform::DosError err = f.size(length);
     auto readAt = [&](int64_t pos, std::size_t n, std::string& into) {
         into.assign(n, '\0');
         std::size_t got = 0;
@@ -327,7 +327,7 @@ ForeignTags ReadForeignTags(const std::string& winPath) {
             ParseId3v1(last, out);
         }
     }
-    const int closeErr = f.close();
+    const platform::DosError closeErr = f.close();
     out.Error = err != 0 ? err : closeErr;
     return out;
 }

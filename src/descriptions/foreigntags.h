@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/doserror.h"
+
 namespace descriptions {
 
 // Texts in UTF-8, empty when the tags do not carry them.
@@ -20,7 +22,7 @@ struct ForeignTags {
     // comment, not our title, and what the loader took from it as the title is none.
     bool ForeignInfoChunk = false;
 
-    int Error = 0;  // DOS error number when the file could not be read
+    platform::DosError Error = platform::errNone;  // why the file could not be read
 };
 
 // Reads the tags of a recording (".MP2", ".MP3": ID3v2 at the start, else ID3v1 at the end,

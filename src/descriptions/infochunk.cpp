@@ -115,7 +115,7 @@ std::string BuildInfoChunk(const OpisType& opis) {
     return "LIST" + U32Bytes(static_cast<uint32_t>(items.size() + 4)) + "INFO" + items;
 }
 
-int WriteInfoChunk(const std::string& path, const OpisType& opis) {
+platform::DosError WriteInfoChunk(const std::string& path, const OpisType& opis) {
     return RewriteWaveChunks(path, BuildInfoChunk(opis));
 }
 
@@ -189,7 +189,7 @@ void readItems(const std::string& body, OpisType& opis) {
     }
 }
 
-int readInfo(platform::File& f, OpisType& opis) {
+[[nodiscard]] platform::DosError readInfo(platform::File& f, OpisType& opis) {
     const RiffLayout L = ScanRiffLayout(f);
     if (L.IoError != 0) return L.IoError;
     return ReadInfoChunkOf(f, L, opis);
@@ -197,43 +197,44 @@ int readInfo(platform::File& f, OpisType& opis) {
 
 }  // namespace
 
-int ReadInfoChunkOf(platform::File& f, const RiffLayout& L, OpisType& opis) {
+platform::DosError ReadInfoChunkOf(platform::File& f, const RiffLayout& L, OpisType& opis) {
     for (const RiffChunk& c : L.Chunks) {
         if (!c.IsInfoList()) continue;
         const int64_t n = std::min<int64_t>(c.Size - 4, kMaxInfoChunkRead);
         std::string body(static_cast<std::size_t>(std::max<int64_t>(0, n)), '\0');
-        if (int e = f.seek(c.BodyOffset() + 4)) return e;
-        if (int e = f.readExact(body.data(), body.size())) return e;
+        if (platform::DosError e = f.seek(c.BodyOffset() + 4)) return e;
+        if (platform::DosError e = f.readExact(body.data(), body.size())) return e;
         readItems(body, opis);
         break;
     }
-    return 0;
+    return platform::errNone;
 }
 
 void ReadInfoChunk(platform::File& f, OpisType& opis) {
-    int err = f.seek(0);
+    platform::DosError err = f.seek(0);
     if (err == 0) err = readInfo(f, opis);
-    const int closeErr = f.close();
+    const platform::DosError closeErr = f.close();
     if (err == 0) err = closeErr;
-    LastIoError = static_cast<uint16_t>(err);
+    LastIoError = err;
 }
 
 void ReadInfoChunk(platform::File& f, const RiffLayout& layout, OpisType& opis) {
-    int err = layout.IoError != 0 ? layout.IoError : ReadInfoChunkOf(f, layout, opis);
-    const int closeErr = f.close();
+    platform::DosError err =
+        layout.IoError != 0 ? layout.IoError : ReadInfoChunkOf(f, layout, opis);
+    const platform::DosError closeErr = f.close();
     if (err == 0) err = closeErr;
-    LastIoError = static_cast<uint16_t>(err);
+    LastIoError = err;
 }
 
 void ReadInfoChunk(const std::string& path, OpisType& opis) {
     platform::File f;
-    int err = f.open(path);
+    platform::DosError err = f.open(path);
     if (err == 0) {
         err = readInfo(f, opis);
-        const int closeErr = f.close();
+        const platform::DosError closeErr = f.close();
         if (err == 0) err = closeErr;
     }
-    LastIoError = static_cast<uint16_t>(err);
+    LastIoError = err;
 }
 
 }  // namespace descriptions

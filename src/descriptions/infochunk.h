@@ -36,9 +36,8 @@ constexpr int64_t kMaxInfoChunkRead = kMaxDescriptionRead;
 std::string BuildInfoChunk(const OpisType& opis);
 
 // Replaces the description chunk of the WAVE file path by one built from opis; with every
-// field empty the file is left without one. Returns 0 or the error that stopped it (the
-// original ignored it; callers may too).
-int WriteInfoChunk(const std::string& path, const OpisType& opis);
+// field empty the file is left without one. Returns 0 or the error that stopped it.
+[[nodiscard]] platform::DosError WriteInfoChunk(const std::string& path, const OpisType& opis);
 
 // Fills the fields of opis that the file's first top-level description chunk carries (other
 // fields keep their value), found by ScanRiffLayout's walk. Lists of other types are stepped
@@ -50,7 +49,8 @@ void ReadInfoChunk(const std::string& path, OpisType& opis);
 void ReadInfoChunk(platform::File& file, OpisType& opis);
 // The same from an open file whose layout the caller has walked already; the file stays
 // open. Returns 0 or the error of the read (LastIoError is left alone).
-int ReadInfoChunkOf(platform::File& file, const RiffLayout& layout, OpisType& opis);
+[[nodiscard]] platform::DosError ReadInfoChunkOf(platform::File& file, const RiffLayout& layout,
+                                                 OpisType& opis);
 // ReadInfoChunk from a file whose layout the caller has walked already (a full walk, not
 // formatAndDataOnly); the file is closed after and LastIoError set, as ReadInfoChunk does.
 void ReadInfoChunk(platform::File& file, const RiffLayout& layout, OpisType& opis);

@@ -136,7 +136,7 @@ std::vector<HealthFinding> CheckRecordingHealth(const std::string& winPath,
     s.FileName = winPath;
     // A WAVE file's description chunk comes from the same open as its format.
     OpisType chunk;
-    int chunkError = 0;
+    platform::DosError chunkError = platform::errNone;
     std::optional<platform::FileStamp> stamp;
     LoadRecordingAndChunk(s, chunk, chunkError, stamp);
     if (stampOut != nullptr) *stampOut = stamp;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/doserror.h"
 #include "platform/filesystem.h"
 
 namespace descriptions {
@@ -34,7 +35,7 @@ struct HealthFinding {
     std::string SidecarValue;  // Disagreement: the sidecar's text (Mazovia)
     int32_t Ms = -1;           // CueOrder, CueOutside: the time
     int32_t LimitMs = -1;      // CueOrder: the other time; CueOutside: the duration
-    int Error = 0;             // Unreadable: a DOS error number or 215
+    platform::DosError Error = platform::errNone;  // Unreadable: why (errBadFormat among them)
     std::string Reason;        // Unsupported: the dialog's text (Windows-1250)
 };
 

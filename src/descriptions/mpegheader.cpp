@@ -28,8 +28,8 @@ uint32_t bigEndian(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
-int readAt(platform::File& f, int64_t pos, void* buf, std::size_t n) {
-    if (int e = f.seek(pos)) return e;
+[[nodiscard]] platform::DosError readAt(platform::File& f, int64_t pos, void* buf, std::size_t n) {
+    if (platform::DosError e = f.seek(pos)) return e;
     return f.readExact(buf, n);
 }
 
@@ -143,7 +143,7 @@ bool findFrame(platform::File& f, int64_t pos, int64_t len, MpegInfo& info) {
     const int64_t n = std::min<int64_t>(kMaxFrameSearch + 4, len - pos);
     if (n < 4) return false;
     std::vector<uint8_t> buf(static_cast<std::size_t>(n));
-    if (int e = readAt(f, pos, buf.data(), buf.size())) {
+    if (platform::DosError e = readAt(f, pos, buf.data(), buf.size())) {
         info.Error = e;
         return false;
     }
@@ -180,7 +180,7 @@ MpegInfo ReadMpegInfo(platform::File& f) {
     if (got < 4) {
         // Too short to hold a frame header (an empty file, a cut copy): not an MPEG file, as
         // a file without a frame is not; the disk read well.
-        info.Error = errBadFormat;
+        info.Error = platform::errBadFormat;
         return info;
     }
 
@@ -192,7 +192,7 @@ MpegInfo ReadMpegInfo(platform::File& f) {
                                 (head[9] & 0x7F);
         info.AudioStart = std::min<int64_t>(len, 10 + tagSize + ((head[5] & 0x10) ? 10 : 0));
         if (!findFrame(f, info.AudioStart, len, info)) {
-            if (info.Error == 0) info.Error = errBadFormat;
+            if (info.Error == 0) info.Error = platform::errBadFormat;
             return info;
         }
     } else {

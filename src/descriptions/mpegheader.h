@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/doserror.h"
+
 namespace platform {
 class File;
 }
@@ -39,7 +41,8 @@ MpegFrameHeader DecodeMpegHeader(uint32_t word);
 
 // What the loader takes from an MPEG file.
 struct MpegInfo {
-    int Error = 0;           // DOS error number, or 215 when no frame header was found
+    // The read's error, or platform::errBadFormat when no frame header was found.
+    platform::DosError Error = platform::errNone;
     MpegFrameHeader Header;  // the frame header used
     int64_t HeaderOffset = 0;
     int64_t AudioStart = 0;  // first byte behind an ID3v2 tag, else 0

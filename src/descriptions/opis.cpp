@@ -4,7 +4,7 @@
 namespace descriptions {
 
 thread_local OpisType CurrentOpis;
-thread_local uint16_t LastIoError = 0;
+thread_local platform::DosError LastIoError = platform::errNone;
 
 const std::array<CueTimeMember, kCueTimeCount> kCueTimeMembers = {
     &SygnalType::TotMs, &SygnalType::IntMs, &SygnalType::OutMs, &SygnalType::MixMs,

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/doserror.h"
 #include "services/cappedtext.h"
 
 namespace descriptions {
@@ -157,10 +158,10 @@ const OpisFieldInfo* FindOpisField(std::string_view name);
 // work on one).
 extern thread_local OpisType CurrentOpis;
 
-// Result of the last file operation that records one on this thread: 0 success, the
-// platform's DOS-style error number, or 215 for a file whose format is not acceptable.
-extern thread_local uint16_t LastIoError;
-constexpr uint16_t errBadFormat = 215;
+// Result of the last file operation that records one on this thread: errNone, the
+// platform's DOS-style error number, or errBadFormat for a file whose format is not
+// acceptable.
+extern thread_local platform::DosError LastIoError;
 
 // Empties all 82 fields and forgets the chunk they came from.
 void ClearOpis(OpisType& rec);

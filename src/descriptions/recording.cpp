@@ -101,7 +101,7 @@ namespace {
 // read on the same open.
 struct ChunkOut {
     OpisType* Chunk;
-    int* Error;
+    platform::DosError* Error;
     std::optional<platform::FileStamp>* Stamp;  // the recording's, as it was opened
 };
 
@@ -121,7 +121,7 @@ void loadWave(SygnalType& s, bool withDescription, const ChunkOut* chunk) {
     // block at a time; where neither is wanted the walk ends at the format and the data.
     platform::File file;
     RiffLayout L;
-    if (const int e = file.open(s.FileName)) {
+    if (const platform::DosError e = file.open(s.FileName)) {
         L.IoError = e;
     } else {
         file.setReadAhead(true);
@@ -132,16 +132,16 @@ void loadWave(SygnalType& s, bool withDescription, const ChunkOut* chunk) {
     // A file the user may not read, or a path over the system's limit, is said as such;
     // anything else that keeps the file from being read is no acceptable format.
     if (L.IoError == platform::errAccessDenied || L.IoError == platform::errNameTooLong) {
-        LastIoError = static_cast<uint16_t>(L.IoError);
+        LastIoError = L.IoError;
         return;
     }
     if (L.IoError != 0 || L.FileLength < static_cast<int64_t>(kWaveHeaderSize) ||
         L.Problem == RiffProblem::NotWave || L.Problem == RiffProblem::Rf64 || L.fmt() == nullptr ||
         L.fmt()->Size < 16) {
-        LastIoError = errBadFormat;
+        LastIoError = platform::errBadFormat;
         return;
     }
-    LastIoError = 0;
+    LastIoError = platform::errNone;
     const FmtChunkFields& w = L.Format;
     s.Kind = kindWav;
     s.FormatTag = w.FormatTag;
@@ -185,12 +185,12 @@ void loadWave(SygnalType& s, bool withDescription, const ChunkOut* chunk) {
 
 void LoadMpeg(SygnalType& s, uint8_t kind, bool withDescription) {
     platform::File f;
-    int err = f.open(s.FileName, platform::FileAccess::ReadOnly);
+    platform::DosError err = f.open(s.FileName, platform::FileAccess::ReadOnly);
     const bool exact = f.openedExactly();
     if (err == 0) {
         const MpegInfo info = ReadMpegInfo(f);
         err = info.Error;
-        const int closeErr = f.close();
+        const platform::DosError closeErr = f.close();
         if (err == 0) err = closeErr;
         if (info.Error == 0) {
             s.Kind = kind;
@@ -211,13 +211,13 @@ void LoadMpeg(SygnalType& s, uint8_t kind, bool withDescription) {
             s.FrameCountMs = info.VariableBitRate ? info.FrameCountMs : -1;
         }
     }
-    LastIoError = static_cast<uint16_t>(err);
+    LastIoError = err;
     if (withDescription) {
         ClearOpis(CurrentOpis);
         ReadSidecar(s, CurrentOpis, exact);
         s.Title = CurrentOpis.Tyt;
         // A sidecar read well must not hide that the recording itself could not be read.
-        if (err != 0) LastIoError = static_cast<uint16_t>(err);
+        if (err != 0) LastIoError = err;
     }
 }
 
@@ -248,9 +248,9 @@ void LoadRecording(SygnalType& s, bool withDescription) {
     loadRecording(s, withDescription, nullptr);
 }
 
-void LoadRecordingAndChunk(SygnalType& s, OpisType& chunk, int& chunkError,
+void LoadRecordingAndChunk(SygnalType& s, OpisType& chunk, platform::DosError& chunkError,
                            std::optional<platform::FileStamp>& stamp) {
-    chunkError = errBadFormat;  // until a WAVE file's layout was read
+    chunkError = platform::errBadFormat;  // until a WAVE file's layout was read
     stamp.reset();
     const ChunkOut out{&chunk, &chunkError, &stamp};
     loadRecording(s, false, &out);
@@ -262,7 +262,7 @@ void loadRecording(SygnalType& s, bool withDescription, const ChunkOut* chunk) {
     // A save that a crash interrupted is finished or undone before anything is read, so the
     // recording and its sidecar read back wholly old or wholly new. Should that fail (a
     // read-only share), the files are read as they are.
-    RecoverInterruptedSave(s.FileName);
+    (void)RecoverInterruptedSave(s.FileName);
     {
         ReadOnlyWhileLoading readOnly;
         const services::RecordingExt ext = services::RecordingExtOf(s.FileName);
@@ -272,7 +272,7 @@ void loadRecording(SygnalType& s, bool withDescription, const ChunkOut* chunk) {
         s.Name = name;
         s.FileName = fileName;
         ClearOpis(CurrentOpis);
-        LastIoError = 0;
+        LastIoError = platform::errNone;
         if (ext == services::RecordingExt::Wav) {
             loadWave(s, withDescription, chunk);
         } else if (ext == services::RecordingExt::Mp2) {
@@ -313,8 +313,8 @@ int32_t RecordingDurationOf(const std::string& path) {
 namespace {
 
 void saveFiles(const DescriptionFiles& files) {
-    const int err = SaveDescriptionFiles(files);
-    LastIoError = static_cast<uint16_t>(err);
+    const platform::DosError err = SaveDescriptionFiles(files);
+    LastIoError = err;
     if (err != 0) throw services::EInOutError(err);
 }
 
@@ -328,16 +328,17 @@ void SaveWave(const SygnalType& s) {
     files.IsWave = true;
     const OpisType stored = StoredOpis(CurrentOpis);
     files.InfoChunk = BuildInfoChunk(stored);
-    files.FormatFields = [wav](const RiffLayout& L, std::array<uint8_t, 16>& out) -> int {
+    files.FormatFields = [wav](const RiffLayout& L,
+                               std::array<uint8_t, 16>& out) -> platform::DosError {
         // The header always says 16 bits; a file of another width would be misdescribed.
-        if (L.Format.BitsPerSample != 16) return errBadFormat;
+        if (L.Format.BitsPerSample != 16) return platform::errBadFormat;
         std::memcpy(out.data(), wav.Header.data() + 20, 16);
         // A rate outside the family table was loaded as 44100; the file keeps its own.
         if (!RateFamilyOf(L.Format.SampleRate).Known) {
             PutU32(out.data() + 4, L.Format.SampleRate);
             PutU32(out.data() + 8, L.Format.ByteRate);
         }
-        return 0;
+        return platform::errNone;
     };
     files.SidecarText = SidecarText(s, stored);
     saveFiles(files);

@@ -36,9 +36,10 @@ RateFamily RateFamilyOf(uint32_t rate);
 void LoadRecording(SygnalType& sygnal, bool withDescription);
 // LoadRecording without the description, and for a WAVE file that loaded also its
 // description chunk into chunk (as ReadInfoChunk reads it) from the same open: chunkError is
-// 0 when it was read, else the read's error or errBadFormat (no WAVE layout to read it from).
+// errNone when it was read, else the read's error or platform::errBadFormat (no WAVE layout
+// to read it from).
 // stamp gets the file's size and time as that open found them (nothing for MPEG files).
-void LoadRecordingAndChunk(SygnalType& sygnal, OpisType& chunk, int& chunkError,
+void LoadRecordingAndChunk(SygnalType& sygnal, OpisType& chunk, platform::DosError& chunkError,
                            std::optional<platform::FileStamp>& stamp);
 void LoadWave(SygnalType& sygnal, bool withDescription);
 void LoadMpeg(SygnalType& sygnal, uint8_t kind, bool withDescription);

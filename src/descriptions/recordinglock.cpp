@@ -10,6 +10,9 @@
 
 #include "platform/doserror.h"
 #include "platform/file.h"
+#ifdef SONVERA_TESTING
+#include "descriptions/testhooks.h"
+#endif
 
 namespace descriptions {
 
@@ -25,42 +28,48 @@ struct Held {
 
 std::mutex gMutex;
 std::map<std::pair<uint64_t, uint64_t>, Held> gHeld;
+#ifdef SONVERA_TESTING
 int gWaitOverride = -1;
+#endif
 
 }  // namespace
 
+#ifdef SONVERA_TESTING
 void setLockWaitOverride(int waitMs) {
     std::lock_guard<std::mutex> guard(gMutex);
     gWaitOverride = waitMs;
 }
+#endif
 
 RecordingLock::~RecordingLock() {
     release();
 }
 
-int RecordingLock::acquire(const std::string& path, int waitMs) {
+platform::DosError RecordingLock::acquire(const std::string& path, int waitMs) {
     release();
     auto file = std::make_unique<platform::File>();
     bool exclusive = true;
-    int err = file->open(path, platform::FileAccess::ReadWrite);
+    platform::DosError err = file->open(path, platform::FileAccess::ReadWrite);
     if (err == platform::errAccessDenied || err == platform::errWriteProtected) {
         exclusive = false;
         err = file->open(path, platform::FileAccess::ReadOnly);
     }
     if (err != 0) return err;
     platform::FileInfo info;
-    if (int e = file->info(info)) return e;
+    if (platform::DosError e = file->info(info)) return e;
     const std::pair<uint64_t, uint64_t> key{info.device, info.inode};
     {
         std::lock_guard<std::mutex> guard(gMutex);
+#ifdef SONVERA_TESTING
         if (gWaitOverride >= 0) waitMs = gWaitOverride;
+#endif
         auto it = gHeld.find(key);
         if (it != gHeld.end()) {
             ++it->second.holders;
             held_ = true;
             device_ = key.first;
             inode_ = key.second;
-            return 0;
+            return platform::errNone;
         }
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
@@ -80,7 +89,7 @@ int RecordingLock::acquire(const std::string& path, int waitMs) {
     held_ = true;
     device_ = key.first;
     inode_ = key.second;
-    return 0;
+    return platform::errNone;
 }
 
 void RecordingLock::release() {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/doserror.h"
+
 namespace descriptions {
 
 // How long a second writer waits for the lock before it gives up (milliseconds).
@@ -25,7 +27,7 @@ public:
     // Returns 0, platform::errLockViolation (33) when another writer still holds it after
     // that time, or the error of opening the recording. A recording the user may only read
     // gets a shared lock: enough to keep others' saves out while its sidecar is written.
-    int acquire(const std::string& path, int waitMs = kLockWaitMs);
+    [[nodiscard]] platform::DosError acquire(const std::string& path, int waitMs = kLockWaitMs);
     void release();
     bool held() const { return held_; }
 
@@ -34,8 +36,5 @@ private:
     uint64_t device_ = 0;
     uint64_t inode_ = 0;
 };
-
-// The wait all locks of this process use instead of kLockWaitMs when not negative (tests).
-void setLockWaitOverride(int waitMs);
 
 }  // namespace descriptions

@@ -51,27 +51,28 @@ std::string FourCC(std::string_view id) {
 namespace {
 
 // Reads exactly n bytes at pos.
-int readAt(platform::File& f, int64_t pos, void* buf, std::size_t n) {
+[[nodiscard]] platform::DosError readAt(platform::File& f, int64_t pos, void* buf, std::size_t n) {
     return f.readExactAt(pos, buf, n);
 }
 
 // Appends bytes at the end of an open file.
-int appendBytes(platform::File& f, const std::string& bytes) {
+[[nodiscard]] platform::DosError appendBytes(platform::File& f, const std::string& bytes) {
     int64_t len = 0;
-    if (int e = f.size(len)) return e;
-    if (int e = f.seek(len)) return e;
+    if (platform::DosError e = f.size(len)) return e;
+    if (platform::DosError e = f.seek(len)) return e;
     return f.write(bytes.data(), bytes.size());
 }
 
 // Opens path and checks that it begins with "RIFF".
-int openRiff(platform::File& f, const std::string& path, bool& isRiff) {
+[[nodiscard]] platform::DosError openRiff(platform::File& f, const std::string& path,
+                                          bool& isRiff) {
     isRiff = false;
-    if (int e = f.open(path)) return e;
+    if (platform::DosError e = f.open(path)) return e;
     char id[4];
     std::size_t got = 0;
-    if (int e = f.read(id, 4, got)) return e;
+    if (platform::DosError e = f.read(id, 4, got)) return e;
     isRiff = got == 4 && std::memcmp(id, "RIFF", 4) == 0;
-    return 0;
+    return platform::errNone;
 }
 
 }  // namespace
@@ -110,7 +111,8 @@ void FixRiffSize(const std::string& path) {
 }
 
 void RemoveInfoChunk(const std::string& path) {
-    RewriteWaveChunks(path, std::string());
+    // Reports nothing (see the header); a file it cannot change is left as it was.
+    (void)RewriteWaveChunks(path, std::string());
 }
 
 int InfoItemSize(std::string_view text) {
@@ -132,7 +134,7 @@ std::string InfoItemBytes(std::string_view id, std::string_view text) {
 void AppendFourCC(const std::string& path, std::string_view id) {
     platform::File f;
     if (f.open(path) != 0) return;
-    appendBytes(f, FourCC(id));
+    (void)appendBytes(f, FourCC(id));  // reports nothing, like WriteRiffSize
 }
 
 void AppendChunkHeader(const std::string& path, std::string_view id, uint32_t size) {
@@ -151,12 +153,12 @@ void AppendInfoItem(const std::string& path, std::string_view id, std::string_vi
     if (item.empty()) return;
     platform::File f;
     if (f.open(path) != 0) return;
-    appendBytes(f, item);
+    (void)appendBytes(f, item);  // reports nothing, like WriteRiffSize
 }
 
 bool FindChunk(const std::string& path, std::string_view id, uint32_t& size, int64_t& dataPos) {
     platform::File f;
-    int err = f.open(path);
+    platform::DosError err = f.open(path);
     bool found = false;
     if (err == 0) {
         // The same walk the loader and the writer use, so they can never disagree about
@@ -175,10 +177,10 @@ bool FindChunk(const std::string& path, std::string_view id, uint32_t& size, int
                 }
             }
         }
-        const int closeErr = f.close();
+        const platform::DosError closeErr = f.close();
         if (err == 0) err = closeErr;
     }
-    LastIoError = static_cast<uint16_t>(err);
+    LastIoError = err;
     return found;
 }
 
@@ -306,7 +308,7 @@ class LayoutReader {
 public:
     LayoutReader(platform::File& f, int64_t len) : f_(f), len_(len) {}
 
-    int read(int64_t pos, void* buf, std::size_t n) {
+    [[nodiscard]] platform::DosError read(int64_t pos, void* buf, std::size_t n) {
         // A file that reads ahead keeps its own block: a window here would copy it again.
         if (f_.readsAhead()) return readAt(f_, pos, buf, n);
         const int64_t end = pos + static_cast<int64_t>(n);
@@ -324,14 +326,15 @@ private:
         char bytes[kWindow];  // no allocation: a catalog row walks one file after another
     };
 
-    int fromWindow(Window& w, int64_t start, int64_t pos, void* buf, std::size_t n) {
+    [[nodiscard]] platform::DosError fromWindow(Window& w, int64_t start, int64_t pos, void* buf,
+                                                std::size_t n) {
         if (!w.loaded) {
             const auto size = static_cast<std::size_t>(std::min(kWindow, len_ - start));
-            if (int e = readAt(f_, start, w.bytes, size)) return e;
+            if (platform::DosError e = readAt(f_, start, w.bytes, size)) return e;
             w.loaded = true;
         }
         std::memcpy(buf, w.bytes + (pos - start), n);
-        return 0;
+        return platform::errNone;
     }
 
     platform::File& f_;
@@ -469,7 +472,7 @@ RiffLayout ScanRiffLayout(platform::File& f, bool formatAndDataOnly) {
 
 RiffLayout ScanRiffLayout(const std::string& path) {
     platform::File f;
-    if (int e = f.open(path)) {
+    if (platform::DosError e = f.open(path)) {
         RiffLayout L;
         L.IoError = e;
         return L;

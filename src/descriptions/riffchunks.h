@@ -22,6 +22,8 @@ class File;
 namespace descriptions {
 
 // ---- The original's operations -------------------------------------------------------------
+// The writers among them report no error, as the original's never did: a failure leaves the
+// file as the failed step found it. FindChunk records the result in LastIoError.
 
 // The RIFF size field, or -1 when the file does not begin with "RIFF" or cannot be read.
 int64_t ReadRiffSize(const std::string& path);
@@ -109,7 +111,8 @@ struct RiffChunk {
 // The "data" chunk's real size is RealDataSize's. A "LIST" chunk cut short by the end of the
 // file is listed with what there is of it (and makes the file malformed).
 struct RiffLayout {
-    int IoError = 0;  // DOS error of a failed open, size or read; the rest is then partial
+    // The error of a failed open, size or read; the rest is then partial.
+    platform::DosError IoError = platform::errNone;
     RiffProblem Problem = RiffProblem::None;
     bool IsRiff = false;  // begins with "RIFF" (of any form: others are walked, not written)
     int64_t FileLength = 0;

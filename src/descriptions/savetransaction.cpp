@@ -230,22 +230,22 @@ bool decode(const std::string& bytes, Journal& j) {
 // where the file system has files without a name (written first, named last), so a journal
 // cut short is never one of ours; elsewhere it is created by its name, never over anything.
 // On failure the journal is gone again.
-int writeJournal(const std::string& path, const Journal& j) {
+[[nodiscard]] platform::DosError writeJournal(const std::string& path, const Journal& j) {
     const std::string bytes = encode(j);
     platform::File f;
     bool unsupported = false;
-    const int unnamed = f.createUnnamedBeside(path, &unsupported);
+    const platform::DosError unnamed = f.createUnnamedBeside(path, &unsupported);
     const bool named = unnamed != 0;
     if (named) {
         if (!unsupported) return unnamed;
-        if (int e = f.createExclusive(path)) return e;
+        if (platform::DosError e = f.createExclusive(path)) return e;
     }
-    int err = f.write(bytes.data(), bytes.size());
+    platform::DosError err = f.write(bytes.data(), bytes.size());
     if (err == 0) err = f.flush();
     if (err == 0 && !named) err = f.giveName(path);
     // Only a name this save made is ever removed again: one that was there is somebody else's.
     const bool nameIsOurs = named || err == 0;
-    const int closeErr = f.close();
+    const platform::DosError closeErr = f.close();
     if (err == 0) err = closeErr;
     if (err == 0) err = platform::syncDirectoryOf(path);
     // The write's error is the one to report; an unnamed file vanishes with its close.
@@ -253,48 +253,50 @@ int writeJournal(const std::string& path, const Journal& j) {
     return err;
 }
 
-int markCommitted(const std::string& path) {
+// Sets the journal's state (kPrepared or kCommitted) and syncs it.
+[[nodiscard]] platform::DosError markJournal(const std::string& path, char state) {
     platform::File f;
-    if (int e = f.openNoFollow(path, platform::FileAccess::ReadWrite)) return e;
-    int err = f.seek(kStateOffset);
-    if (err == 0) err = f.write(&kCommitted, 1);
+    if (platform::DosError e = f.openNoFollow(path, platform::FileAccess::ReadWrite)) return e;
+    platform::DosError err = f.seek(kStateOffset);
+    if (err == 0) err = f.write(&state, 1);
     if (err == 0) err = f.flush();
-    const int closeErr = f.close();
+    const platform::DosError closeErr = f.close();
     return err != 0 ? err : closeErr;
 }
 
-int readSmallFile(const std::string& path, int64_t limit, std::string& out) {
+[[nodiscard]] platform::DosError readSmallFile(const std::string& path, int64_t limit,
+                                               std::string& out) {
     out.clear();
     platform::File f;
-    if (int e = f.openNoFollow(path, platform::FileAccess::ReadOnly)) return e;
+    if (platform::DosError e = f.openNoFollow(path, platform::FileAccess::ReadOnly)) return e;
     int64_t size = 0;
-    if (int e = f.size(size)) return e;
-    if (size > limit) return errBadFormat;
+    if (platform::DosError e = f.size(size)) return e;
+    if (size > limit) return platform::errBadFormat;
     out.resize(static_cast<std::size_t>(size));
-    if (int e = f.readExact(out.data(), out.size())) return e;
+    if (platform::DosError e = f.readExact(out.data(), out.size())) return e;
     return f.close();
 }
 
 // Writes text over the sidecar in place (owner, mode and links stay) and syncs it.
-int rewriteInPlace(const std::string& path, const std::string& text) {
+[[nodiscard]] platform::DosError rewriteInPlace(const std::string& path, const std::string& text) {
     platform::File f;
-    if (int e = f.openNoFollow(path, platform::FileAccess::ReadWrite)) return e;
-    int err = f.write(text.data(), text.size());
+    if (platform::DosError e = f.openNoFollow(path, platform::FileAccess::ReadWrite)) return e;
+    platform::DosError err = f.write(text.data(), text.size());
     if (err == 0) err = f.seek(static_cast<int64_t>(text.size()));
     if (err == 0) err = f.truncate();
     if (err == 0) err = f.flush();
-    const int closeErr = f.close();
+    const platform::DosError closeErr = f.close();
     return err != 0 ? err : closeErr;
 }
 
-int writeNewSidecar(const std::string& path, const std::string& text,
-                    const platform::FileInfo* keep) {
+[[nodiscard]] platform::DosError writeNewSidecar(const std::string& path, const std::string& text,
+                                                 const platform::FileInfo* keep) {
     platform::File f;
-    if (int e = f.createExclusive(path)) return e;
-    int err = f.write(text.data(), text.size());
+    if (platform::DosError e = f.createExclusive(path)) return e;
+    platform::DosError err = f.write(text.data(), text.size());
     if (err == 0 && keep != nullptr) err = f.setOwnerAndMode(keep->owner, keep->group, keep->mode);
     if (err == 0) err = f.flush();
-    const int closeErr = f.close();
+    const platform::DosError closeErr = f.close();
     return err != 0 ? err : closeErr;
 }
 
@@ -326,7 +328,7 @@ bool sameFile(const platform::FileInfo& info, const Identity& id) {
 // Whether the sidecar is still the one the save began with (or still missing).
 bool sidecarAsAtStart(const SaveNames& n, const Identity& id) {
     platform::FileInfo si;
-    const int e = platform::entryInfoExact(n.Sidecar, si);
+    const platform::DosError e = platform::entryInfoExact(n.Sidecar, si);
     if (!id.Present) return e == platform::errFileNotFound;
     return e == 0 && si.isRegular && !si.isLink && sameFile(si, id);
 }
@@ -360,7 +362,7 @@ JournalAssessment assessJournal(const std::string& recordingPath, const SaveName
     // The sidecar of an MPEG recording that is gone is still saved: then the sidecar, not the
     // recording, tells who could have written the journal.
     platform::FileInfo ri;
-    const int re = platform::entryInfo(recordingPath, ri);
+    const platform::DosError re = platform::entryInfo(recordingPath, ri);
     const bool recordingThere = re == 0;
     if (re != 0 && re != platform::errFileNotFound) return foreign("dziennik bez swojego nagrania");
     if (recordingThere && (ri.isLink || !ri.isRegular))
@@ -431,38 +433,39 @@ bool isOwnTemp(const std::string& temp, uint32_t owner) {
 }
 
 // Finishes (committed) or undoes (prepared) the save a genuine journal describes.
-int applyJournal(const std::string& recordingPath, const SaveNames& n, const JournalAssessment& a) {
+[[nodiscard]] platform::DosError applyJournal(const std::string& recordingPath, const SaveNames& n,
+                                              const JournalAssessment& a) {
     const Journal& j = a.J;
     const std::string temp = j.TempName.empty() ? std::string() : n.Dir + j.TempName;
     if (j.Committed) {
         // Finish: the WAVE file is already new; the sidecar follows.
         if (temp.empty()) {
-            if (!sidecarAsAtStart(n, j.Sidecar)) return errForeignJournal;
-            if (int e = rewriteInPlace(n.Sidecar, j.SidecarText)) return e;
+            if (!sidecarAsAtStart(n, j.Sidecar)) return platform::errForeignJournal;
+            if (platform::DosError e = rewriteInPlace(n.Sidecar, j.SidecarText)) return e;
         } else if (exists(temp)) {
             // Gone: the rename was made before the crash.
             if (!isOwnTemp(temp, a.Owner) || !sidecarAsAtStart(n, j.Sidecar))
-                return errForeignJournal;
-            if (int e = platform::replaceFile(temp, n.Sidecar, true)) return e;
+                return platform::errForeignJournal;
+            if (platform::DosError e = platform::replaceFile(temp, n.Sidecar, true)) return e;
             // A directory that cannot be synced still holds the new name.
             (void)platform::syncDirectoryOf(n.Sidecar);
         }
-        return 0;
+        return platform::errNone;
     }
     // Undo: the sidecar was not touched yet; the WAVE file gets its old bytes back.
     if (j.IsWave) {
         platform::File w;
-        int err = w.open(recordingPath, platform::FileAccess::ReadWrite);
+        platform::DosError err = w.open(recordingPath, platform::FileAccess::ReadWrite);
         platform::FileInfo wi;
         if (err == 0) err = w.info(wi);
-        if (err == 0 && !sameFile(wi, j.Recording)) return errForeignJournal;
+        if (err == 0 && !sameFile(wi, j.Recording)) return platform::errForeignJournal;
         if (err == 0) err = RestoreRegions(w, j.Undo, j.OldLength);
         if (err == 0) err = w.flush();
         if (err != 0) return err;
     }
     // A temporary file left behind is only clutter; the undo itself is done.
     if (!temp.empty() && isOwnTemp(temp, a.Owner)) (void)platform::removeEntry(temp);
-    return 0;
+    return platform::errNone;
 }
 
 }  // namespace
@@ -476,9 +479,10 @@ std::string SaveJournalPathOf(const std::string& recordingPath) {
     return journalPathOf(recordingPath);
 }
 
-int RecoverInterruptedSave(const std::string& recordingPath, JournalRole role) {
+platform::DosError RecoverInterruptedSave(const std::string& recordingPath, JournalRole role) {
     // A directory without any journal answers from the name resolver's table of it.
-    if (!platform::mayHoldHiddenNameEndingWith(recordingPath, kJournalSuffix)) return 0;
+    if (!platform::mayHoldHiddenNameEndingWith(recordingPath, kJournalSuffix))
+        return platform::errNone;
     // Every load asks: one lookup of a name that normally is not there. Where the recording
     // is found, its journal is the entry beside it under its host name (what journalPathOf
     // spells when that name has a Windows form): asked for there, the directory needs no
@@ -493,27 +497,29 @@ int RecoverInterruptedSave(const std::string& recordingPath, JournalRole role) {
         if (ok && slash != std::string::npos && !hostName.empty() &&
             platform::hostEntryInfo(h.host.substr(0, slash + 1) + "." + hostName + kJournalSuffix,
                                     info) == platform::errFileNotFound) {
-            return 0;
+            return platform::errNone;
         }
     }
-    if (!exists(journalPathOf(recordingPath))) return 0;
+    if (!exists(journalPathOf(recordingPath))) return platform::errNone;
     const SaveNames n = namesOf(recordingPath);
     RecordingLock lock;
-    const int lockErr = lock.acquire(recordingPath);
+    const platform::DosError lockErr = lock.acquire(recordingPath);
     if (lockErr != 0 && lockErr != platform::errFileNotFound) return lockErr;
     JournalAssessment a = assessJournal(recordingPath, n);
-    if (a.Verdict == JournalVerdict::None) return 0;  // another process dealt with it
+    if (a.Verdict == JournalVerdict::None)
+        return platform::errNone;  // another process dealt with it
     if (a.Verdict == JournalVerdict::Foreign) {
         // Never acted on and never removed: a reader reads the files as they are, a writer
         // refuses until somebody has looked at it.
-        return role == JournalRole::Writer ? errForeignJournal : 0;
+        return role == JournalRole::Writer ? platform::errForeignJournal : platform::errNone;
     }
     // A reader that may not write the recording leaves a genuine journal to its writer.
-    if (role == JournalRole::Reader && platform::isReadOnly(recordingPath)) return 0;
-    if (int e = applyJournal(recordingPath, n, a)) return e;
-    if (int e = platform::removeEntry(n.Journal)) return e;
+    if (role == JournalRole::Reader && platform::isReadOnly(recordingPath))
+        return platform::errNone;
+    if (platform::DosError e = applyJournal(recordingPath, n, a)) return e;
+    if (platform::DosError e = platform::removeEntry(n.Journal)) return e;
     (void)platform::syncDirectoryOf(n.Journal);  // the journal is gone either way
-    return 0;
+    return platform::errNone;
 }
 
 JournalCheck InspectSaveJournal(const std::string& recordingPath) {
@@ -528,12 +534,13 @@ JournalCheck InspectSaveJournal(const std::string& recordingPath) {
     return out;
 }
 
-int SaveDescriptionFiles(const DescriptionFiles& in) {
+platform::DosError SaveDescriptionFiles(const DescriptionFiles& in) {
     RecordingLock lock;
-    const int lockErr = lock.acquire(in.RecordingPath);
+    const platform::DosError lockErr = lock.acquire(in.RecordingPath);
     // A sidecar may be written for an MPEG recording that is gone; there is nothing to lock.
     if (lockErr != 0 && (in.IsWave || lockErr != platform::errFileNotFound)) return lockErr;
-    if (int e = RecoverInterruptedSave(in.RecordingPath, JournalRole::Writer)) return e;
+    if (platform::DosError e = RecoverInterruptedSave(in.RecordingPath, JournalRole::Writer))
+        return e;
     const SaveNames n = namesOf(in.RecordingPath);
     // The description changes the WAVE file's size and time but not its audio: an envelope
     // made from this audio stays fresh (its stamp follows the file), a stale one stays stale.
@@ -544,16 +551,18 @@ int SaveDescriptionFiles(const DescriptionFiles& in) {
     platform::File wave;
     WavePlan plan;
     if (in.IsWave) {
-        if (int e = wave.open(in.RecordingPath, platform::FileAccess::ReadWrite)) return e;
-        if (int e = PlanWaveRewrite(wave, in.InfoChunk, in.FormatFields, plan)) return e;
+        if (platform::DosError e = wave.open(in.RecordingPath, platform::FileAccess::ReadWrite))
+            return e;
+        if (platform::DosError e = PlanWaveRewrite(wave, in.InfoChunk, in.FormatFields, plan))
+            return e;
     }
     // The sidecar's name is exact: a case twin's sidecar is never the one written.
     platform::FileInfo old;
-    const int se = platform::entryInfoExact(n.Sidecar, old);
+    const platform::DosError se = platform::entryInfoExact(n.Sidecar, old);
     const bool sidecarExists = se == 0;
     if (se != 0 && se != platform::errFileNotFound) return se;
     if (sidecarExists) {
-        if (old.isLink || !old.isRegular) return errSidecarNotRegular;
+        if (old.isLink || !old.isRegular) return platform::errSidecarNotRegular;
         if (platform::isReadOnly(n.Sidecar)) return platform::errAccessDenied;
     }
     // A new file would belong to this user: a sidecar it cannot give back to its owner is
@@ -561,18 +570,19 @@ int SaveDescriptionFiles(const DescriptionFiles& in) {
     bool inPlace = sidecarExists && !platform::canGiveOwnership(old.owner, old.group);
     std::string oldText;
     if (inPlace) {
-        if (int e = readSmallFile(n.Sidecar, kMaxSidecarRead, oldText)) return e;
+        if (platform::DosError e = readSmallFile(n.Sidecar, kMaxSidecarRead, oldText)) return e;
     }
 
     Journal j;
     // What the journal belongs to: the recording and the sidecar as they are now.
     j.RecordingName = hostNameOf(in.RecordingPath);
     platform::FileInfo rec;
-    const int re = in.IsWave ? wave.info(rec) : platform::entryInfo(in.RecordingPath, rec);
+    const platform::DosError re =
+        in.IsWave ? wave.info(rec) : platform::entryInfo(in.RecordingPath, rec);
     if (re == 0 && rec.isRegular && !rec.isLink) {
         j.Recording = Identity{true, rec.device, rec.inode, rec.size};
     } else if (in.IsWave) {
-        return re != 0 ? re : errBadFormat;
+        return re != 0 ? re : platform::errBadFormat;
     }
     if (sidecarExists) j.Sidecar = Identity{true, old.device, old.inode, old.size};
     j.TempName = inPlace ? std::string() : uniqueTempName(n.SidecarName);
@@ -581,13 +591,14 @@ int SaveDescriptionFiles(const DescriptionFiles& in) {
     j.OldLength = plan.OldLength;
     j.Undo = plan.Undo;
     bool journaled = true;
-    if (int e = writeJournal(n.Journal, j)) {
+    if (platform::DosError e = writeJournal(n.Journal, j)) {
         // A directory this user cannot add a name to has room for neither a journal nor a
         // new sidecar: the sidecar is rewritten in place, without a journal.
         const bool dirClosed = e == platform::errAccessDenied || e == platform::errWriteProtected;
         if (!dirClosed || !sidecarExists) return e;
         if (!inPlace) {
-            if (int e2 = readSmallFile(n.Sidecar, kMaxSidecarRead, oldText)) return e2;
+            if (platform::DosError e2 = readSmallFile(n.Sidecar, kMaxSidecarRead, oldText))
+                return e2;
         }
         journaled = false;
         inPlace = true;
@@ -595,9 +606,15 @@ int SaveDescriptionFiles(const DescriptionFiles& in) {
     const std::string temp = inPlace ? std::string() : n.Dir + j.TempName;
 
     bool waveWritten = false;
-    auto abandon = [&](int err) {
+    bool mayBeCommitted = false;  // the journal's commit mark may be on the disk
+    auto abandon = [&](platform::DosError err) {
+        // A journal that may say committed is set back to prepared first: left so over a
+        // WAVE file put back, it would have the next load finish the save on the sidecar
+        // alone. Where that fails, both files and the journal stay as they are, and the next
+        // load finishes or undoes the save, whichever the journal says: whole either way.
+        if (mayBeCommitted && markJournal(n.Journal, kPrepared) != platform::errNone) return err;
         if (waveWritten) {
-            int undo = UndoWavePlan(wave, plan);
+            platform::DosError undo = UndoWavePlan(wave, plan);
             if (undo == 0) undo = wave.flush();
             // The journal stays when the WAVE file could not be put back: the next load or
             // save undoes it.
@@ -611,24 +628,30 @@ int SaveDescriptionFiles(const DescriptionFiles& in) {
     };
 
     if (!inPlace) {
-        if (int e = writeNewSidecar(temp, in.SidecarText, sidecarExists ? &old : nullptr)) {
+        if (platform::DosError e =
+                writeNewSidecar(temp, in.SidecarText, sidecarExists ? &old : nullptr)) {
             return abandon(e);
         }
     }
     if (in.IsWave) {
         waveWritten = true;
-        int e = ApplyWavePlan(wave, plan);
+        platform::DosError e = ApplyWavePlan(wave, plan);
         if (e == 0) e = wave.flush();
         if (e != 0) return abandon(e);
     }
     if (journaled) {
-        if (int e = markCommitted(n.Journal)) return abandon(e);
+        mayBeCommitted = true;  // even when the mark fails, its byte may have been written
+        if (platform::DosError e = markJournal(n.Journal, kCommitted)) return abandon(e);
     }
     if (!inPlace) {
-        if (int e = platform::replaceFile(temp, n.Sidecar, true)) return abandon(e);
+        if (platform::DosError e = platform::replaceFile(temp, n.Sidecar, true)) return abandon(e);
         (void)platform::syncDirectoryOf(n.Sidecar);  // the rename is done either way
-    } else if (int e = rewriteInPlace(n.Sidecar, in.SidecarText)) {
-        rewriteInPlace(n.Sidecar, oldText);
+    } else if (platform::DosError e = rewriteInPlace(n.Sidecar, in.SidecarText)) {
+        // The old text goes back over what the failed rewrite left. Should that fail too, the
+        // sidecar is neither old nor new: a committed journal is then kept (the WAVE file
+        // stays new) and the next load or save finishes the save, writing the new sidecar;
+        // without a journal nothing can mend it, and the rewrite's error is reported.
+        if (rewriteInPlace(n.Sidecar, oldText) != platform::errNone && journaled) return e;
         return abandon(e);
     }
     if (journaled) {
@@ -638,7 +661,7 @@ int SaveDescriptionFiles(const DescriptionFiles& in) {
     if (in.IsWave) (void)wave.close();  // synced already: nothing a close could lose
     // The save is done; an envelope whose stamp could not follow is only made again later.
     if (envelopeWasFresh) (void)RestampEnvelope(in.RecordingPath);
-    return 0;
+    return platform::errNone;
 }
 
 }  // namespace descriptions

@@ -16,7 +16,10 @@
 // A failure at any step undoes what was done and reports the error; nothing has changed
 // then. A crash at any step leaves the journal, and the next load, save or check of that
 // recording finishes the save (committed) or undoes it (not committed). Either way the
-// recording and its sidecar read back wholly old or wholly new.
+// recording and its sidecar read back wholly old or wholly new. Undoing after step 6 sets the
+// journal back to prepared first; where that fails, or where a sidecar rewritten in place
+// cannot get its old text back after the new one failed, everything is left as a crash
+// leaves it, for the next load or save to finish or undo as the journal says.
 //
 // Without a writable directory there is no room for a journal: the WAVE file is written and
 // synced first and the sidecar rewritten in place; failures are still undone, but a crash
@@ -26,11 +29,9 @@
 #include <string>
 
 #include "descriptions/wavewriter.h"
+#include "platform/doserror.h"
 
 namespace descriptions {
-
-// The program's own error numbers of a save.
-constexpr int errSidecarNotRegular = 217;  // the sidecar is a link or no regular file
 
 struct DescriptionFiles {
     std::string RecordingPath;    // Windows path
@@ -41,13 +42,11 @@ struct DescriptionFiles {
 };
 
 // Saves both files as set out above. Returns 0, or the error number of the step that failed
-// (then neither file has changed).
-int SaveDescriptionFiles(const DescriptionFiles& files);
-
-// A journal beside the recording that is not what a save of this recording wrote (planted,
-// copied from another recording, cut short, from a user who could not write the recording):
-// nothing is acted on and a writer refuses.
-constexpr int errForeignJournal = 218;
+// (then neither file has changed): platform::errSidecarNotRegular for a sidecar that is a
+// link or no regular file, platform::errForeignJournal for a journal beside the recording
+// that is not what a save of this recording wrote (planted, copied from another recording,
+// cut short, from a user who could not write the recording; nothing is acted on then).
+[[nodiscard]] platform::DosError SaveDescriptionFiles(const DescriptionFiles& files);
 
 // Who meets a journal: a reader (a load: show, check, the library scan, the catalog's rows,
 // the dialog's opening) or a writer (a save).
@@ -56,10 +55,11 @@ enum class JournalRole { Reader, Writer };
 // Finishes or undoes a save of this recording that a crash interrupted; 0 when there was
 // none or it has been dealt with, else the error that stopped it. Cheap when there is none.
 // Only a journal that a save of this very recording wrote is acted on (see
-// InspectSaveJournal): anything else is left as it is, and a writer gets errForeignJournal.
+// InspectSaveJournal): anything else is left as it is, and a writer gets
+// platform::errForeignJournal.
 // A reader that may not write the recording leaves even a genuine journal alone.
-int RecoverInterruptedSave(const std::string& recordingPath,
-                           JournalRole role = JournalRole::Reader);
+[[nodiscard]] platform::DosError RecoverInterruptedSave(const std::string& recordingPath,
+                                                        JournalRole role = JournalRole::Reader);
 
 enum class JournalVerdict { None, Genuine, Foreign };
 struct JournalCheck {

@@ -161,7 +161,7 @@ void WriteSidecar(const SygnalType& sygnal, const OpisType& opis) {
     DescriptionFiles files;
     files.RecordingPath = sygnal.FileName;
     files.SidecarText = SidecarText(sygnal, StoredOpis(opis));
-    if (int e = SaveDescriptionFiles(files)) throw services::EInOutError(e);
+    if (platform::DosError e = SaveDescriptionFiles(files)) throw services::EInOutError(e);
 }
 
 std::string SidecarValueAsMazovia(std::string_view value) {
@@ -201,7 +201,8 @@ void ReadSidecarText(const std::string& text, OpisType& opis) {
 
 void ReadSidecar(SygnalType& sygnal, OpisType& opis, bool recordingSpeltExactly) {
     platform::File f;
-    int err = 1;
+    // Not opened yet: the exact spelling is tried first only where the recording has it.
+    platform::DosError err = platform::errFileNotFound;
     if (recordingSpeltExactly) {
         err = f.openExact(services::ExactCompanionPathOf(sygnal.FileName, ".DAT"));
     }
@@ -227,12 +228,12 @@ void ReadSidecar(SygnalType& sygnal, OpisType& opis, bool recordingSpeltExactly)
                 std::min<int64_t>(size, static_cast<int64_t>(kMaxSidecarRead))));
             err = f.readExact(text.data(), text.size());
         }
-        const int closeErr = f.close();
+        const platform::DosError closeErr = f.close();
         if (err == 0) err = closeErr;
     }
     if (err != 0) throw services::EInOutError(err);
     ReadSidecarText(text, opis);
-    LastIoError = 0;
+    LastIoError = platform::errNone;
     OpisToTimes(opis, sygnal);
 }
 

@@ -9,43 +9,44 @@ namespace descriptions {
 
 namespace {
 
-int readRegion(platform::File& f, int64_t at, int64_t n, std::string& out) {
+[[nodiscard]] platform::DosError readRegion(platform::File& f, int64_t at, int64_t n,
+                                            std::string& out) {
     out.assign(static_cast<std::size_t>(n), '\0');
-    if (n == 0) return 0;
-    if (int e = f.seek(at)) return e;
+    if (n == 0) return platform::errNone;
+    if (platform::DosError e = f.seek(at)) return e;
     return f.readExact(out.data(), out.size());
 }
 
-int writeRegion(platform::File& f, const FileRegion& r) {
-    if (r.Bytes.empty()) return 0;
-    if (int e = f.seek(r.Offset)) return e;
+[[nodiscard]] platform::DosError writeRegion(platform::File& f, const FileRegion& r) {
+    if (r.Bytes.empty()) return platform::errNone;
+    if (platform::DosError e = f.seek(r.Offset)) return e;
     return f.write(r.Bytes.data(), r.Bytes.size());
 }
 
-int setLength(platform::File& f, int64_t length) {
+[[nodiscard]] platform::DosError setLength(platform::File& f, int64_t length) {
     int64_t now = 0;
-    if (int e = f.size(now)) return e;
-    if (now == length) return 0;
-    if (int e = f.seek(length)) return e;
+    if (platform::DosError e = f.size(now)) return e;
+    if (now == length) return platform::errNone;
+    if (platform::DosError e = f.seek(length)) return e;
     return f.truncate();
 }
 
 }  // namespace
 
-int PlanWaveRewrite(platform::File& f, const std::string& infoChunk,
-                    const FormatFieldsFn& formatFields, WavePlan& plan) {
+platform::DosError PlanWaveRewrite(platform::File& f, const std::string& infoChunk,
+                                   const FormatFieldsFn& formatFields, WavePlan& plan) {
     plan = WavePlan{};
     const RiffLayout L = ScanRiffLayout(f);
     if (L.IoError != 0) return L.IoError;
-    if (!L.writable()) return errBadFormat;
+    if (!L.writable()) return platform::errBadFormat;
     plan.OldLength = L.FileLength;
 
     // 1. Format fields, inside the real "fmt " chunk.
     if (formatFields) {
         const RiffChunk* fmt = L.fmt();
-        if (fmt == nullptr) return errBadFormat;
+        if (fmt == nullptr) return platform::errBadFormat;
         std::array<uint8_t, 16> fields{};
-        if (int e = formatFields(L, fields)) return e;
+        if (platform::DosError e = formatFields(L, fields)) return e;
         if (fields != L.Format.Raw) {
             plan.Writes.push_back(
                 {fmt->BodyOffset(),
@@ -77,10 +78,12 @@ int PlanWaveRewrite(platform::File& f, const std::string& infoChunk,
         bytes += infoChunk;
     }
     const int64_t newEnd = at + static_cast<int64_t>(bytes.size());
-    if (newEnd - 8 > static_cast<int64_t>(UINT32_MAX)) return errBadFormat;
+    if (newEnd - 8 > static_cast<int64_t>(UINT32_MAX)) return platform::errBadFormat;
     const uint32_t newRiffSize = static_cast<uint32_t>(newEnd - 8);
     std::string trailer;
-    if (int e = readRegion(f, L.TrailerStart, L.FileLength - L.TrailerStart, trailer)) return e;
+    if (platform::DosError e =
+            readRegion(f, L.TrailerStart, L.FileLength - L.TrailerStart, trailer))
+        return e;
     const int64_t oldTail = L.FileLength - at;  // bytes from `at` on today
     std::string block = bytes + trailer;
     if (block.size() != static_cast<std::size_t>(oldTail) || !bytes.empty()) {
@@ -103,55 +106,58 @@ int PlanWaveRewrite(platform::File& f, const std::string& infoChunk,
             std::min<int64_t>(w.Offset + static_cast<int64_t>(w.Bytes.size()), plan.OldLength);
         if (end <= w.Offset) continue;
         FileRegion old{w.Offset, {}};
-        if (int e = readRegion(f, w.Offset, end - w.Offset, old.Bytes)) return e;
+        if (platform::DosError e = readRegion(f, w.Offset, end - w.Offset, old.Bytes)) return e;
         plan.Undo.push_back(std::move(old));
     }
     if (plan.NewLength < plan.OldLength) {
         FileRegion cut{plan.NewLength, {}};
-        if (int e = readRegion(f, plan.NewLength, plan.OldLength - plan.NewLength, cut.Bytes)) {
+        if (platform::DosError e =
+                readRegion(f, plan.NewLength, plan.OldLength - plan.NewLength, cut.Bytes)) {
             return e;
         }
         plan.Undo.push_back(std::move(cut));
     }
-    return 0;
+    return platform::errNone;
 }
 
-int ApplyWavePlan(platform::File& f, const WavePlan& plan) {
+platform::DosError ApplyWavePlan(platform::File& f, const WavePlan& plan) {
     for (const FileRegion& w : plan.Writes) {
-        if (int e = writeRegion(f, w)) return e;
+        if (platform::DosError e = writeRegion(f, w)) return e;
     }
     return setLength(f, plan.NewLength);
 }
 
-int RestoreRegions(platform::File& f, const std::vector<FileRegion>& undo, int64_t oldLength) {
+platform::DosError RestoreRegions(platform::File& f, const std::vector<FileRegion>& undo,
+                                  int64_t oldLength) {
     // The old length first: a cut-off tail is written back into room the file already has,
     // and what a failed write appended is gone before anything else can fail.
     int64_t now = 0;
-    if (int e = f.size(now)) return e;
+    if (platform::DosError e = f.size(now)) return e;
     if (now > oldLength) {
-        if (int e = setLength(f, oldLength)) return e;
+        if (platform::DosError e = setLength(f, oldLength)) return e;
     }
     for (const FileRegion& r : undo) {
-        if (int e = writeRegion(f, r)) return e;
+        if (platform::DosError e = writeRegion(f, r)) return e;
     }
     return setLength(f, oldLength);
 }
 
-int UndoWavePlan(platform::File& f, const WavePlan& plan) {
+platform::DosError UndoWavePlan(platform::File& f, const WavePlan& plan) {
     return RestoreRegions(f, plan.Undo, plan.OldLength);
 }
 
-int RewriteWaveChunks(const std::string& path, const std::string& infoChunk,
-                      const FormatFieldsFn& formatFields) {
+platform::DosError RewriteWaveChunks(const std::string& path, const std::string& infoChunk,
+                                     const FormatFieldsFn& formatFields) {
     platform::File f;
-    if (int e = f.open(path)) return e;
+    if (platform::DosError e = f.open(path)) return e;
     WavePlan plan;
-    int err = PlanWaveRewrite(f, infoChunk, formatFields, plan);
+    platform::DosError err = PlanWaveRewrite(f, infoChunk, formatFields, plan);
     if (err == 0) {
         err = ApplyWavePlan(f, plan);
-        if (err != 0) UndoWavePlan(f, plan);
+        // The write's error is the one to report; the undo puts back what it can.
+        if (err != 0) (void)UndoWavePlan(f, plan);
     }
-    const int closeErr = f.close();
+    const platform::DosError closeErr = f.close();
     return err != 0 ? err : closeErr;
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "descriptions/riffchunks.h"
+#include "platform/doserror.h"
 
 namespace platform {
 class File;
@@ -31,7 +32,8 @@ namespace descriptions {
 
 // Gives the 16 bytes of format fields to write into the "fmt " chunk of the scanned file,
 // or returns an error number to refuse the save.
-using FormatFieldsFn = std::function<int(const RiffLayout&, std::array<uint8_t, 16>&)>;
+using FormatFieldsFn =
+    std::function<platform::DosError(const RiffLayout&, std::array<uint8_t, 16>&)>;
 
 // Bytes at an offset of the file.
 struct FileRegion {
@@ -48,22 +50,26 @@ struct WavePlan {
 };
 
 // Plans the rewrite of the open file: infoChunk is a whole "LIST" chunk of even length, or
-// empty for none. Returns 0, the DOS error of a failed read, errBadFormat (215) for a file
-// that must not be changed, or the error formatFields gave.
-int PlanWaveRewrite(platform::File& file, const std::string& infoChunk,
-                    const FormatFieldsFn& formatFields, WavePlan& plan);
+// empty for none. Returns 0, the DOS error of a failed read, platform::errBadFormat for a
+// file that must not be changed, or the error formatFields gave.
+[[nodiscard]] platform::DosError PlanWaveRewrite(platform::File& file, const std::string& infoChunk,
+                                                 const FormatFieldsFn& formatFields,
+                                                 WavePlan& plan);
 // Makes the planned writes and sets the new length. Returns 0 or the first error.
-int ApplyWavePlan(platform::File& file, const WavePlan& plan);
+[[nodiscard]] platform::DosError ApplyWavePlan(platform::File& file, const WavePlan& plan);
 // Puts every byte the plan touched back and the old length; idempotent.
-int UndoWavePlan(platform::File& file, const WavePlan& plan);
+[[nodiscard]] platform::DosError UndoWavePlan(platform::File& file, const WavePlan& plan);
 // The same from the undo regions and the old length alone (a save's journal).
-int RestoreRegions(platform::File& file, const std::vector<FileRegion>& undo, int64_t oldLength);
+[[nodiscard]] platform::DosError RestoreRegions(platform::File& file,
+                                                const std::vector<FileRegion>& undo,
+                                                int64_t oldLength);
 
 // Replaces the description chunk of the WAVE file path by infoChunk and, when formatFields
 // is given, writes the format fields. Returns 0, the DOS error number of the first failing
 // operation (the file is then put back as it was, as far as the file system allows) or
-// errBadFormat (215) for a file it will not change (then not a byte of it changes).
-int RewriteWaveChunks(const std::string& path, const std::string& infoChunk,
-                      const FormatFieldsFn& formatFields = {});
+// platform::errBadFormat for a file it will not change (then not a byte of it changes).
+[[nodiscard]] platform::DosError RewriteWaveChunks(const std::string& path,
+                                                   const std::string& infoChunk,
+                                                   const FormatFieldsFn& formatFields = {});
 
 }  // namespace descriptions

@@ -10,8 +10,8 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
-#include <system_error>
 #include <memory>
+#include <system_error>
 
 #include "platform/codepage.h"
 #include "platform/doserror.h"
@@ -23,10 +23,8 @@ namespace platform {
 
 namespace {
 
-std::atomic<bool> entryTypesWithheld{false};
-
 EntryKind kindOf(unsigned char type) {
-    if (entryTypesWithheld.load(std::memory_order_relaxed)) return EntryKind::Unknown;
+    if (internal::entryTypesWithheld()) return EntryKind::Unknown;
     switch (type) {
         case DT_DIR:
             return EntryKind::Directory;
@@ -56,15 +54,11 @@ internal::ParsedPath parentOf(internal::ParsedPath p) {
 
 }  // namespace
 
-void setEntryTypesWithheld(bool withheld) {
-    entryTypesWithheld.store(withheld, std::memory_order_relaxed);
-}
-
 DirectoryListing::~DirectoryListing() {
     if (dirFd_ >= 0) close(dirFd_);
 }
 
-int DirectoryListing::read(const std::string& winDir) {
+DosError DirectoryListing::read(const std::string& winDir) {
     if (dirFd_ >= 0) close(dirFd_);
     dirFd_ = -1;
     names_.clear();
@@ -80,7 +74,7 @@ int DirectoryListing::read(const std::string& winDir) {
     const int64_t readStart = internal::realtimeNs();
     const int err = readNames(dir.host, &dir.st, readStart);
     if (err == 0) return errNone;
-    const int e = dosErrorFromErrno(err);
+    const DosError e = dosErrorFromErrno(err);
     return e == errFileNotFound ? errPathNotFound : e;
 }
 

@@ -38,10 +38,10 @@ public:
 
     // Reads the names of a directory given as a Windows path ("C:\NAGR", "D:\"), "." and ".."
     // left out. 0, or the DOS error findFiles would give for the directory.
-    int read(const std::string& winDir);
+    [[nodiscard]] DosError read(const std::string& winDir);
     // The same for a host directory (UTF-8), for one that may have no Windows path: 0, or
     // the errno of what failed.
-    int readHost(const std::string& hostDir);
+    [[nodiscard]] int readHost(const std::string& hostDir);
     const std::vector<ListedName>& names() const { return names_; }
     // True below a drive root, where findFiles also lists "." and "..".
     bool hasDotEntries() const { return hasDots_; }
@@ -67,7 +67,8 @@ public:
     const std::string& winDir() const { return winDir_; }
 
 private:
-    int readNames(const std::string& hostDir, const struct stat* dirSt, int64_t readStart);
+    [[nodiscard]] int readNames(const std::string& hostDir, const struct stat* dirSt,
+                                int64_t readStart);
     int dirFd_ = -1;
     bool hasDots_ = false;
     std::string winDir_;
@@ -104,10 +105,6 @@ struct HostEntry {
 // The entries of a host directory sorted by name (bytes), read once through a listing (which
 // also gives the name resolver the directory's names, so that look-ups of the files beside
 // them read it no more). 0, or the errno of what failed.
-int listHostDirectory(const std::string& dir, std::vector<HostEntry>& out);
-
-// For tests: read directories as on a file system whose entries carry no type (DT_UNKNOWN),
-// so that every type comes from a stat.
-void setEntryTypesWithheld(bool withheld);
+[[nodiscard]] int listHostDirectory(const std::string& dir, std::vector<HostEntry>& out);
 
 }  // namespace platform

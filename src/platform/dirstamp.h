@@ -27,6 +27,6 @@ struct DirectoryStamp {
 
 // The stamp of a host directory (a link to one is followed). 0, or the errno of the stat;
 // ENOTDIR when it is no directory.
-int directoryStamp(const std::string& hostDir, DirectoryStamp& out);
+[[nodiscard]] int directoryStamp(const std::string& hostDir, DirectoryStamp& out);
 
 }  // namespace platform

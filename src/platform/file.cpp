@@ -1,16 +1,13 @@
-// Byte-level file I/O on Windows paths, the shared access mode and the fault injector.
+// Byte-level file I/O on Windows paths and the shared access mode.
 #include "platform/file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -25,12 +22,6 @@ namespace {
 
 // Per thread: the loader switches it while it loads, and a batch loads on several threads.
 thread_local FileAccess gAccessMode = FileAccess::ReadWrite;
-
-// Fault injector: operations are numbered from the last reset; the one numbered failAt
-// fails once. Plain atomics: tests drive it from one thread, but audio threads may read.
-std::atomic<int> gOperationCount{0};
-std::atomic<int> gFailAt{0};
-std::atomic<int> gFailError{errDiskWrite};
 
 // An I/O error while writing is a write error, whatever errno says about the device.
 DosError writeError(int err) {
@@ -115,38 +106,6 @@ DosError toFileInfo(const struct stat& st, FileInfo& out) {
 
 DosError internal::fillFileInfo(const struct stat& st, FileInfo& out) {
     return toFileInfo(st, out);
-}
-
-void internal::writePoint() {
-    static const long killAt = [] {
-        const char* v = std::getenv("SONVERA_TEST_KILL_AT_WRITE");
-        return v != nullptr ? std::strtol(v, nullptr, 10) : 0L;
-    }();
-    static std::atomic<long> writes{0};
-    if (killAt > 0 && ++writes == killAt) ::kill(::getpid(), SIGKILL);
-}
-
-DosError internal::countFileOperation() {
-    const int n = ++gOperationCount;
-    int at = gFailAt.load();
-    if (at > 0 && n == at && gFailAt.compare_exchange_strong(at, 0)) {
-        return static_cast<DosError>(gFailError.load());
-    }
-    return errNone;
-}
-
-void failNthFileOperation(int n, int error) {
-    gFailError = error;
-    gFailAt = n > 0 ? gOperationCount.load() + n : 0;
-}
-
-int fileOperationCount() {
-    return gOperationCount.load();
-}
-
-void resetFileOperationCount() {
-    gOperationCount = 0;
-    gFailAt = 0;
 }
 
 void setFileAccessMode(FileAccess mode) {

@@ -1,5 +1,5 @@
-// Byte-level file I/O with the (per-thread) "shared file access mode", and a fault
-// injector so tests can fail the n-th file operation.
+// Byte-level file I/O with the (per-thread) "shared file access mode". A build with the test
+// hooks can make any counted operation fail (platform/testhooks.h).
 #pragma once
 
 #include <cstddef>
@@ -109,8 +109,8 @@ public:
 private:
     static constexpr std::size_t kReadAheadBlock = 4096;
     void resetOpenState();  // what one open knew: read-ahead block, exactness
-    DosError readBlock(int64_t at);
-    DosError readUncounted(void* buf, std::size_t n, std::size_t& got);
+    [[nodiscard]] DosError readBlock(int64_t at);
+    [[nodiscard]] DosError readUncounted(void* buf, std::size_t n, std::size_t& got);
 
     int fd_ = -1;
     int64_t pos_ = 0;
@@ -123,18 +123,5 @@ private:
     int64_t blockPos_ = -1;
     std::size_t blockLen_ = 0;
 };
-
-// Test hook: the n-th file operation from now (open, create, read, write, seek, size,
-// truncate, flush, close, rename, delete; counting from 1) fails with the given error.
-// n = 0 switches failing off. fileOperationCount() counts operations since the last reset;
-// resetFileOperationCount() also switches failing off. Path queries (exists, attributes,
-// sizes by name, searches) are not counted.
-void failNthFileOperation(int n, int error = 101);
-
-// Test hook of the crash tests: with SONVERA_TEST_KILL_AT_WRITE=n in the environment the
-// process kills itself with SIGKILL just before its n-th write-type operation (create, write,
-// truncate, fsync, owner/mode change, rename, delete, directory sync).
-int fileOperationCount();
-void resetFileOperationCount();
 
 }  // namespace platform

@@ -64,10 +64,24 @@ bool foldedWildMatch(const std::string& foldedMask, const std::string& foldedNam
 // The label given to a drive with mapDrive (empty when none).
 std::string configuredVolumeLabel(char letter);
 
+// The test hooks' side inside the layer (platform/testhooks.h); a build without them has
+// nothing to count, nowhere to stop and every entry's type.
+#ifdef SONVERA_TESTING
 // Counts one file operation for the fault injector; returns 0 or the injected error.
-DosError countFileOperation();
-// Marks a write-type operation for the crash tests' kill point (see file.h).
+[[nodiscard]] DosError countFileOperation();
+// Marks a write-type operation for the crash tests' kill point.
 void writePoint();
+// Whether directory entries are read as if they carried no type.
+bool entryTypesWithheld();
+#else
+[[nodiscard]] inline DosError countFileOperation() {
+    return errNone;
+}
+inline void writePoint() {}
+inline bool entryTypesWithheld() {
+    return false;
+}
+#endif
 }  // namespace platform::internal
 
 namespace platform {
@@ -75,6 +89,6 @@ struct FileInfo;
 }
 
 namespace platform::internal {
-DosError fillFileInfo(const struct stat& st, FileInfo& out);
+[[nodiscard]] DosError fillFileInfo(const struct stat& st, FileInfo& out);
 
 }  // namespace platform::internal

@@ -17,7 +17,8 @@ namespace platform::internal {
 
 // Every name of the open directory fd but "." and "..", with the type its entry gives, read in
 // a few large reads. 0, or the errno of a read that failed.
-int readDirectoryEntries(int fd, const std::function<void(const char*, unsigned char)>& each);
+[[nodiscard]] int readDirectoryEntries(int fd,
+                                       const std::function<void(const char*, unsigned char)>& each);
 
 // The host name in hostDir that winName finds: the exact name first, else one equal without
 // regard to case (ties go to the byte-wise smallest host name); empty when nothing matches or

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/codepage.h"
+#include "platform/doserror.h"
 #include "services/uievent.h"
 
 namespace services {
@@ -14,48 +15,48 @@ std::string EnteredText;
 namespace {
 
 struct ErrorRow {
-    int32_t number;
+    platform::DosError number;
     const char* text;  // UTF-8; shown in Windows-1250
 };
 
 // "scieżki" lacks its accent and 2 and 103 share a message: operators know them this way.
 constexpr ErrorRow kErrorTexts[] = {
-    {2, "Nie odnaleziono zbioru"},
-    {3, "Nie odnaleziono scieżki"},
-    {4, "Zbyt wiele otwartych zbiorów"},
-    {5, "Dostęp do zbioru zabroniony"},
-    {6, "Błędna operacja na zbiorze"},
-    {12, "Błędny kod dostępu do zbioru"},
-    {15, "Błędne oznaczenie napędu"},
-    {16, "Nie można usunąć katalogu"},
-    {17, "Nie można zmienić nazwy zbioru"},
-    {33, "Zbiór zapisuje inny program - spróbuj ponownie za chwilę"},
-    {100, "Błąd w odczycie dysku"},
-    {101, "Błąd w zapisie dysku"},
-    {102, "Zbiór nie skojarzony"},
-    {103, "Nie odnaleziono zbioru"},
-    {104, "Plik nie jest otwarty do zapisu"},
-    {105, "Plik nie jest otwarty do odczytu"},
-    {106, "Błędna postać numeryczna"},
-    {123, "Nieprawidłowa nazwa zbioru"},
-    {150, "Dysk zabezpieczony przed zapisem"},
-    {152, "Napęd nie jest gotowy"},
-    {156, "Błąd podczas przeszukiwania dysku"},
-    {158, "Nie odnaleziono sektora"},
-    {160, "Błąd podczas zapisu"},
-    {161, "Błąd podczas odczytu"},
-    {206, "Zbyt długa nazwa albo ścieżka zbioru"},
-    {200, "PRZEPRASZAMY, OPCJA NIE ZAINSTALOWANA - obecnie testowana"},
-    {201, "Liczba mniejsza od dopuszczalnej"},
-    {202, "Liczba większa od dopuszczalnej"},
-    {210, "Nie można skasować - zbiór używany"},
-    {211, "Nie można zmienić nazwy - zbiór używany"},
-    {212, "Zbiór o tej nazwie już istnieje"},
-    {213, "Nie można skasować katalogu"},
-    {214, "Nie można zmienić nazwy katalogu"},
-    {215, "Nieprawidłowy format zbioru"},
-    {217, "Opis .DAT jest dowiązaniem albo nie jest zwykłym zbiorem"},
-    {218, "Obcy dziennik zapisu obok nagrania - niczego nie zmieniono"},
+    {platform::errFileNotFound, "Nie odnaleziono zbioru"},
+    {platform::errPathNotFound, "Nie odnaleziono scieżki"},
+    {platform::errTooManyOpenFiles, "Zbyt wiele otwartych zbiorów"},
+    {platform::errAccessDenied, "Dostęp do zbioru zabroniony"},
+    {platform::errInvalidHandle, "Błędna operacja na zbiorze"},
+    {platform::errInvalidAccessCode, "Błędny kod dostępu do zbioru"},
+    {platform::errInvalidDrive, "Błędne oznaczenie napędu"},
+    {platform::errCannotRemoveDir, "Nie można usunąć katalogu"},
+    {platform::errNotSameDevice, "Nie można zmienić nazwy zbioru"},
+    {platform::errLockViolation, "Zbiór zapisuje inny program - spróbuj ponownie za chwilę"},
+    {platform::errDiskRead, "Błąd w odczycie dysku"},
+    {platform::errDiskWrite, "Błąd w zapisie dysku"},
+    {platform::errFileNotAssigned, "Zbiór nie skojarzony"},
+    {platform::errFileNotOpen, "Nie odnaleziono zbioru"},
+    {platform::errFileNotOpenForOutput, "Plik nie jest otwarty do zapisu"},
+    {platform::errFileNotOpenForInput, "Plik nie jest otwarty do odczytu"},
+    {platform::errInvalidNumber, "Błędna postać numeryczna"},
+    {platform::errInvalidName, "Nieprawidłowa nazwa zbioru"},
+    {platform::errWriteProtected, "Dysk zabezpieczony przed zapisem"},
+    {platform::errDriveNotReady, "Napęd nie jest gotowy"},
+    {platform::errSeek, "Błąd podczas przeszukiwania dysku"},
+    {platform::errSectorNotFound, "Nie odnaleziono sektora"},
+    {platform::errWriteFault, "Błąd podczas zapisu"},
+    {platform::errReadFault, "Błąd podczas odczytu"},
+    {platform::errNameTooLong, "Zbyt długa nazwa albo ścieżka zbioru"},
+    {platform::errOptionNotInstalled, "PRZEPRASZAMY, OPCJA NIE ZAINSTALOWANA - obecnie testowana"},
+    {platform::errNumberTooSmall, "Liczba mniejsza od dopuszczalnej"},
+    {platform::errNumberTooLarge, "Liczba większa od dopuszczalnej"},
+    {platform::errFileInUseDelete, "Nie można skasować - zbiór używany"},
+    {platform::errFileInUseRename, "Nie można zmienić nazwy - zbiór używany"},
+    {platform::errNameExists, "Zbiór o tej nazwie już istnieje"},
+    {platform::errCannotDeleteDir, "Nie można skasować katalogu"},
+    {platform::errCannotRenameDir, "Nie można zmienić nazwy katalogu"},
+    {platform::errBadFormat, "Nieprawidłowy format zbioru"},
+    {platform::errSidecarNotRegular, "Opis .DAT jest dowiązaniem albo nie jest zwykłym zbiorem"},
+    {platform::errForeignJournal, "Obcy dziennik zapisu obok nagrania - niczego nie zmieniono"},
 };
 
 constexpr const char* kNoComment = "Przepraszamy, nie ma komentarza";

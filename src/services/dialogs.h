@@ -3,8 +3,8 @@
 // The free functions own what the operator is shown and what the program learns: which
 // texts go on which line, which buttons a decision box offers, how long an entry may be,
 // what ends up in UiEvent and EnteredText. Showing the box is the job of a DialogPresenter:
-// the Qt forms in the drawing kit implement it; tests use ScriptedPresenter; without either
-// a console fallback is used (see defaultDialogPresenter()).
+// the Qt forms in the drawing kit implement it; the tests script one (tests/support); without
+// either a console fallback is used (see defaultDialogPresenter()).
 //
 // Every text here is Windows-1250.
 #pragma once
@@ -14,8 +14,9 @@
 
 namespace services {
 
-// The Polish message for an error number (file errors below 200, the program's own 200-215);
-// "Przepraszamy, nie ma komentarza" for any number without one. Windows-1250.
+// The Polish message for an error number (platform::DosError: file errors below 200, the
+// program's own from 200 on); "Przepraszamy, nie ma komentarza" for any number without one
+// (an audio or other foreign code included). Windows-1250.
 std::string ErrorText(int32_t number);
 
 // The input box's last accepted text; prefills the next input; emptied on cancel.

@@ -12,7 +12,7 @@
 
 namespace services {
 
-EInOutError::EInOutError(int errorCode, const std::string& fileName)
+EInOutError::EInOutError(platform::DosError errorCode, const std::string& fileName)
     : std::runtime_error("I/O error " + std::to_string(errorCode)), ErrorCode(errorCode) {
     FileName = fileName;
 }
@@ -225,7 +225,7 @@ bool DirExists(const std::string& path) {
 
 int64_t FileSizeOf(const std::string& path) {
     platform::File file;
-    int error = file.open(path, platform::FileAccess::ReadOnly);
+    platform::DosError error = file.open(path, platform::FileAccess::ReadOnly);
     if (error != 0) throw EInOutError(error);
     int64_t size = 0;
     error = file.size(size);

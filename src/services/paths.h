@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/doserror.h"
 #include "services/operatorerror.h"
 
 namespace services {
@@ -14,9 +15,9 @@ namespace services {
 // reads the number's Polish text and the file, when the thrower named it.
 class EInOutError : public std::runtime_error, public OperatorError {
 public:
-    explicit EInOutError(int errorCode, const std::string& fileName = {});
+    explicit EInOutError(platform::DosError errorCode, const std::string& fileName = {});
     std::string OperatorText() const override;
-    int ErrorCode;
+    platform::DosError ErrorCode;
 };
 
 // Dir: up to the last "\" or ":", without a trailing "\" unless it is a root (C:\);

@@ -15,13 +15,13 @@ public:
     virtual ~ServiceManager() = default;
     // Opens the device for reading and writing, keeping the handle; returns the last-error
     // value seen after the open (0 or 183 count as success, whatever the handle is).
-    virtual uint32_t openDevice(const std::string& devicePath) = 0;
-    virtual uint32_t stopService(const std::string& name) = 0;
-    virtual uint32_t deleteService(const std::string& name) = 0;
-    virtual uint32_t createKernelDriverService(const std::string& name,
-                                               const std::string& displayName,
-                                               const std::string& driverPath) = 0;
-    virtual uint32_t startService(const std::string& name) = 0;
+    [[nodiscard]] virtual uint32_t openDevice(const std::string& devicePath) = 0;
+    [[nodiscard]] virtual uint32_t stopService(const std::string& name) = 0;
+    [[nodiscard]] virtual uint32_t deleteService(const std::string& name) = 0;
+    [[nodiscard]] virtual uint32_t createKernelDriverService(const std::string& name,
+                                                             const std::string& displayName,
+                                                             const std::string& driverPath) = 0;
+    [[nodiscard]] virtual uint32_t startService(const std::string& name) = 0;
     // Directory of the program's own file, without a trailing backslash.
     virtual std::string programDirectory() = 0;
 };

@@ -95,7 +95,7 @@ ItemResult analyseOne(const std::string& file, const Job& job, std::string& obje
     // The stamp is taken before the audio is read: should the recording change meanwhile,
     // what is kept reads as stale afterwards, never as fresh.
     platform::FileStamp stamp;
-    if (int e = platform::fileStamp(*winPath, stamp)) {
+    if (platform::DosError e = platform::fileStamp(*winPath, stamp)) {
         fileError(err, file, e);
         return failure("");
     }
@@ -119,7 +119,8 @@ ItemResult analyseOne(const std::string& file, const Job& job, std::string& obje
             header.Recording = stamp;
             header.SampleRate = analysis.Envelope.SampleRate;
             header.Channels = analysis.Envelope.Channels;
-            if (int e = d::WriteEnvelope(*winPath, header, analysis.Envelope.Points)) {
+            if (platform::DosError e =
+                    d::WriteEnvelope(*winPath, header, analysis.Envelope.Points)) {
                 err << "sonvera-tool: " << file
                     << ": obwiedni nie można zapisać: " << win1250ToUtf8(services::ErrorText(e))
                     << " (błąd " << e << ")\n";

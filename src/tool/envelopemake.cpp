@@ -53,7 +53,7 @@ ItemResult makeOne(const std::string& file, bool force) {
     // The recording's stamp is taken before its audio is read: should it change meanwhile,
     // the envelope made now reads as stale afterwards, never as fresh.
     d::EnvelopeHeader header;
-    if (int e = platform::fileStamp(*winPath, header.Recording)) {
+    if (platform::DosError e = platform::fileStamp(*winPath, header.Recording)) {
         fileError(err, file, e);
         r.err = err.str();
         r.failed = true;
@@ -70,7 +70,7 @@ ItemResult makeOne(const std::string& file, bool force) {
     }
     header.SampleRate = env.SampleRate;
     header.Channels = env.Channels;
-    if (int e = d::WriteEnvelope(*winPath, header, env.Points)) {
+    if (platform::DosError e = d::WriteEnvelope(*winPath, header, env.Points)) {
         r.err = "sonvera-tool: " + file +
                 ": obwiedni nie można zapisać: " + win1250ToUtf8(services::ErrorText(e)) +
                 " (błąd " + std::to_string(e) + ")\n";

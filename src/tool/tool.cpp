@@ -497,14 +497,14 @@ int check(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         bool ok = false;
         bool unreadable = false;  // rather than a recording that cannot be described
         if (!services::IsRecordingName(*winPath)) {
-            boxes.lines.push_back(win1250ToUtf8(services::ErrorText(d::errBadFormat)));
+            boxes.lines.push_back(win1250ToUtf8(services::ErrorText(platform::errBadFormat)));
         } else {
             try {
                 ok = d::CheckRecordingFile(*winPath);
-                unreadable = !ok && d::LastIoError != 0 && d::LastIoError != d::errBadFormat;
+                unreadable = !ok && d::LastIoError != 0 && d::LastIoError != platform::errBadFormat;
             } catch (const services::EInOutError& e) {
                 boxes.lines.push_back(win1250ToUtf8(services::ErrorText(e.ErrorCode)));
-                unreadable = e.ErrorCode != d::errBadFormat;
+                unreadable = e.ErrorCode != platform::errBadFormat;
             }
         }
         r.out = file + ": " + (ok ? "tak" : "nie");

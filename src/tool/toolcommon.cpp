@@ -30,9 +30,9 @@ std::string win1250ToUtf8(const std::string& text) {
 }
 
 // "<file>: <Polish message> (błąd <n>)" on stderr.
-int fileError(std::ostream& err, const std::string& file, int code) {
+int fileError(std::ostream& err, const std::string& file, platform::DosError code) {
     err << "sonvera-tool: " << file << ": " << win1250ToUtf8(services::ErrorText(code));
-    if (code == d::errForeignJournal) {
+    if (code == platform::errForeignJournal) {
         // Which file stops the save: the hidden journal beside the recording.
         const std::size_t slash = file.find_last_of('/');
         const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
@@ -67,7 +67,7 @@ bool isRecordingExtension(const std::string& path) {
 // Loads a recording with its description as the description dialog does.
 int loadRecording(const std::string& file, const std::string& winPath, d::SygnalType& s,
                   std::ostream& err) {
-    if (!isRecordingExtension(winPath)) return fileError(err, file, d::errBadFormat);
+    if (!isRecordingExtension(winPath)) return fileError(err, file, platform::errBadFormat);
     s = d::SygnalType{};
     s.FileName = winPath;
     std::string dir, name, ext;
@@ -84,11 +84,11 @@ int loadRecording(const std::string& file, const std::string& winPath, d::Sygnal
 
 int editRecording(const std::string& file, const std::string& winPath, const EditFunction& edit,
                   std::ostream& err) {
-    if (!services::IsRecordingName(winPath)) return fileError(err, file, d::errBadFormat);
+    if (!services::IsRecordingName(winPath)) return fileError(err, file, platform::errBadFormat);
     // The recording stays locked from the load to the end of the save, so that another
     // writer's fields are neither lost nor mixed with these.
     d::RecordingLock lock;
-    if (int e = lock.acquire(winPath)) return fileError(err, file, e);
+    if (platform::DosError e = lock.acquire(winPath)) return fileError(err, file, e);
     try {
         // As the catalog's Info button: the file is checked before its description is edited.
         if (!d::CheckRecordingFile(winPath)) {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/doserror.h"
+
 namespace descriptions {
 struct SygnalType;
 struct DescriptionEdit;
@@ -19,7 +21,7 @@ std::string mazoviaToUtf8(const std::string& text);
 std::string win1250ToUtf8(const std::string& text);
 
 // "sonvera-tool: <file>: <Polish message> (błąd <n>)" on err; returns kExitFileError.
-int fileError(std::ostream& err, const std::string& file, int code);
+int fileError(std::ostream& err, const std::string& file, platform::DosError code);
 
 // "sonvera-tool: <dir>: katalogu nie można odczytać (<errno's text>)" on err.
 void unreadableDirectory(std::ostream& err, const std::string& dir, int errnoValue);
@@ -32,8 +34,8 @@ bool isRecordingExtension(const std::string& path);
 
 // Loads a recording with its description into s and CurrentOpis as the description dialog
 // does; returns 0 or kExitFileError with the reason on err.
-int loadRecording(const std::string& file, const std::string& winPath, descriptions::SygnalType& s,
-                  std::ostream& err);
+[[nodiscard]] int loadRecording(const std::string& file, const std::string& winPath,
+                                descriptions::SygnalType& s, std::ostream& err);
 
 // Changes a recording's description: the one path of `set`, `trim --apply` and `import`. The
 // recording's lock is taken and held from the load to the end of the save; the file is checked
@@ -42,8 +44,8 @@ int loadRecording(const std::string& file, const std::string& winPath, descripti
 // err.
 using EditFunction =
     std::function<std::optional<descriptions::DescriptionEdit>(const descriptions::SygnalType&)>;
-int editRecording(const std::string& file, const std::string& winPath, const EditFunction& edit,
-                  std::ostream& err);
+[[nodiscard]] int editRecording(const std::string& file, const std::string& winPath,
+                                const EditFunction& edit, std::ostream& err);
 
 // Text from outside (UTF-8) as a description stores it (Mazovia), converted or refused as the
 // description editor converts or refuses a typed character: typographic quotes and dashes

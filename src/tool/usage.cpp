@@ -5,6 +5,7 @@
 #include <ostream>
 #include <system_error>
 
+#include "platform/doserror.h"
 #include "tool/tool.h"
 #include "tool/toolcommon.h"
 
@@ -177,10 +178,12 @@ std::vector<std::size_t> MissingOperands(const CommandInfo& c,
         std::error_code ec;
         const std::filesystem::file_status st = std::filesystem::status(a, ec);
         if (!std::filesystem::exists(st)) {
-            fileError(err, a, c.Takes == Operands::Dirs ? 3 : 2);
+            fileError(
+                err, a,
+                c.Takes == Operands::Dirs ? platform::errPathNotFound : platform::errFileNotFound);
             missing.push_back(arg.at);
         } else if (c.Takes == Operands::Dirs && !std::filesystem::is_directory(st)) {
-            fileError(err, a, 3);
+            fileError(err, a, platform::errPathNotFound);
             missing.push_back(arg.at);
         }
         // set: what follows the file are assignments, no files.

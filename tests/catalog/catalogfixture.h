@@ -11,7 +11,7 @@
 #include "catalog/catalogstate.h"
 #include "platform/codepage.h"
 #include "platform/filesystem.h"
-#include "services/scriptedpresenter.h"
+#include "scriptedpresenter.h"
 #include "services/uievent.h"
 #include "tempdrive.h"
 
@@ -56,7 +56,7 @@ protected:
         return out;
     }
 
-    services::ScriptedPresenter dialogs;
+    testsupport::ScriptedPresenter dialogs;
 };
 
 }  // namespace catalogtest

@@ -24,13 +24,14 @@
 #include "drawkit/grid.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
+#include "platform/testhooks.h"
 #include "services/texthelpers.h"
 
 using catalog::Entries;
 using catalog::Settings;
 using catalog::State;
 using catalogtest::pl;
-using services::BoxKind;
+using testsupport::BoxKind;
 
 namespace {
 

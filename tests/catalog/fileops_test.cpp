@@ -8,6 +8,7 @@
 #include "catalogfixture.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
+#include "platform/testhooks.h"
 
 namespace {
 

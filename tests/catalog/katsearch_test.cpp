@@ -22,7 +22,7 @@
 using catalog::Entries;
 using catalog::State;
 using catalogtest::pl;
-using services::BoxKind;
+using testsupport::BoxKind;
 using services::TextButton;
 
 namespace {
@@ -204,8 +204,8 @@ TEST_F(CatalogSearch, AWrongTermIsRefusedAndTheTextIsOfferedAgain) {
     EXPECT_EQ(dialogs.last().Kind, BoxKind::Error);
     search("elizy", [](catalog::TSearchResults&) {});
     EXPECT_TRUE(shown_);
-    const services::ShownBox* second = nullptr;
-    for (const services::ShownBox& b : dialogs.shown())
+    const testsupport::ShownBox* second = nullptr;
+    for (const testsupport::ShownBox& b : dialogs.shown())
         if (b.Kind == BoxKind::Text) second = &b;
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->Prefill, "Xyz=1");

@@ -171,7 +171,7 @@ TEST_F(ScanDirectory, TableStopsAtEightThousandEntriesAndSaysSoOnce) {
     EXPECT_EQ(State.DirEnd, 3);
     EXPECT_EQ(State.Total, 8000);
     ASSERT_EQ(dialogs.shown().size(), 1u);
-    EXPECT_EQ(dialogs.last().Kind, services::BoxKind::Info);
+    EXPECT_EQ(dialogs.last().Kind, testsupport::BoxKind::Info);
     EXPECT_EQ(dialogs.last().Line1, pl("Katalog zawiera więcej zbiorów niż można pokazać"));
     EXPECT_EQ(dialogs.last().Line2, pl("(pokazano 7997 zbiorów)"));
     // Exactly a full table holds everything: nothing to say.
@@ -206,7 +206,7 @@ TEST_F(ScanDirectory, TooManyFilesWarnsOnLocalDrivesOnly) {
     Settings.MaxNum = 100;
     scan();
     ASSERT_EQ(dialogs.shown().size(), 1u);
-    EXPECT_EQ(dialogs.last().Kind, services::BoxKind::Info);
+    EXPECT_EQ(dialogs.last().Kind, testsupport::BoxKind::Info);
     EXPECT_EQ(dialogs.last().Line1,
               pl("Liczba zbiorów w katalogu (101) większa od założonej (100)"));
     EXPECT_EQ(dialogs.last().Line2, pl("Proszę uporządkować katalog"));

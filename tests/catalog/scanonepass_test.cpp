@@ -17,6 +17,7 @@
 #include "catalog/scandir.h"
 #include "catalogfixture.h"
 #include "platform/dirlisting.h"
+#include "platform/testhooks.h"
 
 using catalog::Entries;
 using catalog::EntryTable;
@@ -169,7 +170,7 @@ protected:
     // Boxes shown so far saying that the directory holds more than the list shows.
     int overflowBoxes() const {
         int n = 0;
-        for (const services::ShownBox& b : dialogs.shown())
+        for (const testsupport::ShownBox& b : dialogs.shown())
             if (b.Line1.rfind("Katalog zawiera", 0) == 0) ++n;
         return n;
     }

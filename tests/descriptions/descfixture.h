@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         TempDriveTest::SetUp();
         descriptions::ClearOpis(descriptions::CurrentOpis);
-        descriptions::LastIoError = 0;
+        descriptions::LastIoError = platform::errNone;
     }
     // Writes a file at the drive's root; returns its Windows path ("T:\NAME").
     std::string put(const std::string& name, const std::string& bytes) {

@@ -12,6 +12,7 @@
 #include "descfixture.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
+#include "platform/testhooks.h"
 #include "services/dialogs.h"
 #include "services/paths.h"
 

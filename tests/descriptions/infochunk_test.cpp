@@ -110,7 +110,7 @@ TEST_F(InfoChunk, ThreeLetterTitleGivesTheTwentyFourByteChunk) {
     const std::string path = put("A.WAV", plainWave());
     OpisType o;
     o.Tyt = "Abc";
-    WriteInfoChunk(path, o);
+    ASSERT_EQ(WriteInfoChunk(path, o), platform::errNone);
     const std::string after = get("A.WAV");
     const std::string chunk = "LIST" + le32(16) + "INFO" + "ICMT" + le32(4) + "Abc" + '\0';
     EXPECT_EQ(chunk.size(), 24u);
@@ -128,16 +128,16 @@ TEST_F(InfoChunk, TwoLetterTitleGetsAPadByte) {
 TEST_F(InfoChunk, AllFieldsEmptyRemovesTheChunkAndAddsNone) {
     const std::string path = put(
         "A.WAV", WaveBuilder().fmt(2, 44100, 16).data(Audio(1000)).info({{"ICMT", "x"}}).build());
-    WriteInfoChunk(path, OpisType{});
+    ASSERT_EQ(WriteInfoChunk(path, OpisType{}), platform::errNone);
     EXPECT_EQ(get("A.WAV"), plainWave());
 }
 
 TEST_F(InfoChunk, WritingTwiceEqualsWritingOnce) {
     const OpisType o = FullOpis();
     const std::string path = put("A.WAV", plainWave());
-    WriteInfoChunk(path, o);
+    ASSERT_EQ(WriteInfoChunk(path, o), platform::errNone);
     const std::string once = get("A.WAV");
-    WriteInfoChunk(path, o);
+    ASSERT_EQ(WriteInfoChunk(path, o), platform::errNone);
     EXPECT_EQ(get("A.WAV"), once);
     EXPECT_EQ(once.substr(8), (plainWave() + BuildInfoChunk(o)).substr(8));
 }
@@ -147,7 +147,7 @@ TEST_F(InfoChunk, OddDataGetsItsPadByteBeforeTheList) {
     const std::string path = put("A.WAV", unpadded);
     OpisType o;
     o.Tyt = "T";
-    WriteInfoChunk(path, o);
+    ASSERT_EQ(WriteInfoChunk(path, o), platform::errNone);
     const std::string after = get("A.WAV");
     EXPECT_EQ(after.substr(8), unpadded.substr(8) + '\0' + BuildInfoChunk(o));
     EXPECT_EQ(getLe32(after, 4), after.size() - 8);
@@ -156,7 +156,7 @@ TEST_F(InfoChunk, OddDataGetsItsPadByteBeforeTheList) {
 TEST_F(InfoChunk, ReadingBackRestoresEveryReadFieldAndLeavesTheOthers) {
     const OpisType written = FullOpis();
     const std::string path = put("A.WAV", plainWave());
-    WriteInfoChunk(path, written);
+    ASSERT_EQ(WriteInfoChunk(path, written), platform::errNone);
     OpisType back;
     back.Iarl = "Q";  // a standard item the reader never takes back
     ReadInfoChunk(path, back);
@@ -178,7 +178,7 @@ TEST_F(InfoChunk, PolishLettersAreWindows1250InTheFileAndMazoviaInMemory) {
     OpisType o;
     o.Tyt = "\x86\x8D\x92\xA2\x9E";  // ąćłóś in Mazovia
     const std::string path = put("A.WAV", plainWave());
-    WriteInfoChunk(path, o);
+    ASSERT_EQ(WriteInfoChunk(path, o), platform::errNone);
     EXPECT_NE(get("A.WAV").find("\xB9\xE6\xB3\xF3\x9C"), std::string::npos);
     OpisType back;
     ReadInfoChunk(path, back);
@@ -356,7 +356,7 @@ TEST_F(InfoChunk, AReplacedDescriptionInFrontOfDataReadsBackNew) {
     const std::string path = put("A.WAV", bytes);
     OpisType o;
     o.Tyt = "New";
-    WriteInfoChunk(path, o);
+    ASSERT_EQ(WriteInfoChunk(path, o), platform::errNone);
     OpisType back;
     ReadInfoChunk(path, back);
     EXPECT_EQ(back.Tyt, "New");

@@ -11,9 +11,9 @@
 #include "descriptions/sidecar.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
+#include "scriptedpresenter.h"
 #include "services/dialogs.h"
 #include "services/paths.h"
-#include "services/scriptedpresenter.h"
 #include "testnames.h"
 
 using namespace descriptions;
@@ -142,12 +142,12 @@ TEST_F(Recording, AWaveWithoutDataLoadsEmptyAndUnreadableOnesAreBadFormat) {
           std::string("RF64") + std::string(60, '\0'), fmtOnly, fmtOnly + "data" + "\0\0\0"}) {
         put("B.WAV", bytes);
         SygnalType s = load("B.WAV");
-        EXPECT_EQ(LastIoError, errBadFormat) << bytes.size();
+        EXPECT_EQ(LastIoError, platform::errBadFormat) << bytes.size();
         EXPECT_EQ(s.DataStart, 22);  // the placeholder
         EXPECT_EQ(s.SampleRate, 44100);
     }
     load("MISSING.WAV");
-    EXPECT_EQ(LastIoError, errBadFormat);
+    EXPECT_EQ(LastIoError, platform::errBadFormat);
 }
 
 TEST_F(Recording, Mp3OfAMillionBytesAt128Kbps) {
@@ -208,7 +208,7 @@ TEST_F(Recording, AnId3v2TagWithoutFramesIsBadFormat) {
     tag.resize(200, 'x');
     put("A.MP3", tag);
     load("A.MP3");
-    EXPECT_EQ(LastIoError, errBadFormat);
+    EXPECT_EQ(LastIoError, platform::errBadFormat);
 }
 
 TEST_F(Recording, AXingHeaderGivesTheDurationFromTheFrameCount) {
@@ -429,7 +429,7 @@ TEST_F(Recording, AFileTheWriterRefusesStaysUnchangedAndSoDoesItsSidecar) {
         s.FormatTag = 1;
         CurrentOpis.Tyt = "Nowy";
         EXPECT_THROW(SaveRecording(s), services::EInOutError) << i;
-        EXPECT_EQ(LastIoError, errBadFormat) << i;
+        EXPECT_EQ(LastIoError, platform::errBadFormat) << i;
         EXPECT_EQ(get("A.WAV"), bytes) << i;
         EXPECT_EQ(drive.exists("A.DAT"), withSidecar) << i;
         if (withSidecar) {
@@ -520,7 +520,7 @@ struct CheckCase {
     std::string file;   // name on the drive
     std::string bytes;  // empty: no file
     bool result;
-    std::vector<std::pair<services::BoxKind, std::string>> boxes;  // UTF-8 line 1
+    std::vector<std::pair<testsupport::BoxKind, std::string>> boxes;  // UTF-8 line 1
 };
 
 class CheckRecording : public Recording, public ::testing::WithParamInterface<CheckCase> {};
@@ -528,7 +528,7 @@ class CheckRecording : public Recording, public ::testing::WithParamInterface<Ch
 TEST_P(CheckRecording, ShowsWhyAFileCannotBeDescribed) {
     const CheckCase& c = GetParam();
     if (!c.bytes.empty()) put(c.file, c.bytes);
-    services::ScriptedPresenter presenter;
+    testsupport::ScriptedPresenter presenter;
     EXPECT_EQ(CheckRecordingFile(win(c.file)), c.result);
     ASSERT_EQ(presenter.shown().size(), c.boxes.size());
     for (std::size_t i = 0; i < c.boxes.size(); ++i) {
@@ -537,7 +537,7 @@ TEST_P(CheckRecording, ShowsWhyAFileCannotBeDescribed) {
     }
 }
 
-using services::BoxKind;
+using testsupport::BoxKind;
 const std::string kPcm16 = "Program obsługuje tylko zbiory 16 bitowe";
 const std::string kPcmOnly = "Program obsługuje tylko zbiory w formacie PCM";
 
@@ -581,9 +581,9 @@ TEST_F(Recording, AnMpegFileThatCannotBeReadStaysAnErrorBesideItsSidecar) {
         bool result;
         int error;  // the number whose message is shown, 0 for none
     };
-    for (const Case& c :
-         {Case{"A.MP3", false, 2}, Case{"B.MP3", false, errBadFormat}, Case{"C.MP3", true, 0}}) {
-        services::ScriptedPresenter presenter;
+    for (const Case& c : {Case{"A.MP3", false, 2}, Case{"B.MP3", false, platform::errBadFormat},
+                          Case{"C.MP3", true, 0}}) {
+        testsupport::ScriptedPresenter presenter;
         EXPECT_EQ(CheckRecordingFile(win(c.file)), c.result) << c.file;
         if (c.error == 0) {
             EXPECT_TRUE(presenter.shown().empty()) << c.file;
@@ -600,7 +600,7 @@ TEST_F(Recording, AnMpegFileThatCannotBeReadStaysAnErrorBesideItsSidecar) {
 
 TEST_F(Recording, CheckShowsTheSecondLineOfTheEightTrackInfo) {
     put("A.WAV", WaveBuilder().fmt(8, 44100, 16).data(Audio(160)).build());
-    services::ScriptedPresenter presenter;
+    testsupport::ScriptedPresenter presenter;
     EXPECT_FALSE(CheckRecordingFile(win("A.WAV")));
     EXPECT_EQ(presenter.last().Line2, "(odtwarzany tylko z katalogu)");
 }
@@ -637,7 +637,7 @@ TEST_P(TechnicalData, RateAndDurationAreTheFilesOwn) {
     EXPECT_EQ(s.FileSampleRate, c.rate);
     EXPECT_EQ(s.BlockAlign, frameBytes);
     EXPECT_EQ(s.TotMs, c.ffprobeMs);
-    services::ScriptedPresenter boxes;
+    testsupport::ScriptedPresenter boxes;
     EXPECT_EQ(CheckRecordingFile(win("K.WAV")), c.editable);
 }
 

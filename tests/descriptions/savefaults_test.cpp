@@ -13,6 +13,7 @@
 #include "descriptions/riffchunks.h"
 #include "descriptions/sidecar.h"
 #include "platform/file.h"
+#include "platform/testhooks.h"
 #include "services/paths.h"
 #include "services/texthelpers.h"
 #include "testnames.h"

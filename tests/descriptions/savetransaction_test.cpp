@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -22,7 +23,9 @@
 #include "descriptions/recordinglock.h"
 #include "descriptions/riffchunks.h"
 #include "descriptions/sidecar.h"
+#include "descriptions/testhooks.h"
 #include "platform/doserror.h"
+#include "platform/testhooks.h"
 #include "services/dialogs.h"
 #include "services/paths.h"
 
@@ -89,14 +92,19 @@ protected:
         }
         return out;
     }
-    // Runs fn in a child process as the user nobody; its exit code, or -1.
+    // Runs fn in a child process as the user nobody; its exit code, or -1. An exception
+    // never leaves the child (it would go on running the test there): it exits with 121.
     static int asNobody(const std::function<int()>& fn) {
         const pid_t pid = fork();
         if (pid == 0) {
             if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
                 _exit(120);
             }
-            _exit(fn());
+            try {
+                _exit(fn());
+            } catch (...) {
+                _exit(121);
+            }
         }
         int status = 0;
         if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
@@ -171,25 +179,25 @@ INSTANTIATE_TEST_SUITE_P(
                                    fs::remove(d.hostPath("A.DAT"));
                                    fs::create_symlink("OTHER.WAV", d.hostPath("A.DAT"));
                                },
-                               errSidecarNotRegular},
+                               platform::errSidecarNotRegular},
                       LinkCase{"SidecarIsADanglingSymlink",
                                [](const testsupport::TempDrive& d) {
                                    fs::remove(d.hostPath("A.DAT"));
                                    fs::create_symlink("NOWHERE.DAT", d.hostPath("A.DAT"));
                                },
-                               errSidecarNotRegular},
+                               platform::errSidecarNotRegular},
                       LinkCase{"SidecarIsADirectory",
                                [](const testsupport::TempDrive& d) {
                                    fs::remove(d.hostPath("A.DAT"));
                                    d.makeDir("A.DAT");
                                },
-                               errSidecarNotRegular},
+                               platform::errSidecarNotRegular},
                       LinkCase{"SidecarIsANamedPipe",
                                [](const testsupport::TempDrive& d) {
                                    fs::remove(d.hostPath("A.DAT"));
                                    ASSERT_EQ(mkfifo(d.hostPath("A.DAT").c_str(), 0666), 0);
                                },
-                               errSidecarNotRegular}),
+                               platform::errSidecarNotRegular}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 // ---- What the save refuses, it refuses before either file changes ------------------------
@@ -242,14 +250,14 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{
                           "TwoDataChunks",
                           WaveBuilder().fmt(2, 44100, 16).data(Audio(100)).data(Audio(50)).build(),
-                          nullptr, errBadFormat},
+                          nullptr, platform::errBadFormat},
                       RefusalCase{"CutTrailingDescription",
                                   WaveBuilder()
                                       .fmt(2, 44100, 16)
                                       .data(Audio(100))
                                       .chunkWithSize("LIST", 999, "INFOab")
                                       .build(),
-                                  nullptr, errBadFormat}),
+                                  nullptr, platform::errBadFormat}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // ---- Owners, modes and directories ---------------------------------------------------------
@@ -318,6 +326,74 @@ INSTANTIATE_TEST_SUITE_P(Cases, SharedDirectories,
                              return std::string(info.param.name);
                          });
 
+// Another user's sidecar is rewritten in place under a journal. When that rewrite fails and
+// putting the old text back fails as well, the sidecar is neither: the save must leave it to
+// the journal rather than undo the WAVE file and drop the journal. For every pair of failing
+// operations close together, the next load reads both files wholly old or wholly new.
+TEST_F(SaveTransaction, TwoFailuresInAnInPlaceSaveLeaveBothFilesOldOrBothNew) {
+    if (geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+    const fs::path dir = drive.makeDir("SHARED");
+    ASSERT_EQ(chmod(drive.root().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    // Both files root's own (the saver cannot give a new sidecar back to root), writable by all.
+    auto prepare = [&] {
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        put("SHARED/A.WAV", standardWave());
+        put("SHARED/A.DAT", kOldSidecar);
+        return chmod(drive.hostPath("SHARED/A.WAV").c_str(), 0666) == 0 &&
+               chmod(drive.hostPath("SHARED/A.DAT").c_str(), 0666) == 0;
+    };
+    const std::string wave = win("SHARED\\A.WAV");
+    auto chunkTitle = [&] {
+        OpisType chunk;
+        ReadInfoChunk(wave, chunk);
+        return chunk.Tyt.str();
+    };
+
+    // A save without failures: how many operations it takes (the load's included), and what
+    // it writes.
+    ASSERT_TRUE(prepare());
+    const int operations = asNobody([this] {
+        platform::resetFileOperationCount();
+        if (saveTitle("SHARED\\A.WAV") != 0) return 0;
+        return std::min(platform::fileOperationCount(), 250);
+    });
+    ASSERT_GT(operations, 0);
+    ASSERT_LT(operations, 250);
+    const std::string newSidecar = get("SHARED/A.DAT");
+    ASSERT_NE(newSidecar.find("Tyt=Nowy\r\n"), std::string::npos);
+    ASSERT_EQ(chunkTitle(), "Nowy");
+
+    for (int first = 1; first <= operations; ++first) {
+        for (int gap = 1; gap <= 8; ++gap) {
+            ASSERT_TRUE(prepare());
+            const int rc = asNobody([&] {
+                platform::resetFileOperationCount();
+                platform::failFileOperationsAt(first, first + gap);
+                try {
+                    return saveTitle("SHARED\\A.WAV");
+                } catch (const services::EInOutError& e) {
+                    return static_cast<int>(e.ErrorCode);  // the sidecar could not be read
+                }
+            });
+            // The next load, by the recording's owner, finishes or undoes what was left.
+            SygnalType back;
+            back.FileName = wave;
+            LoadRecording(back, true);
+            const std::string sidecar = get("SHARED/A.DAT");
+            const std::string title = chunkTitle();
+            const bool isNew = sidecar == newSidecar && title == "Nowy";
+            const bool isOld = sidecar == kOldSidecar && title == "Stary";
+            EXPECT_TRUE(isNew || isOld)
+                << "operations " << first << " and " << first + gap << " failed (save gave " << rc
+                << "): sidecar " << sidecar << "chunk title " << title;
+            if (rc == 0) {
+                EXPECT_TRUE(isNew) << "operations " << first << " and " << first + gap;
+            }
+        }
+    }
+}
+
 TEST_F(SaveTransaction, AWaveTheUserMayNotReadIsAnAccessErrorAndALongPathItsOwn) {
     put("A.WAV", standardWave());
     if (geteuid() == 0) {
@@ -335,7 +411,8 @@ TEST_F(SaveTransaction, AWaveTheUserMayNotReadIsAnAccessErrorAndALongPathItsOwn)
     s.FileName = win(std::string(300, 'A') + ".WAV");
     LoadRecording(s, true);
     EXPECT_EQ(LastIoError, platform::errNameTooLong);
-    EXPECT_NE(services::ErrorText(platform::errNameTooLong), services::ErrorText(errBadFormat));
+    EXPECT_NE(services::ErrorText(platform::errNameTooLong),
+              services::ErrorText(platform::errBadFormat));
 }
 
 // ---- A full disk at each step --------------------------------------------------------------

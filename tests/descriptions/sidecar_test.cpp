@@ -8,6 +8,7 @@
 
 #include "descfixture.h"
 #include "platform/file.h"
+#include "platform/testhooks.h"
 #include "services/paths.h"
 
 using namespace descriptions;

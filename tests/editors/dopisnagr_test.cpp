@@ -30,7 +30,7 @@
 #include "drawkit/qtext.h"
 #include "editors/plaincuetimes.h"
 #include "platform/codepage.h"
-#include "services/scriptedpresenter.h"
+#include "scriptedpresenter.h"
 #include "services/texthelpers.h"
 #include "services/uievent.h"
 #include "tempdrive.h"
@@ -58,7 +58,7 @@ public:  // the cases' tables reach the helpers through a reference to the fixtu
     void SetUp() override {
         TempDriveTest::SetUp();
         d::ClearOpis(d::CurrentOpis);
-        d::LastIoError = 0;
+        d::LastIoError = platform::errNone;
         services::resetEventState();
     }
 
@@ -118,7 +118,7 @@ public:  // the cases' tables reach the helpers through a reference to the fixtu
         return s;
     }
 
-    services::ScriptedPresenter presenter;
+    testsupport::ScriptedPresenter presenter;
     TDlgOpisNagr form;
 };
 
@@ -716,8 +716,8 @@ TEST_F(DescriptionDialog, ARefusedSaveKeepsTheDialogOpenAndChangesNothing) {
             });
             EXPECT_TRUE(stayedOpen);
             ASSERT_EQ(presenter.shown().size(), 2u);
-            EXPECT_EQ(presenter.shown()[1].Kind, services::BoxKind::Error);
-            EXPECT_EQ(presenter.shown()[1].Line1, services::ErrorText(d::errBadFormat));
+            EXPECT_EQ(presenter.shown()[1].Kind, testsupport::BoxKind::Error);
+            EXPECT_EQ(presenter.shown()[1].Line1, services::ErrorText(platform::errBadFormat));
             EXPECT_EQ(drive.readFile("A.WAV"), bytes);
             EXPECT_EQ(drive.exists("A.DAT"), withSidecar);
             if (withSidecar) {

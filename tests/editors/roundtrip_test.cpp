@@ -27,7 +27,7 @@
 #include "descriptions/sidecar.h"
 #include "drawkit/qtext.h"
 #include "editors/dopisnagr.h"
-#include "services/scriptedpresenter.h"
+#include "scriptedpresenter.h"
 #include "services/texthelpers.h"
 #include "services/uievent.h"
 #include "tempdrive.h"
@@ -226,7 +226,7 @@ protected:
         });
     }
 
-    services::ScriptedPresenter presenter;
+    testsupport::ScriptedPresenter presenter;
     TDlgOpisNagr form;
 };
 

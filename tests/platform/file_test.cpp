@@ -15,6 +15,7 @@
 
 #include "platform/doserror.h"
 #include "platform/filesystem.h"
+#include "platform/testhooks.h"
 #include "tempdrive.h"
 
 // ---- pread/pwrite stand-ins ---------------------------------------------------------------
@@ -331,6 +332,28 @@ TEST_F(FileIo, FaultInjectorFailsExactlyTheNthOperation) {
         }
         EXPECT_EQ(platform::fileOperationCount(), 8) << n;
     }
+}
+
+// Two failures: exactly the two operations named, and a single one named again clears the
+// second.
+TEST_F(FileIo, FaultInjectorFailsTwoNamedOperations) {
+    const struct { int first, second; } pairs[] = {{2, 3}, {2, 5}, {3, 8}, {0, 4}};
+    for (const auto& p : pairs) {
+        platform::resetFileOperationCount();
+        platform::failFileOperationsAt(p.first, p.second, platform::errWriteFault);
+        const std::vector<int> results = runSequence("T:\\SEQ.WAV");
+        ASSERT_EQ(results.size(), 8u);
+        for (int i = 1; i <= 8; ++i) {
+            const bool named = i == p.first || i == p.second;
+            EXPECT_EQ(results[i - 1], named ? platform::errWriteFault : 0)
+                << "operation " << i << " with " << p.first << " and " << p.second;
+        }
+    }
+    platform::resetFileOperationCount();
+    platform::failFileOperationsAt(1, 2);
+    platform::failNthFileOperation(3);
+    const std::vector<int> results = runSequence("T:\\SEQ.WAV");
+    EXPECT_EQ(results, (std::vector<int>{0, 0, platform::errDiskWrite, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(FileIo, InjectedFailuresDoNothing) {

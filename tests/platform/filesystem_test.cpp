@@ -18,6 +18,7 @@
 #include "platform/dirlisting.h"
 #include "platform/doserror.h"
 #include "platform/file.h"
+#include "platform/testhooks.h"
 #include "tempdrive.h"
 
 namespace {

@@ -6,12 +6,14 @@
 #include <stdexcept>
 
 #include "platform/codepage.h"
-#include "services/scriptedpresenter.h"
+#include "scriptedpresenter.h"
 #include "services/uievent.h"
 
 namespace {
 
 using namespace services;
+using testsupport::BoxKind;
+using testsupport::ScriptedPresenter;
 
 std::string w(const char* utf8) {
     return platform::utf8ToWin1250(utf8);

@@ -28,8 +28,8 @@
 
 namespace {
 
-using services::BoxKind;
 using services::DecisionAnswer;
+using testsupport::BoxKind;
 using testwave::Audio;
 using testwave::WaveBuilder;
 

@@ -15,8 +15,8 @@
 #include "catalog/catalogsettings.h"
 #include "editors/dmagnet.h"
 #include "platform/codepage.h"
+#include "scriptedpresenter.h"
 #include "services/paths.h"
-#include "services/scriptedpresenter.h"
 #include "shell/hooks.h"
 #include "tempdrive.h"
 
@@ -93,7 +93,7 @@ protected:
     }
 
     std::shared_ptr<audio::CaptureOutput> capture_;
-    services::ScriptedPresenter presenter_;
+    testsupport::ScriptedPresenter presenter_;
 };
 
 TEST_F(PlayHook, NetworkDriveIsRefusedWithTheLastLocalDriveNamed) {
@@ -113,7 +113,7 @@ TEST_F(PlayHook, NetworkDriveIsRefusedWithTheLastLocalDriveNamed) {
         const MonitorSeen seen = play(network.winPath("TAKE.WAV"));
         EXPECT_FALSE(seen.shown);
         ASSERT_EQ(presenter_.shown().size(), 1u);
-        EXPECT_EQ(presenter_.last().Kind, services::BoxKind::Error);
+        EXPECT_EQ(presenter_.last().Kind, testsupport::BoxKind::Error);
         EXPECT_EQ(presenter_.last().Line1, platform::utf8ToWin1250(c.text));
         EXPECT_EQ(presenter_.last().Line2, "");
     }

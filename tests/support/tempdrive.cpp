@@ -11,6 +11,7 @@
 
 #include "platform/file.h"
 #include "platform/filesystem.h"
+#include "platform/testhooks.h"
 
 namespace testsupport {
 

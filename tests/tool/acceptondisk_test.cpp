@@ -15,7 +15,7 @@
 #include "descriptions/recording.h"
 #include "descriptions/recordinglock.h"
 #include "platform/codepage.h"
-#include "services/scriptedpresenter.h"
+#include "scriptedpresenter.h"
 #include "services/texthelpers.h"
 #include "tempdrive.h"
 #include "wavebuilder.h"
@@ -130,7 +130,7 @@ TEST_P(AcceptOnDisk, KeepsWhatTheOtherWorkstationSavedUnlessTheOperatorChoosesOt
                   {&d::SygnalType::NwKMs, s.NwKMs}, {&d::SygnalType::OutMs, s.OutMs}};
     for (const auto& [member, ms] : c.times) edit.Times.emplace_back(member, ms);
 
-    services::ScriptedPresenter boxes;
+    testsupport::ScriptedPresenter boxes;
     if (c.asks) boxes.answerDecision(c.answer);
     d::AcceptDescriptionOnDisk(s, opened, edit);
     EXPECT_EQ(boxes.pendingAnswers(), 0u);

@@ -315,7 +315,7 @@ TEST_P(PlantedJournals, NoReaderOrWriterActsOnItOrRemovesIt) {
                 d::SaveRecording(s);
                 ADD_FAILURE() << "the save went through";
             } catch (const services::EInOutError& e) {
-                EXPECT_EQ(e.ErrorCode, d::errForeignJournal);
+                EXPECT_EQ(e.ErrorCode, platform::errForeignJournal);
             }
         } else {
             std::vector<std::string> args;

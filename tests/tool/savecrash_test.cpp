@@ -19,6 +19,7 @@
 #include "descriptions/sidecar.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
+#include "platform/testhooks.h"
 #include "tempdrive.h"
 #include "tool/tool.h"
 #include "wavebuilder.h"

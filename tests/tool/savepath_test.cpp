@@ -13,6 +13,7 @@
 #include "descriptions/accept.h"
 #include "descriptions/opis.h"
 #include "descriptions/recordinglock.h"
+#include "descriptions/testhooks.h"
 #include "platform/file.h"
 #include "tool/toolcommon.h"
 #include "tooltest.h"

@@ -1,9 +1,9 @@
 // Scripted dialog answers for tests.
-#include "services/scriptedpresenter.h"
+#include "scriptedpresenter.h"
 
 #include <stdexcept>
 
-namespace services {
+namespace testsupport {
 
 namespace {
 
@@ -25,10 +25,10 @@ bool isShown(DecisionAnswer answer, const DecisionButtons& buttons) {
 
 }  // namespace
 
-ScriptedPresenter::ScriptedPresenter() : previous_(setDialogPresenter(this)) {}
+ScriptedPresenter::ScriptedPresenter() : previous_(services::setDialogPresenter(this)) {}
 
 ScriptedPresenter::~ScriptedPresenter() {
-    setDialogPresenter(previous_);
+    services::setDialogPresenter(previous_);
 }
 
 void ScriptedPresenter::answerError(MessageAnswer answer) {
@@ -70,24 +70,21 @@ void ScriptedPresenter::clear() {
 }
 
 MessageAnswer ScriptedPresenter::error(const std::string& line1, const std::string& line2) {
-    ShownBox box;
-    box.Kind = BoxKind::Error;
-    box.Line1 = line1;
-    box.Line2 = line2;
-    shown_.push_back(box);
-    if (script_.empty() || script_.front().Kind != BoxKind::Error) return MessageAnswer::Dismiss;
-    const MessageAnswer answer = script_.front().Message;
-    script_.pop_front();
-    return answer;
+    return message(BoxKind::Error, line1, line2);
 }
 
 MessageAnswer ScriptedPresenter::info(const std::string& line1, const std::string& line2) {
+    return message(BoxKind::Info, line1, line2);
+}
+
+MessageAnswer ScriptedPresenter::message(BoxKind kind, const std::string& line1,
+                                         const std::string& line2) {
     ShownBox box;
-    box.Kind = BoxKind::Info;
+    box.Kind = kind;
     box.Line1 = line1;
     box.Line2 = line2;
     shown_.push_back(box);
-    if (script_.empty() || script_.front().Kind != BoxKind::Info) return MessageAnswer::Dismiss;
+    if (script_.empty() || script_.front().Kind != kind) return MessageAnswer::Dismiss;
     const MessageAnswer answer = script_.front().Message;
     script_.pop_front();
     return answer;
@@ -101,11 +98,8 @@ DecisionAnswer ScriptedPresenter::decision(const std::string& line1, const std::
     box.Line2 = line2;
     box.Buttons = buttons;
     shown_.push_back(box);
-    if (script_.empty() || script_.front().Kind != BoxKind::Decision) {
-        throw std::logic_error("ScriptedPresenter: unscripted decision box");
-    }
-    const DecisionAnswer answer = script_.front().Decision;
-    script_.pop_front();
+    const DecisionAnswer answer =
+        nextStep(BoxKind::Decision, "ScriptedPresenter: unscripted decision box").Decision;
     if (!isShown(answer, buttons)) {
         throw std::logic_error("ScriptedPresenter: scripted button is not shown");
     }
@@ -121,12 +115,14 @@ TextAnswer ScriptedPresenter::text(const std::string& prompt, int maxLength, boo
     box.Masked = masked;
     box.Prefill = prefill;
     shown_.push_back(box);
-    if (script_.empty() || script_.front().Kind != BoxKind::Text) {
-        throw std::logic_error("ScriptedPresenter: unscripted input box");
-    }
-    TextAnswer answer = script_.front().Text;
-    script_.pop_front();
-    return answer;
+    return nextStep(BoxKind::Text, "ScriptedPresenter: unscripted input box").Text;
 }
 
-}  // namespace services
+ScriptedPresenter::Step ScriptedPresenter::nextStep(BoxKind kind, const char* unscripted) {
+    if (script_.empty() || script_.front().Kind != kind) throw std::logic_error(unscripted);
+    Step step = script_.front();
+    script_.pop_front();
+    return step;
+}
+
+}  // namespace testsupport

@@ -1,4 +1,5 @@
-// A DialogPresenter for tests: answers from a script and records every box it was shown.
+// A services::DialogPresenter for tests: answers from a script and records every box it was
+// shown.
 #pragma once
 
 #include <deque>
@@ -7,7 +8,13 @@
 
 #include "services/dialogs.h"
 
-namespace services {
+namespace testsupport {
+
+using services::DecisionAnswer;
+using services::DecisionButtons;
+using services::MessageAnswer;
+using services::TextAnswer;
+using services::TextButton;
 
 enum class BoxKind { Error, Info, Decision, Text };
 
@@ -27,7 +34,7 @@ struct ShownBox {
 // A decision or input box needs a scripted answer of its kind at the front; otherwise the
 // presenter throws std::logic_error (the test forgot a step or the code asked something
 // unexpected). Answering with a button the box does not show also throws.
-class ScriptedPresenter : public DialogPresenter {
+class ScriptedPresenter : public services::DialogPresenter {
 public:
     // Installs itself on construction and restores the previous presenter on destruction.
     ScriptedPresenter();
@@ -53,15 +60,21 @@ public:
                     const std::string& prefill) override;
 
 private:
+    // An error or information box: recorded, answered from the script when its kind leads.
+    MessageAnswer message(BoxKind kind, const std::string& line1, const std::string& line2);
+
     struct Step {
         BoxKind Kind = BoxKind::Error;
         MessageAnswer Message = MessageAnswer::Dismiss;
         DecisionAnswer Decision = DecisionAnswer::CloseBox;
         TextAnswer Text;
     };
+    // The scripted step at the front, which must be of this kind; throws otherwise.
+    Step nextStep(BoxKind kind, const char* unscripted);
+
     std::deque<Step> script_;
     std::vector<ShownBox> shown_;
-    DialogPresenter* previous_ = nullptr;
+    services::DialogPresenter* previous_ = nullptr;
 };
 
-}  // namespace services
+}  // namespace testsupport
