@@ -1,5 +1,6 @@
 // sonvera-tool trim: the new start and new end a recording's leading and trailing silence
-// suggest, stored with --apply through the same accept and save as `set`.
+// suggest, stored with --apply through the same accept and save as `set`. A fresh result of
+// analyse (the same threshold, the recording unchanged since) is used without a decode.
 #include <cmath>
 #include <optional>
 #include <ostream>
@@ -12,6 +13,7 @@
 #include "services/texthelpers.h"
 #include "tool/batch.h"
 #include "tool/commands.h"
+#include "tool/loudness.h"
 #include "tool/toolcommon.h"
 #include "tool/usage.h"
 
@@ -60,14 +62,26 @@ int trim(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     bool failed = false;
     const std::vector<std::string> files = expandRecordings(a->operands, false, err, failed);
 
-    // The audio is read on every core; what is stored is stored one file at a time, in order,
-    // by this thread (the description code shares its state).
+    // The bounds analyse found at the same threshold are taken while the recording is as it
+    // was then: no decode. Otherwise the audio is read, on every core; what is stored is
+    // stored one file at a time, in order, by this thread (the description code shares its
+    // state).
+    const ToolIndex index = threshold == audio::kDefaultSilenceThresholdDb
+                                ? openToolIndex(library::IndexDatabase::Mode::ExistingOnly, err, false)
+                                : ToolIndex{};
     std::vector<std::optional<Suggestion>> found(files.size());
     auto analyse = [&](std::size_t i) {
         Suggestion sg;
         const std::string win = WindowsPathOfHost(files[i]);
         try {
             if (win.empty()) throw std::runtime_error("ścieżka poza dyskami programu");
+            const auto stored = freshAnalysis(index.store.get(), files[i], win);
+            if (stored && stored->SoundKnown) {
+                if (stored->SoundStartMs >= 0)
+                    sg.sound = audio::SoundBounds{stored->SoundStartMs, stored->SoundEndMs};
+                found[i] = sg;
+                return ItemResult{};
+            }
             sg.sound = audio::FindRecordingSound(win, threshold);
         } catch (const std::exception& e) {
             sg.error = e.what();

@@ -3,6 +3,7 @@
 // what the index keeps and when it measures again, and agreement with ffmpeg's meter.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -88,8 +89,11 @@ TEST_F(Analyse, PrintsOneLinePerRecordingAndTheEnvelopeAndSilencesOfEnvelopeMake
     EXPECT_NEAR(std::stod(m[1].str()), -20.0, 0.5);
     EXPECT_NE(r.out.find("  " + b + "\n"), std::string::npos) << r.out;
 
-    // The silences as trim finds them.
+    // The silences as trim finds them by itself (with an index of its own, which holds no
+    // result of analyse to take them from).
+    setenv("SONVERA_INDEX", host("cache/other.sqlite").c_str(), 1);
     const Result t = run({"trim", a});
+    setenv("SONVERA_INDEX", index_.c_str(), 1);
     ASSERT_EQ(t.rc, 0) << t.err;
     std::smatch tm;
     ASSERT_TRUE(std::regex_search(t.out, tm,
@@ -107,6 +111,31 @@ TEST_F(Analyse, PrintsOneLinePerRecordingAndTheEnvelopeAndSilencesOfEnvelopeMake
         ASSERT_EQ(e.rc, 0) << e.err;
         EXPECT_EQ(envelopeOf(f), analysed) << f;
     }
+}
+
+// trim takes the bounds analyse stored while the recording is as it was analysed, and the
+// threshold is the one analyse uses; a row changed by hand in the index shows which was used.
+TEST_F(Analyse, TrimTakesTheStoredBoundsOnlyWhileTheyAreFresh) {
+    const std::string a = make("a.wav", "synth 3 sine 1000 vol -20dB pad 0.5 1.25");
+    ASSERT_EQ(run({"analyse", a}).rc, 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(index_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE analysis SET sound_start_ms = 1234", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    auto start = [&](const std::vector<std::string>& args) {
+        const Result t = run(args);
+        EXPECT_EQ(t.rc, 0) << t.err;
+        std::smatch m;
+        return std::regex_search(t.out, m, std::regex("nowy początek ([0-9:.]+)")) ? m[1].str()
+                                                                                 : t.out;
+    };
+    EXPECT_EQ(start({"trim", a}), "00:01.234") << "the stored bounds";
+    EXPECT_EQ(start({"trim", "--threshold", "-40", a}), "00:00.500") << "another threshold";
+    // The recording changed since: measured again.
+    const timespec later[2] = {{time(nullptr) + 5, 0}, {time(nullptr) + 5, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, a.c_str(), later, 0), 0);
+    EXPECT_EQ(start({"trim", a}), "00:00.500") << "a changed recording";
 }
 
 TEST_F(Analyse, JsonGivesOneArrayAndSilenceAsNull) {
