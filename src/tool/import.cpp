@@ -29,16 +29,25 @@ bool emptyField(const d::OpisType& opis, d::OpisMember m, bool foreignTitle) {
     return v.empty();
 }
 
-ItemResult importOne(const std::string& file, bool overwrite) {
+// A file's tags as read before its save: nothing when its path has no Windows form (the save
+// then says so).
+std::optional<d::ForeignTags> tagsOf(const std::string& file) {
+    const std::string win = WindowsPathOfHost(file);
+    if (win.empty()) return std::nullopt;
+    return d::ReadForeignTags(win);
+}
+
+ItemResult importOne(const std::string& file, bool overwrite,
+                     const std::optional<d::ForeignTags>& read) {
     ItemResult r;
     std::ostringstream err;
     const std::optional<std::string> winPath = windowsPathFor(file, err);
-    if (!winPath) {
+    if (!winPath || !read) {
         r.err = err.str();
         r.failed = true;
         return r;
     }
-    const d::ForeignTags tags = d::ReadForeignTags(*winPath);
+    const d::ForeignTags& tags = *read;
     if (tags.Error != 0) {
         fileError(err, file, tags.Error);
         r.err = err.str();
@@ -108,11 +117,23 @@ int importTags(const std::vector<std::string>& args, std::ostream& out, std::ost
     const bool overwrite = a->has("--overwrite");
     bool failed = false;
     const std::vector<std::string> files = expandRecordings(a->operands, false, err, failed);
-    // The load and save share the description code's state: one file at a time.
-    BatchOptions batch = batchOptionsFor(options, true);
-    batch.threads = 1;
+    // The tags are read on every core; the saves share the description code's state (its
+    // questions and answers): one file at a time, in order.
+    std::vector<std::optional<d::ForeignTags>> tags(files.size());
+    BatchOptions reading = batchOptionsFor(options, false);
     if (runBatch(
-            files, [&](std::size_t i) { return importOne(files[i], overwrite); }, out, err, batch))
+            files,
+            [&](std::size_t i) {
+                tags[i] = tagsOf(files[i]);
+                return ItemResult{};
+            },
+            out, err, reading))
+        failed = true;
+    BatchOptions saving = batchOptionsFor(options, true);
+    saving.threads = 1;
+    if (runBatch(
+            files, [&](std::size_t i) { return importOne(files[i], overwrite, tags[i]); }, out,
+            err, saving))
         failed = true;
     return failed ? kExitFileError : kExitOk;
 }
