@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -69,6 +70,9 @@ struct Table {
     bool ownChanges = false; // this process's changes were taken over since the last read
     std::size_t changesSinceRead = 0;
     std::size_t names = 0;
+    // When a look-up last used the table (a tick of useClock): the least recently used goes
+    // first when too many are kept. Set under the shared lock too, hence atomic.
+    std::atomic<uint64_t> lastUse{0};
     // Folded Windows form -> the host names that have it, byte-wise smallest first.
     std::unordered_map<std::string, std::vector<Entry>> byFolded;
     // Host names starting with "." (the program's own temporary files and journals), any.
@@ -104,28 +108,41 @@ struct Table {
     }
 };
 
+std::atomic<uint64_t> useClock{0};
+
+void markUsed(Table& t) {
+    t.lastUse.store(useClock.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
 struct Tables {
-    std::mutex mutex;
-    // Most recently used first.
+    // Look-ups in a table that needs nothing done share the lock (the workers of a batch look
+    // up names all the time); reading, changing, adding and dropping tables take it alone.
+    std::shared_mutex mutex;
     std::list<std::pair<std::string, std::shared_ptr<Table>>> kept;
 
-    std::shared_ptr<Table> find(const std::string& hostDir) {
-        for (auto it = kept.begin(); it != kept.end(); ++it) {
-            if (it->first != hostDir) continue;
-            if (it != kept.begin()) kept.splice(kept.begin(), kept, it);
-            return kept.front().second;
+    std::shared_ptr<Table> find(const std::string& hostDir) const {
+        for (const auto& [dir, table] : kept) {
+            if (dir == hostDir) return table;
         }
         return nullptr;
     }
     void put(const std::string& hostDir, std::shared_ptr<Table> t) {
         drop(hostDir);
+        markUsed(*t);
         kept.emplace_front(hostDir, std::move(t));
         std::size_t names = 0;
         for (const auto& [dir, table] : kept) names += table->names;
         while (kept.size() > kTablesKeptAtMost ||
                (kept.size() > kTablesKept && names > kNamesKept)) {
-            names -= kept.back().second->names;
-            kept.pop_back();
+            // The least recently used, never the one just put.
+            auto oldest = std::next(kept.begin());
+            for (auto it = oldest; it != kept.end(); ++it) {
+                if (it->second->lastUse.load(std::memory_order_relaxed) <
+                    oldest->second->lastUse.load(std::memory_order_relaxed))
+                    oldest = it;
+            }
+            names -= oldest->second->names;
+            kept.erase(oldest);
         }
     }
     void drop(const std::string& hostDir) {
@@ -284,6 +301,16 @@ bool withTable(const std::string& hostDir, const struct stat* dirSt, F&& f) {
     if (!S_ISDIR(st.st_mode)) return false;
     const int64_t now = realtimeNs();
     Tables& all = tables();
+    {
+        // The usual case: a settled table of this very stamp, read by many at once.
+        std::shared_lock shared(all.mutex);
+        const std::shared_ptr<Table> kept = all.find(hostDir);
+        if (kept && kept->settled && sameStamp(kept->stamp, st)) {
+            markUsed(*kept);
+            f(*kept);
+            return true;
+        }
+    }
     std::unique_lock lock(all.mutex);
     std::shared_ptr<Table> t = all.find(hostDir);
     if (t && !sameStamp(t->stamp, st) && !changing) {
@@ -314,6 +341,7 @@ bool withTable(const std::string& hostDir, const struct stat* dirSt, F&& f) {
         all.put(hostDir, fresh);
         t = std::move(fresh);
     }
+    markUsed(*t);
     f(*t);
     return true;
 }

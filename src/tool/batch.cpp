@@ -152,34 +152,55 @@ bool runBatch(const std::vector<std::string>& names,
         return failed;
     }
 
-    // Workers take the next index and leave the result in its slot; this thread writes the
-    // slots in order as they fill.
+    // Every thread, this one too, takes the next index and leaves the result in its slot;
+    // this thread writes the slots in order as they fill, between its own items, and waits
+    // only at the end. A worker wakes it only for the slot it waits for: a batch of thousands
+    // of small files is not thousands of wake-ups.
     std::vector<std::optional<ItemResult>> results(total);
     std::atomic<std::size_t> next{0};
     std::mutex m;
     std::condition_variable ready;
-    auto worker = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < total;) {
-            ItemResult r = runOne(i);
-            {
-                std::lock_guard<std::mutex> lock(m);
-                results[i] = std::move(r);
-            }
-            ready.notify_one();
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t waitingFor = kNone;  // under m
+    auto store = [&](std::size_t i, ItemResult r) {
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            results[i] = std::move(r);
+            wake = i == waitingFor;
         }
+        if (wake) ready.notify_one();
+    };
+    auto worker = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < total;) store(i, runOne(i));
     };
     std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
-    for (std::size_t i = 0; i < total; ++i) {
-        ItemResult r;
-        {
-            std::unique_lock<std::mutex> lock(m);
-            ready.wait(lock, [&] { return results[i].has_value(); });
-            r = std::move(*results[i]);
-            results[i].reset();
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+    std::size_t emitted = 0;
+    // Writes the slots that have filled, in order; with wait, waits for each until all are.
+    auto writeReady = [&](bool wait) {
+        while (emitted < total) {
+            ItemResult r;
+            {
+                std::unique_lock<std::mutex> lock(m);
+                if (!results[emitted].has_value()) {
+                    if (!wait) return;
+                    waitingFor = emitted;
+                    ready.wait(lock, [&] { return results[emitted].has_value(); });
+                    waitingFor = kNone;
+                }
+                r = std::move(*results[emitted]);
+                results[emitted].reset();
+            }
+            emit(emitted, r);
+            ++emitted;
         }
-        emit(i, r);
+    };
+    for (std::size_t i; (i = next.fetch_add(1)) < total;) {
+        store(i, runOne(i));
+        writeReady(false);
     }
+    writeReady(true);
     for (std::thread& t : pool) t.join();
     progress.clear();
     return failed;

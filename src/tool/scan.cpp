@@ -219,9 +219,8 @@ int scan(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             found.push_back(*e.finding);
         } else {
             // The sidecar, the envelope and the journal are looked up with one check of the
-            // directory between them (each recording is one look-up step); its names come
-            // from the resolver's table of it, which the walk filled.
-            const platform::LookupStep step;
+            // directory between them (the batch makes each file one look-up step); its names
+            // come from the resolver's table of it, which the walk filled.
             const std::string& winPath = e.winPath;
             std::optional<platform::FileStamp> stamp;
             for (const d::HealthFinding& h : d::CheckRecordingHealth(winPath, &stamp))
