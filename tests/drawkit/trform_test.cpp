@@ -6,7 +6,6 @@
 #include <ostream>
 #include <string>
 
-
 #include "drawkit/grid.h"
 #include "pixelcheck.h"
 #include "testnames.h"
