@@ -167,6 +167,118 @@ private:
     std::vector<uint8_t> context_;  // the last samples left out
 };
 
+// The loudness figures of a whole pass from its meter, with the true peak never below the
+// highest sample, as libebur128 gives it.
+LoudnessFigures figuresOf(ebur128_state* meter, unsigned channels, double truePeakGate) {
+    LoudnessFigures L;
+    const double minusInf = -std::numeric_limits<double>::infinity();
+    if (ebur128_loudness_global(meter, &L.IntegratedLufs) != EBUR128_SUCCESS ||
+        !std::isfinite(L.IntegratedLufs))
+        L.IntegratedLufs = minusInf;
+    if (ebur128_loudness_range(meter, &L.RangeLu) != EBUR128_SUCCESS || !std::isfinite(L.RangeLu))
+        L.RangeLu = 0.0;
+    double samplePeak = 0.0;
+    for (unsigned c = 0; c < channels; ++c) {
+        double v = 0.0;
+        if (ebur128_sample_peak(meter, c, &v) == EBUR128_SUCCESS && v > samplePeak) samplePeak = v;
+    }
+    L.TruePeakDbtp = AmplitudeDb(std::max(truePeakGate, samplePeak));
+    L.SamplePeakDbfs = AmplitudeDb(samplePeak);
+    return L;
+}
+
+// One pass over a recording's audio: every block goes to the loudness meter, the true-peak
+// gate, the envelope and, for 16-bit audio, the millisecond peaks the silence bounds come
+// from. Audio of other widths reaches the meter as 16-bit (8-bit) or 32-bit (24-bit) words.
+class AnalysisPass {
+public:
+    explicit AnalysisPass(const WaveFormat& f)
+        : f_(f),
+          meter_(ebur128_init(f.channels, f.samplesPerSec,
+                              EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK)),
+          truePeakGate_(f.channels, f.samplesPerSec),
+          envelope_(f.samplesPerSec, f.channels),
+          peaks_(f.samplesPerSec, f.channels) {
+        if (!meter_) CheckStreamResult(streamresult::kUnsupportedStream);
+    }
+
+    void add(const void* p, std::size_t frames) {
+        const std::size_t values = frames * f_.channels;
+        switch (f_.bitsPerSample) {
+            case 8: {
+                const auto* s = static_cast<const uint8_t*>(p);
+                envelope_.addU8(s, frames);
+                shorts_.resize(values);
+                for (std::size_t i = 0; i < values; ++i)
+                    shorts_[i] = static_cast<int16_t>((s[i] - 128) * 256);
+                measure(shorts_.data(), frames);
+                break;
+            }
+            case 16: {
+                const auto* s = static_cast<const int16_t*>(p);
+                envelope_.addS16(s, frames);
+                peaks_.addS16(s, frames);
+                measure(s, frames);
+                break;
+            }
+            case 24: {
+                const auto* s = static_cast<const uint8_t*>(p);
+                envelope_.addS24(s, frames);
+                ints_.resize(values);
+                for (std::size_t i = 0; i < values; ++i) {
+                    const uint8_t* b = s + 3 * i;
+                    ints_[i] = static_cast<int32_t>(static_cast<uint32_t>(b[0]) << 8 |
+                                                    static_cast<uint32_t>(b[1]) << 16 |
+                                                    static_cast<uint32_t>(b[2]) << 24);
+                }
+                measure(ints_.data(), frames);
+                break;
+            }
+            case 32:
+                if (f_.formatTag == kWaveFormatIeeeFloat) {
+                    const auto* s = static_cast<const float*>(p);
+                    envelope_.addFloat(s, frames);
+                    measure(s, frames);
+                } else {
+                    const auto* s = static_cast<const int32_t*>(p);
+                    envelope_.addS32(s, frames);
+                    measure(s, frames);
+                }
+                break;
+            case 64: {
+                const auto* s = static_cast<const double*>(p);
+                envelope_.addDouble(s, frames);
+                measure(s, frames);
+                break;
+            }
+        }
+    }
+
+    RecordingAnalysis finish(double silenceThresholdDb) {
+        RecordingAnalysis result;
+        result.SoundKnown = f_.bitsPerSample == 16;
+        result.Envelope = {envelope_.finish(), f_.samplesPerSec, f_.channels};
+        if (result.SoundKnown) result.Sound = FindSoundBounds(peaks_.finish(), silenceThresholdDb);
+        result.Loudness = figuresOf(meter_.get(), f_.channels, truePeakGate_.peak());
+        return result;
+    }
+
+private:
+    template <class T>
+    void measure(const T* s, std::size_t frames) {
+        checkMeter(addFrames(meter_.get(), s, frames));
+        truePeakGate_.add(s, frames);
+    }
+
+    const WaveFormat& f_;
+    Meter meter_;
+    TruePeakGate truePeakGate_;
+    EnvelopeAccumulator envelope_;
+    MillisecondPeaks peaks_;
+    std::vector<int16_t> shorts_;  // 8-bit audio for the meter
+    std::vector<int32_t> ints_;    // 24-bit audio for the meter
+};
+
 }  // namespace
 
 double AmplitudeDb(double amplitude) {
@@ -179,8 +291,6 @@ RecordingAnalysis AnalyseRecording(const std::string& winPath, double silenceThr
     const WaveFormat& f = reader.Format();
     if (f.channels == 0 || f.samplesPerSec == 0 || f.blockAlign == 0)
         CheckStreamResult(streamresult::kUnsupportedStream);
-    const std::size_t channels = f.channels;
-    const bool isFloat = f.formatTag == kWaveFormatIeeeFloat;
     switch (f.bitsPerSample) {
         case 8:
         case 16:
@@ -191,101 +301,14 @@ RecordingAnalysis AnalyseRecording(const std::string& winPath, double silenceThr
         default:
             CheckStreamResult(streamresult::kUnsupportedStream);
     }
-
-    Meter meter(ebur128_init(static_cast<unsigned>(channels), f.samplesPerSec,
-                             EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK));
-    if (!meter) CheckStreamResult(streamresult::kUnsupportedStream);
-    TruePeakGate truePeakGate(static_cast<unsigned>(channels), f.samplesPerSec);
-    auto measure = [&](const auto* s, std::size_t frames) {
-        checkMeter(addFrames(meter.get(), s, frames));
-        truePeakGate.add(s, frames);
-    };
-
-    RecordingAnalysis result;
-    EnvelopeAccumulator envelope(f.samplesPerSec, f.channels);
-    result.SoundKnown = f.bitsPerSample == 16;
-    MillisecondPeaks peaks(f.samplesPerSec, f.channels);
-
+    AnalysisPass pass(f);
     std::vector<uint8_t> buffer(kBlockFrames * f.blockAlign);
-    std::vector<int16_t> shorts;  // 8-bit audio for the meter
-    std::vector<int32_t> ints;    // 24-bit audio for the meter
     for (;;) {
         const uint32_t got = reader.Read(buffer.data(), static_cast<uint32_t>(buffer.size()));
         if (got == 0) break;
-        const std::size_t frames = got / f.blockAlign;
-        const void* p = buffer.data();
-        switch (f.bitsPerSample) {
-            case 8: {
-                const auto* s = static_cast<const uint8_t*>(p);
-                envelope.addU8(s, frames);
-                shorts.resize(frames * channels);
-                for (std::size_t i = 0; i < shorts.size(); ++i)
-                    shorts[i] = static_cast<int16_t>((s[i] - 128) * 256);
-                measure(shorts.data(), frames);
-                break;
-            }
-            case 16: {
-                const auto* s = static_cast<const int16_t*>(p);
-                envelope.addS16(s, frames);
-                peaks.addS16(s, frames);
-                measure(s, frames);
-                break;
-            }
-            case 24: {
-                const auto* s = static_cast<const uint8_t*>(p);
-                envelope.addS24(s, frames);
-                ints.resize(frames * channels);
-                for (std::size_t i = 0; i < ints.size(); ++i) {
-                    const uint8_t* b = s + 3 * i;
-                    ints[i] = static_cast<int32_t>(static_cast<uint32_t>(b[0]) << 8 |
-                                                   static_cast<uint32_t>(b[1]) << 16 |
-                                                   static_cast<uint32_t>(b[2]) << 24);
-                }
-                measure(ints.data(), frames);
-                break;
-            }
-            case 32:
-                if (isFloat) {
-                    const auto* s = static_cast<const float*>(p);
-                    envelope.addFloat(s, frames);
-                    measure(s, frames);
-                } else {
-                    const auto* s = static_cast<const int32_t*>(p);
-                    envelope.addS32(s, frames);
-                    measure(s, frames);
-                }
-                break;
-            case 64: {
-                const auto* s = static_cast<const double*>(p);
-                envelope.addDouble(s, frames);
-                measure(s, frames);
-                break;
-            }
-        }
+        pass.add(buffer.data(), got / f.blockAlign);
     }
-
-    result.Envelope = {envelope.finish(), f.samplesPerSec, f.channels};
-    if (result.SoundKnown) result.Sound = FindSoundBounds(peaks.finish(), silenceThresholdDb);
-
-    LoudnessFigures& L = result.Loudness;
-    const double minusInf = -std::numeric_limits<double>::infinity();
-    if (ebur128_loudness_global(meter.get(), &L.IntegratedLufs) != EBUR128_SUCCESS ||
-        !std::isfinite(L.IntegratedLufs))
-        L.IntegratedLufs = minusInf;
-    if (ebur128_loudness_range(meter.get(), &L.RangeLu) != EBUR128_SUCCESS ||
-        !std::isfinite(L.RangeLu))
-        L.RangeLu = 0.0;
-    double samplePeak = 0.0;
-    for (unsigned c = 0; c < channels; ++c) {
-        double v = 0.0;
-        if (ebur128_sample_peak(meter.get(), c, &v) == EBUR128_SUCCESS && v > samplePeak)
-            samplePeak = v;
-    }
-    // Never below the highest sample, as libebur128 gives it.
-    const double truePeak = std::max(truePeakGate.peak(), samplePeak);
-    L.TruePeakDbtp = AmplitudeDb(truePeak);
-    L.SamplePeakDbfs = AmplitudeDb(samplePeak);
-    return result;
+    return pass.finish(silenceThresholdDb);
 }
 
 }  // namespace audio

@@ -82,6 +82,112 @@ void insertSpaceBefore28th(std::string& text) {
     text.insert(std::min<std::size_t>(27, text.size()), 1, ' ');
 }
 
+// One row of the list as it is drawn: each text stays in its column, cut a little before the
+// next column starts (upper-case and bold titles are wider than the columns were counted for).
+class RowPainter {
+public:
+    RowPainter(drawkit::TRForm& form, float row, drawkit::TColor colour)
+        : form_(form), row_(row), colour_(colour) {}
+    // In the row's colour with a shadow, or black without one (a marked title).
+    void shadowed(const std::string& text, float col, float nextCol = 0) {
+        clipBefore(nextCol);
+        form_.PiszxyCienKolor(text, colour_, col, row_);
+    }
+    void plain(const std::string& text, float col, float nextCol = 0) {
+        clipBefore(nextCol);
+        form_.PiszxyKolor(text, clBlack, col, row_);
+    }
+
+private:
+    void clipBefore(float nextCol) {
+        form_.canvas().textClipRight =
+            nextCol > 0 ? drawkit::GridX(nextCol) - kColumnGap : kListTextRight;
+    }
+    drawkit::TRForm& form_;
+    float row_;
+    drawkit::TColor colour_;
+};
+
+// The entry of a row and the texts of its first two columns.
+struct ListRow {
+    const TInfoZb& e;
+    bool directory;
+    bool drive;
+    std::string name10 = e.Name.substr(0, 10);
+    std::string ext4 = e.Ext.substr(0, 4);
+};
+
+void drawDetails(RowPainter& p, const ListRow& t, const std::string& shortDate,
+                 const std::string& longTime) {
+    p.shadowed(t.name10, 3.5f, 12.5f);
+    p.shadowed(t.ext4, 12.5f, 19.5f);
+    if (t.drive) {
+        p.shadowed(bracketText(t.e), 6.5f);
+        return;
+    }
+    std::string size = "    Katalog";
+    std::string when = "    ";
+    if (!t.directory) {
+        size = std::to_string(t.e.Size);
+        services::GroupThousands(size);
+        size = padLeft(size, 11);
+        when = platform::formatDosTime(shortDate, t.e.Time) + "    " +
+               platform::formatDosTime(longTime, t.e.Time);
+    }
+    p.shadowed(size, 19.5f, 36.5f);
+    p.shadowed(when, 36.5f);
+}
+
+void drawTitles(RowPainter& p, const ListRow& t, std::string third, const std::string& date) {
+    third = third.substr(0, 40);
+    if (third.size() > 35) third = third.substr(0, 34) + "> ";
+    bool marked = false;
+    bool whole = false;
+    if (!third.empty() && third[0] == '|') {
+        third.erase(0, 1);
+        insertSpaceBefore28th(third);
+        marked = true;
+    } else if (!third.empty() && third[0] == ')') {
+        third.erase(0, 1);
+        insertSpaceBefore28th(third);
+        if (!third.empty() && third[0] == '|') {
+            third.erase(0, 1);
+            insertSpaceBefore28th(third);
+            marked = true;
+            whole = true;
+        }
+    }
+    if (marked) {
+        p.plain(whole ? t.e.Name : t.name10, 3.5f, whole ? 11.5f : 12.5f);
+        p.plain(whole ? t.e.Ext : t.ext4, whole ? 11.5f : 12.5f, 17.5f);
+        if (!t.drive) {
+            p.plain(third, 17.5f, 44.5f);
+            p.plain(date, 44.5f);
+        }
+        return;
+    }
+    p.shadowed(t.name10, 3.5f, 12.5f);
+    p.shadowed(t.ext4, 12.5f, 17.5f);
+    if (t.drive) {
+        p.shadowed(bracketText(t.e), 6.5f);
+    } else {
+        p.shadowed(third, 17.5f, 44.5f);
+        p.shadowed(date, 44.5f);
+    }
+}
+
+void drawTechInfo(RowPainter& p, const ListRow& t, std::string third) {
+    third = third.substr(0, 40);
+    if (third.size() > 34) third = third.substr(0, 32) + "> ";
+    p.shadowed(t.name10, 3.5f, 12.5f);
+    p.shadowed(t.ext4, 12.5f, 17.5f);
+    if (t.drive) {
+        p.shadowed(bracketText(t.e), 6.5f);
+    } else {
+        p.shadowed(third, 17.5f);
+    }
+}
+
 }  // namespace
 
 void TKatalog::PaintCatalog() {
@@ -195,113 +301,32 @@ void TKatalog::DrawList(bool withBackground) {
         if (index < 1 || index > EntryTable::Capacity) continue;
         const TInfoZb& e = Entries[index];
         if (e.Name.empty() && e.Ext.empty()) continue;
-        const bool directory = IsDirectoryEntry(e);
-        const bool drive = IsDriveEntry(e);
-        const drawkit::TColor colour = directory ? clYellow : e.Marked ? clBlue : clWhite;
-        const float row = 4.6f + static_cast<float>(r);
-        // Each text stays in its column: it is cut a little before the next column starts
-        // (upper-case and bold titles are wider than the columns were counted for).
-        auto clipBefore = [this](float nextCol) {
-            canvas().textClipRight =
-                nextCol > 0 ? drawkit::GridX(nextCol) - kColumnGap : kListTextRight;
-        };
-        auto shadowed = [&](const std::string& text, float col, float nextCol = 0) {
-            clipBefore(nextCol);
-            PiszxyCienKolor(text, colour, col, row);
-        };
-        auto plain = [&](const std::string& text, float col, float nextCol = 0) {
-            clipBefore(nextCol);
-            PiszxyKolor(text, clBlack, col, row);
-        };
-        const std::string name10 = e.Name.substr(0, 10);
-        const std::string ext4 = e.Ext.substr(0, 4);
+        const ListRow t{e, IsDirectoryEntry(e), IsDriveEntry(e)};
+        const drawkit::TColor colour = t.directory ? clYellow : e.Marked ? clBlue : clWhite;
+        RowPainter p(*this, 4.6f + static_cast<float>(r), colour);
         const std::string fullPath = st.CurDir + "\\" + e.Name + e.Ext;
-
         switch (st.ViewMode) {
             case vmNames:
-                shadowed((e.Name + e.Ext).substr(0, 50), 3.5f);
-                if (drive) shadowed(bracketText(e), 6.5f);
+                p.shadowed((e.Name + e.Ext).substr(0, 50), 3.5f);
+                if (t.drive) p.shadowed(bracketText(e), 6.5f);
                 break;
-            case vmDetails: {
-                shadowed(name10, 3.5f, 12.5f);
-                shadowed(ext4, 12.5f, 19.5f);
-                if (drive) {
-                    shadowed(bracketText(e), 6.5f);
-                    break;
-                }
-                std::string size = "    Katalog";
-                std::string when = "    ";
-                if (!directory) {
-                    size = std::to_string(e.Size);
-                    services::GroupThousands(size);
-                    size = padLeft(size, 11);
-                    when = platform::formatDosTime(shortDate, e.Time) + "    " +
-                           platform::formatDosTime(longTime, e.Time);
-                }
-                shadowed(size, 19.5f, 36.5f);
-                shadowed(when, 36.5f);
+            case vmDetails:
+                drawDetails(p, t, shortDate, longTime);
                 break;
-            }
-            case vmTitles: {
-                std::string third = "Katalog";
-                std::string date;
-                if (!directory) {
-                    third = hookText(vmTitles, st.Handler4, fullPath);
-                    third = third.substr(0, 40);
-                    if (third.size() > 35) third = third.substr(0, 34) + "> ";
-                    date = platform::formatDosTime(shortDate, e.Time);
-                }
-                bool marked = false;
-                bool whole = false;
-                if (!third.empty() && third[0] == '|') {
-                    third.erase(0, 1);
-                    insertSpaceBefore28th(third);
-                    marked = true;
-                } else if (!third.empty() && third[0] == ')') {
-                    third.erase(0, 1);
-                    insertSpaceBefore28th(third);
-                    if (!third.empty() && third[0] == '|') {
-                        third.erase(0, 1);
-                        insertSpaceBefore28th(third);
-                        marked = true;
-                        whole = true;
-                    }
-                }
-                if (marked) {
-                    plain(whole ? e.Name : name10, 3.5f, whole ? 11.5f : 12.5f);
-                    plain(whole ? e.Ext : ext4, whole ? 11.5f : 12.5f, 17.5f);
-                    if (!drive) {
-                        plain(third, 17.5f, 44.5f);
-                        plain(date, 44.5f);
-                    }
+            case vmTitles:
+                if (t.directory) {
+                    drawTitles(p, t, "Katalog", "");
                 } else {
-                    shadowed(name10, 3.5f, 12.5f);
-                    shadowed(ext4, 12.5f, 17.5f);
-                    if (drive) {
-                        shadowed(bracketText(e), 6.5f);
-                    } else {
-                        shadowed(third, 17.5f, 44.5f);
-                        shadowed(date, 44.5f);
-                    }
+                    // The hook first, then the date: as the row always asked them.
+                    std::string third = hookText(vmTitles, st.Handler4, fullPath);
+                    drawTitles(p, t, std::move(third), platform::formatDosTime(shortDate, e.Time));
                 }
                 break;
-            }
-            default: {  // vmTechInfo
-                std::string third = "     Katalog";
-                if (!directory) {
-                    third = hookText(vmTechInfo, st.Handler5, fullPath);
-                    third = third.substr(0, 40);
-                    if (third.size() > 34) third = third.substr(0, 32) + "> ";
-                }
-                shadowed(name10, 3.5f, 12.5f);
-                shadowed(ext4, 12.5f, 17.5f);
-                if (drive) {
-                    shadowed(bracketText(e), 6.5f);
-                } else {
-                    shadowed(third, 17.5f);
-                }
+            default:  // vmTechInfo
+                drawTechInfo(p, t,
+                             t.directory ? std::string("     Katalog")
+                                         : hookText(vmTechInfo, st.Handler5, fullPath));
                 break;
-            }
         }
     }
     canvas().textClipRight = INT_MAX;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "catalog/catalogstate.h"
-#include "platform/filesystem.h"
+#include "platform/lookupstep.h"
 
 namespace catalog {
 

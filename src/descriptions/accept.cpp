@@ -27,6 +27,7 @@ void ApplyDescriptionEdit(SygnalType& working, OpisType& opis, const Description
 void AcceptDescription(SygnalType& working, const DescriptionEdit& edit) {
     ApplyDescriptionEdit(working, CurrentOpis, edit);
     SaveRecording(working);
+    working.Title = StoredOpis(CurrentOpis).Tyt;
 }
 
 namespace {
@@ -201,6 +202,7 @@ void AcceptDescriptionOnDisk(SygnalType& working, const OpenedDescription& opene
     CurrentOpis = merged;
     SaveRecording(result);
     working = result;
+    working.Title = StoredOpis(CurrentOpis).Tyt;
     services::WriteLogLine(logLine + (conflicts.empty() ? "" : " (pola zmienione tez gdzie indziej)"));
 }
 

@@ -25,9 +25,10 @@ struct DescriptionEdit {
 // the same times.
 void ApplyDescriptionEdit(SygnalType& working, OpisType& opis, const DescriptionEdit& edit);
 
-// ApplyDescriptionEdit on CurrentOpis, then SaveRecording of the working description. A save
-// that fails throws services::EInOutError; working and CurrentOpis keep the edit, so the same
-// accept may simply be run again.
+// ApplyDescriptionEdit on CurrentOpis, then SaveRecording of the working description; working's
+// Title becomes the title the files now carry (what the next load gives). A save that fails
+// throws services::EInOutError; working and CurrentOpis keep the edit, so the same accept may
+// simply be run again.
 void AcceptDescription(SygnalType& working, const DescriptionEdit& edit);
 
 // What an editor loaded when it opened a recording, to tell at the accept what another

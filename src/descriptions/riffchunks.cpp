@@ -342,6 +342,73 @@ private:
     Window head_, tail_;
 };
 
+// The first problem found is the one the layout reports.
+void firstProblem(RiffLayout& L, RiffProblem p) {
+    if (L.Problem == RiffProblem::None) L.Problem = p;
+}
+
+// The 12 bytes of the RIFF header: false when no chunk walk follows (no RIFF file, an RF64
+// one, or a read error in L.IoError).
+bool readRiffHeader(RiffLayout& L, LayoutReader& reader) {
+    uint8_t head[12];
+    if (L.FileLength < 12) {
+        L.Problem = RiffProblem::NotWave;
+        return false;
+    }
+    if ((L.IoError = reader.read(0, head, 12)) != 0) return false;
+    if (std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0) {
+        L.Problem = RiffProblem::Rf64;
+        return false;
+    }
+    if (std::memcmp(head, "RIFF", 4) != 0) {
+        L.Problem = RiffProblem::NotWave;
+        return false;
+    }
+    L.IsRiff = true;
+    // Another RIFF form is walked (its chunks can be listed) but never written.
+    if (std::memcmp(head + 8, "WAVE", 4) != 0) L.Problem = RiffProblem::NotWave;
+    L.RiffSize = GetU32(head + 4);
+    if (L.FileLength - 8 > static_cast<int64_t>(UINT32_MAX)) L.Problem = RiffProblem::TooLarge;
+    return true;
+}
+
+// What the layout keeps of a chunk about to be listed as chunk number L.Chunks.size(): a
+// list's type, the format's fields, where the format and the data are (the first of each).
+// 0, or the error of a read.
+[[nodiscard]] platform::DosError noteChunk(RiffLayout& L, LayoutReader& reader, RiffChunk& c,
+                                           int64_t body) {
+    const int index = static_cast<int>(L.Chunks.size());
+    if (c.Id == "LIST" && c.Size >= 4) {
+        char type[4];
+        if (platform::DosError e = reader.read(body, type, 4)) return e;
+        c.ListType.assign(type, 4);
+    } else if (c.Id == "fmt ") {
+        if (L.FmtIndex >= 0) {
+            firstProblem(L, RiffProblem::TwoFmt);
+        } else if (c.Size < 16) {
+            firstProblem(L, RiffProblem::BadFmt);
+            L.FmtIndex = index;
+        } else {
+            L.FmtIndex = index;
+            FmtChunkFields& w = L.Format;
+            if (platform::DosError e = reader.read(body, w.Raw.data(), 16)) return e;
+            w.FormatTag = GetU16(&w.Raw[0]);
+            w.Channels = GetU16(&w.Raw[2]);
+            w.SampleRate = GetU32(&w.Raw[4]);
+            w.ByteRate = GetU32(&w.Raw[8]);
+            w.BlockAlign = GetU16(&w.Raw[12]);
+            w.BitsPerSample = GetU16(&w.Raw[14]);
+        }
+    } else if (c.Id == "data") {
+        if (L.DataIndex >= 0) {
+            firstProblem(L, RiffProblem::TwoData);
+        } else {
+            L.DataIndex = index;
+        }
+    }
+    return platform::errNone;
+}
+
 }  // namespace
 
 RiffLayout ScanRiffLayout(platform::File& f, bool formatAndDataOnly) {
@@ -349,38 +416,16 @@ RiffLayout ScanRiffLayout(platform::File& f, bool formatAndDataOnly) {
     if ((L.IoError = f.size(L.FileLength)) != 0) return L;
     const int64_t len = L.FileLength;
     L.TrailerStart = len;
-    uint8_t head[12];
-    if (len < 12) {
-        L.Problem = RiffProblem::NotWave;
-        return L;
-    }
     LayoutReader reader(f, len);
-    if ((L.IoError = reader.read(0, head, 12)) != 0) return L;
-    if (std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0) {
-        L.Problem = RiffProblem::Rf64;
-        return L;
-    }
-    if (std::memcmp(head, "RIFF", 4) != 0) {
-        L.Problem = RiffProblem::NotWave;
-        return L;
-    }
-    L.IsRiff = true;
-    // Another RIFF form is walked (its chunks can be listed) but never written.
-    if (std::memcmp(head + 8, "WAVE", 4) != 0) L.Problem = RiffProblem::NotWave;
-    L.RiffSize = GetU32(head + 4);
+    if (!readRiffHeader(L, reader)) return L;
     const int64_t declaredEnd = 8 + static_cast<int64_t>(L.RiffSize);
-    if (len - 8 > static_cast<int64_t>(UINT32_MAX)) L.Problem = RiffProblem::TooLarge;
-
-    auto problem = [&L](RiffProblem p) {
-        if (L.Problem == RiffProblem::None) L.Problem = p;
-    };
     // The bytes from pos on are not a chunk: a trailer behind the declared RIFF, or damage.
     auto stopAt = [&](int64_t pos) {
         L.TrailerStart = pos;
         if (pos < declaredEnd) {
-            problem(RiffProblem::Malformed);
+            firstProblem(L, RiffProblem::Malformed);
         } else if (len - pos > kMaxTrailer) {
-            problem(RiffProblem::TrailerTooLarge);
+            firstProblem(L, RiffProblem::TrailerTooLarge);
         }
     };
 
@@ -389,7 +434,7 @@ RiffLayout ScanRiffLayout(platform::File& f, bool formatAndDataOnly) {
     while (true) {
         if (pos == len) break;
         if (static_cast<int>(L.Chunks.size()) >= kMaxChunks) {
-            problem(RiffProblem::TooManyChunks);
+            firstProblem(L, RiffProblem::TooManyChunks);
             L.TrailerStart = pos;
             break;
         }
@@ -416,7 +461,7 @@ RiffLayout ScanRiffLayout(platform::File& f, bool formatAndDataOnly) {
         } else if (c.Size > len - body) {
             // A cut list is damage, never a trailer to carry along; inside the declared RIFF
             // what is there of it is still listed (and read).
-            if (c.Id == "LIST") problem(RiffProblem::Malformed);
+            if (c.Id == "LIST") firstProblem(L, RiffProblem::Malformed);
             if (c.Id != "LIST" || pos >= declaredEnd) {
                 stopAt(pos);
                 break;
@@ -424,34 +469,7 @@ RiffLayout ScanRiffLayout(platform::File& f, bool formatAndDataOnly) {
             c.Size = len - body;
             cut = true;
         }
-        if (c.Id == "LIST" && c.Size >= 4) {
-            char type[4];
-            if ((L.IoError = reader.read(body, type, 4)) != 0) return L;
-            c.ListType.assign(type, 4);
-        } else if (c.Id == "fmt ") {
-            if (L.FmtIndex >= 0) {
-                problem(RiffProblem::TwoFmt);
-            } else if (c.Size < 16) {
-                problem(RiffProblem::BadFmt);
-                L.FmtIndex = static_cast<int>(L.Chunks.size());
-            } else {
-                L.FmtIndex = static_cast<int>(L.Chunks.size());
-                FmtChunkFields& w = L.Format;
-                if ((L.IoError = reader.read(body, w.Raw.data(), 16)) != 0) return L;
-                w.FormatTag = GetU16(&w.Raw[0]);
-                w.Channels = GetU16(&w.Raw[2]);
-                w.SampleRate = GetU32(&w.Raw[4]);
-                w.ByteRate = GetU32(&w.Raw[8]);
-                w.BlockAlign = GetU16(&w.Raw[12]);
-                w.BitsPerSample = GetU16(&w.Raw[14]);
-            }
-        } else if (c.Id == "data") {
-            if (L.DataIndex >= 0) {
-                problem(RiffProblem::TwoData);
-            } else {
-                L.DataIndex = static_cast<int>(L.Chunks.size());
-            }
-        }
+        if ((L.IoError = noteChunk(L, reader, c, body)) != 0) return L;
         L.Chunks.push_back(c);
         if (cut) {
             L.TrailerStart = len;

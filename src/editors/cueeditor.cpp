@@ -104,7 +104,9 @@ void CueEditor::LoadCueState(const descriptions::SygnalType& working) {
     }
     State.AudioPresent = true;
     State.ViewColor = kCueBlue;
-    State.Length = descriptions::RecordingDurationOf(State.FilePath);
+    // The working description was loaded from this file a moment ago: its length is the
+    // recording's, with no need to load it once more.
+    State.Length = working.TotMs;
     State.Intro = working.IntMs;
     State.Outro = working.OutMs;
     State.NowyPoczatek = working.NwPMs;

@@ -37,6 +37,7 @@ public:
 
     // Opening, step 6: ResetCueState, the recording's file name, LoadCueState from the working
     // description's cue times, the whole view scaled to fit, start and end views at scale 1.
+    // working is the record the dialog has just loaded: its TotMs is the recording's length.
     virtual void OpenRecording(const descriptions::SygnalType& working) = 0;
 
     // The cue state becomes its initial copy again (filling the "Opisy" page, step 5).

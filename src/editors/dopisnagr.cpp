@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "descriptions/accept.h"
 #include "descriptions/recording.h"
@@ -221,7 +222,8 @@ void TDlgOpisNagr::SetCueEditor(std::unique_ptr<CueEditorLink> cueEditor) {
 
 // ---- opening and filling ------------------------------------------------------------------
 
-void TDlgOpisNagr::ShowDescriptionDialog(d::SygnalType& s, bool editable) {
+std::optional<d::SygnalType> TDlgOpisNagr::ShowDescriptionDialog(d::SygnalType& s,
+                                                                 bool editable) {
     {
         // Another workstation's save in progress is waited for, so the fields never show a
         // description half written. Without the lock (a file only readable, a lock that
@@ -232,6 +234,7 @@ void TDlgOpisNagr::ShowDescriptionDialog(d::SygnalType& s, bool editable) {
         opened_ = d::CaptureOpenedDescription(s);
     }
     working_ = s;
+    accepted_.reset();
     initial_ = d::CurrentOpis;
     UwagaLabel->hide();
     AkceptujButton->setVisible(editable);
@@ -241,6 +244,7 @@ void TDlgOpisNagr::ShowDescriptionDialog(d::SygnalType& s, bool editable) {
     cue_->OpenRecording(working_);
     placeOverActiveWindow(this);
     exec();
+    return std::exchange(accepted_, std::nullopt);
 }
 
 void TDlgOpisNagr::fillText(QWidget* control, const d::ShortText& text) {
@@ -341,6 +345,7 @@ void TDlgOpisNagr::AkceptujButtonClick() {
         services::ShowErrorCode(e.ErrorCode);
         return;
     }
+    accepted_ = working_;
     accept();
 }
 
@@ -449,8 +454,8 @@ TDlgOpisNagr& DescriptionForm() {
     return *descriptionForm;
 }
 
-void ShowDescriptionDialog(d::SygnalType& s, bool editable) {
-    DescriptionForm().ShowDescriptionDialog(s, editable);
+std::optional<d::SygnalType> ShowDescriptionDialog(d::SygnalType& s, bool editable) {
+    return DescriptionForm().ShowDescriptionDialog(s, editable);
 }
 
 }  // namespace editors

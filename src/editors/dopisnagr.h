@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,11 @@ public:
     CueEditorLink& CueEditor() const { return *cue_; }
 
     // Opens the dialog for d (Name and FileName set; the rest is loaded here, with CurrentOpis)
-    // and returns when it has closed. Not editable: "Akceptuj" and "Czyść" are hidden.
-    void ShowDescriptionDialog(descriptions::SygnalType& d, bool editable);
+    // and returns when it has closed: the record as saved when "Akceptuj" saved it (its Title
+    // the one the files now carry), else nothing. d stays as it was loaded at the opening.
+    // Not editable: "Akceptuj" and "Czyść" are hidden.
+    std::optional<descriptions::SygnalType> ShowDescriptionDialog(descriptions::SygnalType& d,
+                                                                  bool editable);
     // Fills every field of the "Opisy" page from d and CurrentOpis.
     void FillDescriptionFields(const descriptions::SygnalType& d);
 
@@ -146,6 +150,7 @@ private:
 
     std::unique_ptr<CueEditorLink> cue_;
     descriptions::SygnalType working_;
+    std::optional<descriptions::SygnalType> accepted_;  // what "Akceptuj" saved
     descriptions::OpisType initial_;
     // What the opening loaded, so the accept keeps another workstation's changes made since.
     descriptions::OpenedDescription opened_;
@@ -159,7 +164,8 @@ private:
 TDlgOpisNagr& DescriptionForm();
 
 // ShowDescriptionDialog of the process's dialog.
-void ShowDescriptionDialog(descriptions::SygnalType& d, bool editable);
+std::optional<descriptions::SygnalType> ShowDescriptionDialog(descriptions::SygnalType& d,
+                                                              bool editable);
 
 // "Typ:", "Częst.próbk.:", "Tryb:" and "Czas:" of a recording (Windows-1250).
 std::string FormatTypeText(const descriptions::SygnalType& d);

@@ -18,6 +18,7 @@
 #include "descriptions/recording.h"
 #include "library/analysisstore.h"
 #include "library/searchfold.h"
+#include "library/searchsql.h"
 #include "platform/codepage.h"
 #include "platform/dirlisting.h"
 #include "platform/dirstamp.h"
@@ -28,6 +29,7 @@
 namespace library {
 
 namespace d = descriptions;
+using namespace searchsql;
 
 namespace {
 
@@ -41,18 +43,6 @@ bool isTimeText(const char* name) {
         if (std::strcmp(t, name) == 0) return true;
     }
     return false;
-}
-
-// The column names come from the program's fixed tables, never from a query's text.
-std::string rawColumn(const char* field) { return std::string("\"f_") + field + "\""; }
-std::string foldedColumn(const char* field) { return std::string("\"z_") + field + "\""; }
-std::string timeColumn(const char* time) { return std::string("\"t_") + time + "\""; }
-
-const char* loudnessColumn(const std::string& field) {
-    if (field == "Lufs") return "a.integrated_lufs";
-    if (field == "Lra") return "a.range_lu";
-    if (field == "TruePeak") return "a.true_peak_dbtp";
-    return "a.sample_peak_dbfs";
 }
 
 std::string createSql() {
@@ -259,8 +249,7 @@ struct SearchStore::Statements {
                     " recordings WHERE dir=?1"),
           dirRow(db,
                  "SELECT device, inode, mtime_ns, ctime_ns, settled, subdirs FROM directories"
-                 " WHERE"
-                 " path=?1"),
+                 " WHERE path=?1"),
           putDir(db,
                  "INSERT OR REPLACE INTO directories(path, device, inode, mtime_ns, ctime_ns,"
                  " settled, subdirs) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
@@ -385,23 +374,23 @@ SearchStore::SearchStore(IndexDatabase& db) : db_(db), queries_(std::make_unique
 
 SearchStore::~SearchStore() = default;
 
-namespace {
-
-// One directory as the refresh found it.
-struct DirectoryWork {
+// One directory being brought up to date.
+struct SearchStore::DirectoryWork {
     std::string path;
     platform::DirectoryStamp stamp;
-    std::vector<std::string> subdirs;  // host names
+    std::vector<std::string> subdirs;    // host names
     std::vector<IndexedRecording> rows;  // the recordings to read (path, sidecar set)
     std::vector<int64_t> gone;           // ids of rows whose recording is gone
     std::vector<std::string> goneDirs;   // sub-directories that were there before
 };
 
 // What the store had of a directory.
-struct StoredDirectory {
+struct SearchStore::StoredDirectory {
     platform::DirectoryStamp stamp;
     std::vector<std::string> subdirs;
 };
+
+namespace {
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> out;
@@ -416,6 +405,134 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 }  // namespace
+
+bool SearchStore::storedDirectory(const std::string& dir, std::optional<StoredDirectory>& out) {
+    out.reset();
+    auto lock = db_.Lock();
+    Statements& st = *statements_;
+    st.dirRow.reset();
+    st.dirRow.text(1, dir);
+    if (sqlite3_step(st.dirRow.st) == SQLITE_ROW) {
+        StoredDirectory& s = out.emplace();
+        s.stamp.device = static_cast<uint64_t>(sqlite3_column_int64(st.dirRow.st, 0));
+        s.stamp.inode = static_cast<uint64_t>(sqlite3_column_int64(st.dirRow.st, 1));
+        s.stamp.mtimeNs = sqlite3_column_int64(st.dirRow.st, 2);
+        s.stamp.ctimeNs = sqlite3_column_int64(st.dirRow.st, 3);
+        s.stamp.settled = sqlite3_column_int(st.dirRow.st, 4) != 0;
+        s.subdirs = splitLines(st.dirRow.columnText(5));
+    }
+    sqlite3_reset(st.dirRow.st);
+    return true;
+}
+
+void SearchStore::forgetDirectory(const std::string& dir, RefreshStats& stats) {
+    auto lock = db_.Lock();
+    Statements& st = *statements_;
+    exec(db_.Handle(), "BEGIN IMMEDIATE");
+    stats.recordingsRemoved += st.removeUnder(dir);
+    exec(db_.Handle(), "COMMIT");
+}
+
+bool SearchStore::compareWithDisk(DirectoryWork& work, const std::optional<StoredDirectory>& stored,
+                                  platform::DirectoryListing& listing, RefreshStats& stats) {
+    struct KnownRow {
+        int64_t id = 0;
+        IndexedRecording stamps;  // path, size, time and sidecar only
+    };
+    std::unordered_map<std::string, KnownRow> known;  // by path
+    {
+        auto lock = db_.Lock();
+        Statements& st = *statements_;
+        st.rowsOfDir.reset();
+        st.rowsOfDir.text(1, work.path);
+        while (sqlite3_step(st.rowsOfDir.st) == SQLITE_ROW) {
+            KnownRow k;
+            IndexedRecording& r = k.stamps;
+            k.id = sqlite3_column_int64(st.rowsOfDir.st, 0);
+            r.path = st.rowsOfDir.columnText(1);
+            r.size = sqlite3_column_int64(st.rowsOfDir.st, 2);
+            r.mtimeNs = sqlite3_column_int64(st.rowsOfDir.st, 3);
+            r.sidecar = st.rowsOfDir.columnText(4);
+            r.sidecarSize = sqlite3_column_int64(st.rowsOfDir.st, 5);
+            r.sidecarMtimeNs = sqlite3_column_int64(st.rowsOfDir.st, 6);
+            known.emplace(r.path, std::move(k));
+        }
+        sqlite3_reset(st.rowsOfDir.st);
+    }
+    const int listError = listing.readHost(work.path);
+    if (listError != 0) {
+        stats.errors.push_back(work.path + ": " + std::strerror(listError));
+        return false;
+    }
+    ++stats.directoriesRead;
+    std::vector<std::string> present;
+    for (const platform::ListedName& n : listing.names()) {
+        const std::string host = childPath(work.path, n.hostName);
+        bool isDir = n.kind == platform::EntryKind::Directory;
+        if (n.kind == platform::EntryKind::Unknown) {
+            struct stat ls {};
+            isDir = lstat(host.c_str(), &ls) == 0 && S_ISDIR(ls.st_mode);
+        }
+        if (isDir) {
+            work.subdirs.push_back(n.hostName);
+            continue;
+        }
+        if (!services::IsRecordingName(n.name)) continue;
+        const std::string sidecar = sidecarOf(host);
+        IndexedRecording now;
+        now.path = host;
+        now.sidecar = sidecar;
+        if (!regularStamp(host, now.size, now.mtimeNs)) continue;
+        if (!sidecar.empty() && !regularStamp(sidecar, now.sidecarSize, now.sidecarMtimeNs))
+            now.sidecar.clear();
+        present.push_back(host);
+        const auto old = known.find(host);
+        if (old != known.end()) {
+            const IndexedRecording& o = old->second.stamps;
+            if (o.size == now.size && o.mtimeNs == now.mtimeNs && o.sidecar == now.sidecar &&
+                o.sidecarSize == now.sidecarSize && o.sidecarMtimeNs == now.sidecarMtimeNs)
+                continue;
+        }
+        work.rows.push_back(std::move(now));
+    }
+    std::sort(present.begin(), present.end());
+    for (const auto& [path, k] : known) {
+        if (!std::binary_search(present.begin(), present.end(), path)) work.gone.push_back(k.id);
+    }
+    std::sort(work.subdirs.begin(), work.subdirs.end());
+    if (stored) {
+        for (const std::string& s : stored->subdirs) {
+            if (!std::binary_search(work.subdirs.begin(), work.subdirs.end(), s))
+                work.goneDirs.push_back(childPath(work.path, s));
+        }
+    }
+    listing.closeDirectory();
+    return true;
+}
+
+void SearchStore::storeDirectory(const DirectoryWork& work, RefreshStats& stats) {
+    auto lock = db_.Lock();
+    Statements& st = *statements_;
+    exec(db_.Handle(), "BEGIN IMMEDIATE");
+    for (const int64_t id : work.gone) st.remove(id);
+    stats.recordingsRemoved += work.gone.size();
+    for (const std::string& g : work.goneDirs) stats.recordingsRemoved += st.removeUnder(g);
+    bool ok = true;
+    for (const IndexedRecording& r : work.rows) ok = st.put(r) && ok;
+    std::string subdirs;
+    for (const std::string& s : work.subdirs) subdirs += s + "\n";
+    st.putDir.reset();
+    st.putDir.text(1, work.path);
+    st.putDir.integer(2, static_cast<int64_t>(work.stamp.device));
+    st.putDir.integer(3, static_cast<int64_t>(work.stamp.inode));
+    st.putDir.integer(4, work.stamp.mtimeNs);
+    st.putDir.integer(5, work.stamp.ctimeNs);
+    // A directory with a row that could not be written is read again next time.
+    st.putDir.integer(6, work.stamp.settled && ok ? 1 : 0);
+    st.putDir.text(7, subdirs);
+    sqlite3_step(st.putDir.st);
+    exec(db_.Handle(), "COMMIT");
+}
 
 RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
                                   const RefreshOptions& options) {
@@ -444,123 +561,35 @@ RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
         ++progress.directories;
 
         std::optional<StoredDirectory> stored;
-        struct KnownRow {
-            int64_t id = 0;
-            IndexedRecording stamps;  // path, size, time and sidecar only
-        };
-        std::unordered_map<std::string, KnownRow> known;  // by path
-        {
-            auto lock = db_.Lock();
-            Statements& st = *statements_;
-            st.dirRow.reset();
-            st.dirRow.text(1, work.path);
-            if (sqlite3_step(st.dirRow.st) == SQLITE_ROW) {
-                StoredDirectory s;
-                s.stamp.device = static_cast<uint64_t>(sqlite3_column_int64(st.dirRow.st, 0));
-                s.stamp.inode = static_cast<uint64_t>(sqlite3_column_int64(st.dirRow.st, 1));
-                s.stamp.mtimeNs = sqlite3_column_int64(st.dirRow.st, 2);
-                s.stamp.ctimeNs = sqlite3_column_int64(st.dirRow.st, 3);
-                s.stamp.settled = sqlite3_column_int(st.dirRow.st, 4) != 0;
-                s.subdirs = splitLines(st.dirRow.columnText(5));
-                stored = std::move(s);
-            }
-            sqlite3_reset(st.dirRow.st);
-        }
+        if (!storedDirectory(work.path, stored)) return stats;
         const int statError = platform::directoryStamp(work.path, work.stamp);
         if (statError != 0) {
             // Gone (or no directory now): its rows go with it.
             if (statError != ENOENT && statError != ENOTDIR)
                 stats.errors.push_back(work.path + ": " + std::strerror(statError));
-            auto lock = db_.Lock();
-            Statements& st = *statements_;
-            exec(db_.Handle(), "BEGIN IMMEDIATE");
-            stats.recordingsRemoved += st.removeUnder(work.path);
-            exec(db_.Handle(), "COMMIT");
+            forgetDirectory(work.path, stats);
             continue;
         }
         const bool trusted = stored && stored->stamp.settled && stored->stamp.sameAs(work.stamp);
         if (trusted && !options.verifyFiles) {
             ++stats.directoriesTrusted;
             if (options.recursive) {
-                for (const std::string& s : stored->subdirs) pending.push_back(childPath(work.path, s));
+                for (const std::string& s : stored->subdirs)
+                    pending.push_back(childPath(work.path, s));
             }
             report();
             continue;
         }
-        {
-            auto lock = db_.Lock();
-            Statements& st = *statements_;
-            st.rowsOfDir.reset();
-            st.rowsOfDir.text(1, work.path);
-            while (sqlite3_step(st.rowsOfDir.st) == SQLITE_ROW) {
-                KnownRow k;
-                IndexedRecording& r = k.stamps;
-                k.id = sqlite3_column_int64(st.rowsOfDir.st, 0);
-                r.path = st.rowsOfDir.columnText(1);
-                r.size = sqlite3_column_int64(st.rowsOfDir.st, 2);
-                r.mtimeNs = sqlite3_column_int64(st.rowsOfDir.st, 3);
-                r.sidecar = st.rowsOfDir.columnText(4);
-                r.sidecarSize = sqlite3_column_int64(st.rowsOfDir.st, 5);
-                r.sidecarMtimeNs = sqlite3_column_int64(st.rowsOfDir.st, 6);
-                known.emplace(r.path, std::move(k));
-            }
-            sqlite3_reset(st.rowsOfDir.st);
-        }
-        const int listError = listing.readHost(work.path);
-        if (listError != 0) {
-            stats.errors.push_back(work.path + ": " + std::strerror(listError));
-            continue;
-        }
-        ++stats.directoriesRead;
-        std::vector<std::string> present;
-        for (const platform::ListedName& n : listing.names()) {
-            const std::string host = childPath(work.path, n.hostName);
-            bool isDir = n.kind == platform::EntryKind::Directory;
-            if (n.kind == platform::EntryKind::Unknown) {
-                struct stat ls {};
-                isDir = lstat(host.c_str(), &ls) == 0 && S_ISDIR(ls.st_mode);
-            }
-            if (isDir) {
-                work.subdirs.push_back(n.hostName);
-                continue;
-            }
-            if (!services::IsRecordingName(n.name)) continue;
-            const std::string sidecar = sidecarOf(host);
-            IndexedRecording now;
-            now.path = host;
-            now.sidecar = sidecar;
-            if (!regularStamp(host, now.size, now.mtimeNs)) continue;
-            if (!sidecar.empty() && !regularStamp(sidecar, now.sidecarSize, now.sidecarMtimeNs))
-                now.sidecar.clear();
-            present.push_back(host);
-            const auto old = known.find(host);
-            if (old != known.end()) {
-                const IndexedRecording& o = old->second.stamps;
-                if (o.size == now.size && o.mtimeNs == now.mtimeNs && o.sidecar == now.sidecar &&
-                    o.sidecarSize == now.sidecarSize && o.sidecarMtimeNs == now.sidecarMtimeNs)
-                    continue;
-            }
-            work.rows.push_back(std::move(now));
-        }
-        std::sort(present.begin(), present.end());
-        for (const auto& [path, k] : known) {
-            if (!std::binary_search(present.begin(), present.end(), path)) work.gone.push_back(k.id);
-        }
-        std::sort(work.subdirs.begin(), work.subdirs.end());
-        if (stored) {
-            for (const std::string& s : stored->subdirs) {
-                if (!std::binary_search(work.subdirs.begin(), work.subdirs.end(), s))
-                    work.goneDirs.push_back(childPath(work.path, s));
-            }
-        }
-        listing.closeDirectory();
+        if (!compareWithDisk(work, stored, listing, stats)) continue;
 
         // Read what changed, on every core.
         progress.toRead += work.rows.size();
         const std::size_t readBefore = progress.read;
         parallelFor(
             work.rows.size(), threads,
-            [&](std::size_t i) { work.rows[i] = ReadRecordingRow(work.rows[i].path, work.rows[i].sidecar); },
+            [&](std::size_t i) {
+                work.rows[i] = ReadRecordingRow(work.rows[i].path, work.rows[i].sidecar);
+            },
             options.progress ? std::function<void(std::size_t)>([&](std::size_t done) {
                 progress.read = readBefore + done;
                 report();
@@ -574,29 +603,7 @@ RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
         progress.read = readBefore + work.rows.size();
         stats.recordingsRead += work.rows.size();
 
-        {
-            auto lock = db_.Lock();
-            Statements& st = *statements_;
-            exec(db_.Handle(), "BEGIN IMMEDIATE");
-            for (const int64_t id : work.gone) st.remove(id);
-            stats.recordingsRemoved += work.gone.size();
-            for (const std::string& g : work.goneDirs) stats.recordingsRemoved += st.removeUnder(g);
-            bool ok = true;
-            for (const IndexedRecording& r : work.rows) ok = st.put(r) && ok;
-            std::string subdirs;
-            for (const std::string& s : work.subdirs) subdirs += s + "\n";
-            st.putDir.reset();
-            st.putDir.text(1, work.path);
-            st.putDir.integer(2, static_cast<int64_t>(work.stamp.device));
-            st.putDir.integer(3, static_cast<int64_t>(work.stamp.inode));
-            st.putDir.integer(4, work.stamp.mtimeNs);
-            // A directory with a row that could not be written is read again next time.
-            st.putDir.integer(5, work.stamp.ctimeNs);
-            st.putDir.integer(6, work.stamp.settled && ok ? 1 : 0);
-            st.putDir.text(7, subdirs);
-            sqlite3_step(st.putDir.st);
-            exec(db_.Handle(), "COMMIT");
-        }
+        storeDirectory(work, stats);
         if (options.recursive) {
             for (const std::string& s : work.subdirs) pending.push_back(childPath(work.path, s));
         }
@@ -611,121 +618,53 @@ std::optional<IndexedRecording> SearchStore::reread(const IndexedRecording& row)
     return ReadRecordingRow(row.path, sidecarOf(row.path));
 }
 
+namespace {
+
+// A row of the query's result.
+IndexedRecording foundRow(Statement& st) {
+    IndexedRecording r;
+    r.path = st.columnText(0);
+    r.dir = st.columnText(1);
+    r.size = sqlite3_column_int64(st.st, 2);
+    r.mtimeNs = sqlite3_column_int64(st.st, 3);
+    r.sidecar = st.columnText(4);
+    r.sidecarSize = sqlite3_column_int64(st.st, 5);
+    r.sidecarMtimeNs = sqlite3_column_int64(st.st, 6);
+    r.kind = static_cast<uint8_t>(sqlite3_column_int(st.st, 7));
+    r.durationMs = sqlite3_column_int(st.st, 8);
+    if (sqlite3_column_type(st.st, 9) != SQLITE_NULL) r.lufs = sqlite3_column_double(st.st, 9);
+    if (sqlite3_column_type(st.st, 10) != SQLITE_NULL)
+        r.truePeak = sqlite3_column_double(st.st, 10);
+    for (std::size_t i = 0; i < d::kCueTimeCount; ++i)
+        r.times[i] = sqlite3_column_int(st.st, kFirstTimeColumn + static_cast<int>(i));
+    const int firstField = kFirstTimeColumn + static_cast<int>(d::kCueTimeCount);
+    for (std::size_t i = 0; i < d::kOpisFieldCount; ++i)
+        r.fields[i] = st.columnText(firstField + static_cast<int>(i));
+    return r;
+}
+
+}  // namespace
+
 std::vector<IndexedRecording> SearchStore::query(const std::string& root, const SearchQuery& q,
                                                  std::size_t limit) {
-    std::string sql = "SELECT r.path, r.dir, r.size, r.mtime_ns, r.sidecar, r.sc_size,"
-                      " r.sc_mtime_ns, r.kind, r.duration_ms, a.integrated_lufs,"
-                      " a.true_peak_dbtp";
-    const int firstTime = 11;
-    for (const char* t : d::kCueTimeNames) sql += ", r." + timeColumn(t);
-    for (const d::OpisFieldInfo& f : d::kOpisFields) sql += ", r." + rawColumn(f.Name);
-    sql += " FROM recordings r";
-    if (q.HasWords()) sql += " JOIN recordings_text ON recordings_text.rowid = r.id";
-    sql += " LEFT JOIN analysis a ON a.path = r.path AND a.size = r.size AND a.mtime_ns = r.mtime_ns";
-    sql += " WHERE r.readable = 1";
-    // Every value the librarian typed is bound; the statement's text holds only names from
-    // the program's own tables.
-    std::vector<std::pair<bool, std::string>> texts;  // (is text, value) in parameter order
-    std::vector<double> numbers;
-    std::vector<int> order;  // 0: next text, 1: next number
-    auto bindText = [&](const std::string& v) {
-        texts.emplace_back(true, v);
-        order.push_back(0);
-        return "?" + std::to_string(order.size());
-    };
-    auto bindNumber = [&](double v) {
-        numbers.push_back(v);
-        order.push_back(1);
-        return "?" + std::to_string(order.size());
-    };
-    if (root != "/") {
-        const std::string p = bindText(root);
-        sql += " AND (r.dir = " + p + " OR substr(r.dir, 1, length(" + p + ") + 1) = " + p + " || '/')";
-    }
-    for (const SearchTerm& t : q.terms) {
-        std::string expr;
-        if (t.fieldKind == SearchTerm::Field::Description) {
-            expr = "r." + rawColumn(t.field.c_str());
-        } else if (t.fieldKind == SearchTerm::Field::Time) {
-            expr = t.field == "TotMs" ? std::string("r.duration_ms") : "r." + timeColumn(t.field.c_str());
-        } else {
-            expr = loudnessColumn(t.field);
-        }
-        switch (t.kind) {
-            case SearchTerm::Kind::Words: {
-                std::string match;
-                for (const std::string& w : t.words) {
-                    if (!match.empty()) match += " AND ";
-                    match += "\"" + w + "\"*";  // words are letters and digits only
-                }
-                sql += " AND recordings_text MATCH " + bindText(match);
-                break;
-            }
-            case SearchTerm::Kind::Contains:
-                sql += " AND instr(r." + foldedColumn(t.field.c_str()) + ", " + bindText(t.words.front()) + ") > 0";
-                break;
-            case SearchTerm::Kind::Empty:
-                // A cue time that is not set loads as 0 (or less).
-                sql += t.fieldKind == SearchTerm::Field::Time ? " AND " + expr + " <= 0"
-                                                                : " AND " + expr + " = ''";
-                break;
-            case SearchTerm::Kind::Range: {
-                std::string value = expr;
-                if (t.fieldKind == SearchTerm::Field::Description) {
-                    sql += " AND " + expr + " <> ''";
-                    value = "CAST(" + expr + " AS REAL)";
-                } else if (t.fieldKind == SearchTerm::Field::Time) {
-                    sql += " AND " + expr + " > 0";  // set
-                } else {
-                    sql += " AND " + expr + " IS NOT NULL";
-                }
-                if (t.low) sql += " AND " + value + " >= " + bindNumber(*t.low);
-                if (t.high) sql += " AND " + value + " <= " + bindNumber(*t.high);
-                break;
-            }
-        }
-    }
-    sql += q.HasWords() ? " ORDER BY bm25(recordings_text), r.\"z_Tyt\", r.path"
-                        : " ORDER BY r.\"z_Tyt\", r.path";
-    sql += " LIMIT " + bindNumber(static_cast<double>(limit));
-
+    const BoundSql b = querySql(root, q, limit);
     std::vector<IndexedRecording> out;
     auto lock = db_.Lock();
-    Statement& st = queries_->statementFor(db_.Handle(), sql);
+    Statement& st = queries_->statementFor(db_.Handle(), b.sql);
     if (!st) return out;
     st.reset();
     std::size_t ti = 0, ni = 0;
-    for (std::size_t i = 0; i < order.size(); ++i) {
+    for (std::size_t i = 0; i < b.order.size(); ++i) {
         const int index = static_cast<int>(i + 1);
-        if (order[i] == 0) {
-            st.text(index, texts[ti++].second);
-        } else if (i + 1 == order.size()) {
-            st.integer(index, static_cast<int64_t>(numbers[ni++]));
+        if (b.order[i] == 0) {
+            st.text(index, b.texts[ti++]);
+        } else if (i + 1 == b.order.size()) {
+            st.integer(index, static_cast<int64_t>(b.numbers[ni++]));  // the limit
         } else {
-            sqlite3_bind_double(st.st, index, numbers[ni++]);
+            sqlite3_bind_double(st.st, index, b.numbers[ni++]);
         }
     }
-    while (sqlite3_step(st.st) == SQLITE_ROW) {
-        IndexedRecording r;
-        r.path = st.columnText(0);
-        r.dir = st.columnText(1);
-        r.size = sqlite3_column_int64(st.st, 2);
-        r.mtimeNs = sqlite3_column_int64(st.st, 3);
-        r.sidecar = st.columnText(4);
-        r.sidecarSize = sqlite3_column_int64(st.st, 5);
-        r.sidecarMtimeNs = sqlite3_column_int64(st.st, 6);
-        r.kind = static_cast<uint8_t>(sqlite3_column_int(st.st, 7));
-        r.durationMs = sqlite3_column_int(st.st, 8);
-        if (sqlite3_column_type(st.st, 9) != SQLITE_NULL) r.lufs = sqlite3_column_double(st.st, 9);
-        if (sqlite3_column_type(st.st, 10) != SQLITE_NULL)
-            r.truePeak = sqlite3_column_double(st.st, 10);
-        for (std::size_t i = 0; i < d::kCueTimeCount; ++i)
-            r.times[i] = sqlite3_column_int(st.st, firstTime + static_cast<int>(i));
-        const int firstField = firstTime + static_cast<int>(d::kCueTimeCount);
-        for (std::size_t i = 0; i < d::kOpisFieldCount; ++i)
-            r.fields[i] = st.columnText(firstField + static_cast<int>(i));
-        out.push_back(std::move(r));
-    }
+    while (sqlite3_step(st.st) == SQLITE_ROW) out.push_back(foundRow(st));
     sqlite3_reset(st.st);
     return out;
 }

@@ -24,6 +24,10 @@
 #include "library/indexdatabase.h"
 #include "library/searchquery.h"
 
+namespace platform {
+class DirectoryListing;
+}
+
 namespace library {
 
 // A recording as the store holds it.
@@ -95,6 +99,17 @@ public:
 
 private:
     struct Statements;
+    struct StoredDirectory;
+    struct DirectoryWork;
+    // The steps of a refresh for one directory: what the store had of it (false when the
+    // store cannot be asked), its rows gone with it, its listing compared with its rows (false
+    // when it could not be read), the changes written.
+    bool storedDirectory(const std::string& dir, std::optional<StoredDirectory>& out);
+    void forgetDirectory(const std::string& dir, RefreshStats& stats);
+    bool compareWithDisk(DirectoryWork& work, const std::optional<StoredDirectory>& stored,
+                         platform::DirectoryListing& listing, RefreshStats& stats);
+    void storeDirectory(const DirectoryWork& work, RefreshStats& stats);
+
     std::optional<IndexedRecording> reread(const IndexedRecording& row);
     std::vector<IndexedRecording> query(const std::string& root, const SearchQuery& q,
                                         std::size_t limit);

@@ -1,4 +1,6 @@
 // Drive letters, current directories and the resolution of Windows paths to host paths.
+#include "platform/drivemap.h"
+
 #include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -17,6 +19,7 @@
 #include "platform/doserror.h"
 #include "platform/filesystem.h"
 #include "platform/internal.h"
+#include "platform/lookupstep.h"
 #include "platform/nameresolver.h"
 
 namespace platform {

@@ -25,6 +25,7 @@
 #include "platform/codepage.h"
 #include "platform/filesystem.h"
 #include "platform/internal.h"
+#include "platform/lookupstep.h"
 
 namespace platform {
 
@@ -244,40 +245,10 @@ std::shared_ptr<Table> readTable(const std::string& hostDir, const struct stat& 
 
 }  // namespace
 
-struct LookupStepState {
-    std::vector<std::pair<std::string, struct stat>> dirs;
-};
-
-namespace {
-thread_local LookupStepState* currentStep = nullptr;
-}  // namespace
-
 int64_t realtimeNs() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     return nsOf(ts);
-}
-
-bool stepStat(const std::string& hostDir, struct stat& st) {
-    if (currentStep == nullptr) return false;
-    for (const auto& [dir, s] : currentStep->dirs) {
-        if (dir == hostDir) {
-            st = s;
-            return true;
-        }
-    }
-    return false;
-}
-
-void rememberStepStat(const std::string& hostDir, const struct stat& st) {
-    if (currentStep == nullptr || !S_ISDIR(st.st_mode)) return;
-    for (auto& [dir, s] : currentStep->dirs) {
-        if (dir == hostDir) {
-            s = st;
-            return;
-        }
-    }
-    currentStep->dirs.emplace_back(hostDir, st);
 }
 
 namespace {
@@ -396,8 +367,7 @@ DirectoryChange::DirectoryChange(const std::string& hostDir, const struct stat* 
     : dir_(hostDir) {
     changeMutex.lock();
     changing = true;
-    if (currentStep != nullptr)
-        std::erase_if(currentStep->dirs, [&](const auto& d) { return d.first == hostDir; });
+    forgetStepStat(hostDir);
     Tables& all = tables();
     std::unique_lock lock(all.mutex);
     std::shared_ptr<Table> t = all.find(hostDir);
@@ -478,18 +448,6 @@ void seedDirectoryTable(const std::string& hostDir, const struct stat& dirSt, in
 
 int directoryReadCount() {
     return internal::directoryReads.load(std::memory_order_relaxed);
-}
-
-LookupStep::LookupStep() {
-    if (internal::currentStep != nullptr) return;  // steps do not nest: the outer one stays
-    step_ = new internal::LookupStepState;
-    internal::currentStep = step_;
-}
-
-LookupStep::~LookupStep() {
-    if (step_ == nullptr) return;
-    if (internal::currentStep == step_) internal::currentStep = nullptr;
-    delete step_;
 }
 
 }  // namespace platform

@@ -69,9 +69,6 @@ inline std::string hostDirOf(const std::string& host) {
     return host.substr(0, slash == 0 || slash == std::string::npos ? 1 : slash);
 }
 
-// A stat of a directory made within the current LookupStep of this thread, if any.
-bool stepStat(const std::string& hostDir, struct stat& st);
-void rememberStepStat(const std::string& hostDir, const struct stat& st);
 
 // A directory's names read by someone else from the stamp dirSt on (the catalog's listing):
 // the table is made from them instead of reading the directory again. readStartNs is the
@@ -89,3 +86,10 @@ int64_t realtimeNs();
 int64_t granularityNs(const std::string& hostDir, const struct stat& dirSt);
 
 }  // namespace platform::internal
+
+namespace platform {
+
+// For tests: how many times the name resolver has read a whole directory so far.
+int directoryReadCount();
+
+}  // namespace platform

@@ -1,4 +1,4 @@
-// Clock, command line, platform family, and the locale's date and time formats.
+// Clock, command line, platform family, the locale's date and time formats, and DOS times.
 #include "platform/system.h"
 
 #include <langinfo.h>
@@ -6,11 +6,14 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <ctime>
 #include <mutex>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/filesystem.h"
@@ -304,6 +307,98 @@ std::string formatNow(const std::string& format) {
         1000);
     return formatParts(format, p);
 }
+
+namespace internal {
+
+namespace {
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian).
+void civilFromDays(int64_t z, int& year, int& month, int& day) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+// localtime_r for the many times of one directory listing: within a day of UTC whose
+// start and end have the same offset from UTC the local time is UTC plus that offset, so
+// the time zone is asked about each day a few times instead of once per file. Checked
+// against localtime_r when a day is first seen (a zone that counts leap seconds is then
+// always asked).
+bool localTimeOf(std::time_t t, std::tm& out) {
+    struct Day {
+        int64_t day = INT64_MIN;
+        const char* zone[2] = {nullptr, nullptr};  // which zone (tzset changes these)
+        long offset = 0;
+        bool usable = false;
+    };
+    thread_local std::vector<Day> days(1024);  // a day's slot: its number modulo 1024
+    const int64_t day = t >= 0 ? t / 86400 : (t - 86399) / 86400;
+    auto split = [&](long offset, std::tm& tm) {
+        const int64_t local = static_cast<int64_t>(t) + offset;
+        const int64_t ld = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+        const int64_t secs = local - ld * 86400;
+        int y, m, d;
+        civilFromDays(ld, y, m, d);
+        tm = std::tm{};
+        tm.tm_year = y - 1900;
+        tm.tm_mon = m - 1;
+        tm.tm_mday = d;
+        tm.tm_hour = static_cast<int>(secs / 3600);
+        tm.tm_min = static_cast<int>(secs / 60 % 60);
+        tm.tm_sec = static_cast<int>(secs % 60);
+    };
+    Day& slot = days[static_cast<std::size_t>(day) & 1023];
+    if (slot.day == day && slot.zone[0] == tzname[0] && slot.zone[1] == tzname[1]) {
+        if (!slot.usable) return localtime_r(&t, &out) != nullptr;
+        split(slot.offset, out);
+        return true;
+    }
+    slot = Day{};
+    slot.day = day;
+    slot.zone[0] = tzname[0];
+    slot.zone[1] = tzname[1];
+    if (localtime_r(&t, &out) == nullptr) return false;
+    std::tm a{}, b{};
+    const std::time_t start = static_cast<std::time_t>(day * 86400);
+    const std::time_t end = start + 86399;
+    if (localtime_r(&start, &a) != nullptr && localtime_r(&end, &b) != nullptr &&
+        a.tm_gmtoff == b.tm_gmtoff && a.tm_gmtoff == out.tm_gmtoff) {
+        std::tm mine{};
+        split(out.tm_gmtoff, mine);
+        slot.offset = out.tm_gmtoff;
+        slot.usable = mine.tm_year == out.tm_year && mine.tm_mon == out.tm_mon &&
+                      mine.tm_mday == out.tm_mday && mine.tm_hour == out.tm_hour &&
+                      mine.tm_min == out.tm_min && mine.tm_sec == out.tm_sec;
+    }
+    return true;
+}
+
+}  // namespace
+
+int32_t dosTimeOf(std::time_t t) {
+    std::tm tm{};
+    if (!localTimeOf(t, tm) || tm.tm_year < 80) {
+        return (1 << 21) | (1 << 16);  // 1980-01-01 00:00:00, the earliest DOS time
+    }
+    if (tm.tm_year > 207) {
+        return static_cast<int32_t>((127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) |
+                                    (59u << 5) | 29u);
+    }
+    const uint32_t packed =
+        (static_cast<uint32_t>(tm.tm_year - 80) << 25) |
+        (static_cast<uint32_t>(tm.tm_mon + 1) << 21) | (static_cast<uint32_t>(tm.tm_mday) << 16) |
+        (static_cast<uint32_t>(tm.tm_hour) << 11) | (static_cast<uint32_t>(tm.tm_min) << 5) |
+        static_cast<uint32_t>(std::min(tm.tm_sec, 59) / 2);
+    return static_cast<int32_t>(packed);
+}
+
+}  // namespace internal
 
 int32_t packDosTime(int64_t unixTime) {
     return internal::dosTimeOf(static_cast<std::time_t>(unixTime));

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "catalog/catalogsettings.h"
 #include "descriptions/opis.h"
@@ -44,16 +45,12 @@ void InfoHook(const std::string& base, const std::string& path, bool& changed) {
     if (!services::IsRecordingName(path)) return;
     descriptions::SygnalType s = freshRecord(path);
     s.Name = base;
-    descriptions::LoadRecording(s, true);
-    const std::string title = s.Title;
     s.Changed = 0;
-    editors::ShowDescriptionDialog(s, true);
-    // The dialog saves its own copy of the record, so the title is read back from the files:
-    // an edited title then shows in the list as soon as the dialog has closed.
-    descriptions::SygnalType after = freshRecord(path);
-    after.Name = base;
-    loadQuietly(after);
-    changed = after.Title.str() != title || s.Changed != 0;
+    // The dialog loads the record (under the recording's lock) and leaves it as loaded; what it
+    // saved comes back with the title the files now carry, so an edited title shows in the
+    // list as soon as the dialog has closed.
+    const std::optional<descriptions::SygnalType> saved = editors::ShowDescriptionDialog(s, true);
+    changed = (saved && saved->Title.str() != s.Title.str()) || s.Changed != 0;
 }
 
 void PlayHook(const std::string& /*base*/, const std::string& path) {

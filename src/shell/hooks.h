@@ -9,10 +9,9 @@ namespace shell {
 
 // Slot 1: checks the file (the reasons it cannot be described are shown in their boxes) and
 // opens the description dialog for a recording, returning when it has closed. changed is true
-// when the description on disk now carries another title than before the dialog (it is
-// loaded again after the dialog), or the record was marked changed; the catalog then draws
-// its list anew, and anything that keeps row texts must drop them. Anything that is not a
-// recording leaves changed false.
+// when the dialog saved a description that carries another title than the one it opened
+// with, or the record was marked changed; the catalog then draws its list anew, and anything
+// that keeps row texts must drop them. Anything that is not a recording leaves changed false.
 void InfoHook(const std::string& base, const std::string& path, bool& changed);
 
 // Slot 2: plays a recording in the monitor window from its start, showing the time played,

@@ -16,6 +16,7 @@
 #include "platform/dirlisting.h"
 #include "platform/file.h"
 #include "platform/filesystem.h"
+#include "platform/lookupstep.h"
 #include "tool/toolcommon.h"
 
 namespace tool::internal {

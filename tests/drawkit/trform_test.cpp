@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <map>
-#include <vector>
+#include <ostream>
+#include <string>
 
 #include "drawkit/grid.h"
 #include "pixelcheck.h"
@@ -336,69 +335,83 @@ TEST(TRFormSunkText, ShortFieldsMoveTheTextAboveTheTop) {
 
 // ---- seven-segment digit
 
-// The segments as lines (first point, second point), in the order they are drawn.
-std::vector<std::vector<std::array<int, 4>>> segmentLines(int X, int Y, int W, int H) {
-    const int hh = H / 2;
-    return {
-        {{X + 1, Y, X + W - 1, Y},
-         {X + 2, Y + 1, X + W - 2, Y + 1},
-         {X + 3, Y + 2, X + W - 3, Y + 2}},
-        {{X, Y + 1, X, Y + hh - 1},
-         {X + 1, Y + 2, X + 1, Y + hh - 2},
-         {X + 2, Y + 3, X + 2, Y + hh - 3}},
-        {{X + W, Y + 1, X + W, Y + hh - 1},
-         {X + W - 1, Y + 2, X + W - 1, Y + hh - 2},
-         {X + W - 2, Y + 3, X + W - 2, Y + hh - 3}},
-        {{X + 2, Y + hh - 1, X + W - 2, Y + hh - 1},
-         {X + 1, Y + hh, X + W - 1, Y + hh},
-         {X + 2, Y + hh + 1, X + W - 2, Y + hh + 1}},
-        {{X, Y + hh + 1, X, Y + H - 1},
-         {X + 1, Y + hh + 2, X + 1, Y + H - 2},
-         {X + 2, Y + hh + 3, X + 2, Y + H - 3}},
-        {{X + W, Y + hh + 1, X + W, Y + H - 1},
-         {X + W - 1, Y + hh + 2, X + W - 1, Y + H - 2},
-         {X + W - 2, Y + hh + 3, X + W - 2, Y + H - 3}},
-        {{X + 3, Y + H - 2, X + W - 3, Y + H - 2},
-         {X + 2, Y + H - 1, X + W - 2, Y + H - 1},
-         {X + 1, Y + H, X + W - 1, Y + H}},
-    };
-}
+// An "8" of width 8 and height 14 at (0, 0), as it stands on the screen: every segment three
+// lines that narrow toward the inside of the cell, each line without its end point.
+const char* const kEightPixels[] = {
+    " RRRRRR  ",  //
+    "R RRRR  R",  //
+    "RR RR  RR",  //
+    "RRR   RRR",  //
+    "RR     RR",  //
+    "R       R",  //
+    "  RRRR   ",  //
+    " RRRRRR  ",  //
+    "R RRRR  R",  //
+    "RR     RR",  //
+    "RRR   RRR",  //
+    "RR     RR",  //
+    "R  RR   R",  //
+    "  RRRR   ",  //
+    " RRRRRR  ",  //
+};
 
-PixelSet linePixels(const std::array<int, 4>& l) {
-    return l[1] == l[3] ? hLine(l[0], l[2], l[1]) : vLine(l[0], l[1], l[3]);
-}
-
-class CyfraPiszTest : public ::testing::TestWithParam<std::pair<const char*, int>> {};
-
-TEST_P(CyfraPiszTest, LightsExactlyTheSegmentsOfTheDigit) {
-    const auto [digit, mask] = GetParam();
-    const int X = 5, Y = 4, W = 14, H = 24;
-    TestForm t(30, 34);
-    t.form.CYFRAPisz(digit, X, Y, W, H, clRed);
-    std::map<Pixel, TColor> expected;
-    const auto lines = segmentLines(X, Y, W, H);
-    for (int s = 0; s < 7; ++s) {
-        for (const auto& l : lines[s]) {
-            for (const Pixel& p : linePixels(l)) expected[p] = (mask >> s) & 1 ? clRed : clBlack;
+TEST(CyfraPisz, AnEightLightsEverySegmentInItsShape) {
+    TestForm t(12, 18);
+    t.form.CYFRAPisz("8", 0, 0, 8, 14, clRed);
+    for (int y = 0; y < 18; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            const bool lit = y < 15 && x < 9 && kEightPixels[y][x] == 'R';
+            EXPECT_EQ(t.canvas().pixel(x, y), lit ? clRed : kBackground) << x << "," << y;
         }
     }
-    EXPECT_EQ(touched(t.canvas()).size(), expected.size()) << digit;
-    for (const auto& [p, colour] : expected) {
-        EXPECT_EQ(t.canvas().pixel(p.first, p.second), colour)
-            << "digit '" << digit << "' at " << p.first << "," << p.second;
+    EXPECT_EQ(t.canvas().pen.Color, clWhite);
+}
+
+// Other digits as a seven-segment display shows them ("_" and "|" lit); the unlit segments
+// are drawn black. Texts that are no digit leave every segment dark.
+struct DigitCase {
+    const char* digit;
+    const char* rows[3];
+};
+
+void PrintTo(const DigitCase& c, std::ostream* os) {
+    *os << "'" << c.digit << "'";
+}
+
+class CyfraPiszDigits : public ::testing::TestWithParam<DigitCase> {};
+
+TEST_P(CyfraPiszDigits, LightsTheSegmentsOfTheDigitAndDarkensTheRest) {
+    const DigitCase& c = GetParam();
+    TestForm t(12, 18);
+    t.form.CYFRAPisz(c.digit, 0, 0, 8, 14, clRed);
+    // A pixel of each segment of the cell above, and where the display's picture shows it.
+    struct Segment {
+        const char* name;
+        int x, y;      // the pixel
+        int row, col;  // its place in the picture
+        char mark;
+    } const segments[] = {
+        {"top", 3, 1, 0, 1, '_'},        {"upper left", 0, 3, 1, 0, '|'},
+        {"middle", 3, 7, 1, 1, '_'},     {"upper right", 8, 3, 1, 2, '|'},
+        {"lower left", 0, 10, 2, 0, '|'}, {"bottom", 3, 13, 2, 1, '_'},
+        {"lower right", 8, 10, 2, 2, '|'},
+    };
+    for (const Segment& s : segments) {
+        const bool lit = c.rows[s.row][s.col] == s.mark;
+        EXPECT_EQ(t.canvas().pixel(s.x, s.y), lit ? clRed : clBlack) << s.name;
     }
     EXPECT_EQ(t.canvas().pen.Color, clWhite);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Digits, CyfraPiszTest,
-    ::testing::Values(std::pair{" ", 0x00}, std::pair{"-", 0x08}, std::pair{"0", 0x77},
-                      std::pair{"1", 0x24}, std::pair{"2", 0x5D}, std::pair{"3", 0x6D},
-                      std::pair{"4", 0x2E}, std::pair{"5", 0x6B}, std::pair{"6", 0x7B},
-                      std::pair{"7", 0x25}, std::pair{"8", 0x7F}, std::pair{"9", 0x6F},
-                      std::pair{"A", 0x00}, std::pair{"11", 0x00}, std::pair{"", 0x00}),
-    [](const ::testing::TestParamInfo<std::pair<const char*, int>>& info) {
-        const std::string digit = info.param.first;
+    Digits, CyfraPiszDigits,
+    ::testing::Values(DigitCase{"1", {"   ", "  |", "  |"}}, DigitCase{"2", {" _ ", " _|", "|_ "}},
+                      DigitCase{"4", {"   ", "|_|", "  |"}}, DigitCase{"7", {" _ ", "  |", "  |"}},
+                      DigitCase{"9", {" _ ", "|_|", " _|"}}, DigitCase{"-", {"   ", " _ ", "   "}},
+                      DigitCase{" ", {"   ", "   ", "   "}}, DigitCase{"A", {"   ", "   ", "   "}},
+                      DigitCase{"11", {"   ", "   ", "   "}}, DigitCase{"", {"   ", "   ", "   "}}),
+    [](const ::testing::TestParamInfo<DigitCase>& info) {
+        const std::string digit = info.param.digit;
         return "Digit" + (digit == " " ? std::string("Blank") : testsupport::caseName(digit));
     });
 

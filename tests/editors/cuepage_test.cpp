@@ -80,6 +80,7 @@ protected:
         const std::string path = makeWave(name, WaveSpec{2, 44100, 16, 44100 * seconds}, data);
         descriptions::SygnalType working;
         working.FileName = path;
+        working.TotMs = static_cast<int32_t>(seconds * 1000);  // as the dialog's load gives it
         working.NwPMs = t.NowyPoczatek;
         working.FInMs = t.FadeIn;
         working.IntMs = t.Intro;

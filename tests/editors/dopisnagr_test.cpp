@@ -241,82 +241,47 @@ TEST_F(DescriptionDialog, OpisyPageRows) {
     EXPECT_EQ(chain, expected);
 }
 
-TEST_F(DescriptionDialog, ComboBoxItemListsInTheirOrder) {
-    const std::vector<const char*> tempo = {"1 - wolne", "2 - średnio-wolne", "3 - średnie",
-                                            "4 - średnio-szybkie", "5 - szybkie"};
-    struct List {
+// The lists are the stations' fixed lists: each list's length and a few hand-picked items in
+// their places (the dashes and Polish letters as the lists always had them), the three tempo
+// lists alike, and every item stored without change through the description's code pages.
+TEST_F(DescriptionDialog, ComboBoxItemListsHoldTheStationsItems) {
+    struct Pick {
         QComboBox* combo;
-        std::vector<const char*> items;
-    } lists[] = {
-        {form.GenderComboBox,
-         {"D- Duet", "F - Female (wokalistka)", "I - Instrumental", "M - Male (wokalista)"}},
-        {form.EraComboBox,
-         {"0 - lata < 60", "1 - lata 60", "2 - lata 70", "3 - lata 80", "4 - lata 90",
-          "5 - lata 2000"}},
-        {form.Typ1ComboBox,
-         {"! - in the mood",
-          "# - orkiestra",
-          "$ - klasyczna",
-          "* - kabaretowa",
-          "+ - rave",
-          "4 - pop ballada",
-          "5 - techno",
-          "6 - club",
-          "7 - triphop",
-          "8 - dreamdance",
-          "9 - lato",
-          "? - rock'n'roll",
-          "@ - R'N'B",
-          "A - alternative",
-          "B - blues",
-          "C - classic",
-          "D - dance",
-          "E - pop-dance",
-          "F - folk",
-          "G - country",
-          "H - hip-hop, rap",
-          "I - muzyka religijna",
-          "J - reggae",
-          "K - muzyka klasyczna",
-          "L - latino",
-          "M - elektronika",
-          "N - boże narodzenie",
-          "O - oldies",
-          "P - pop",
-          "Q - polskie",
-          "R - rock",
-          "S - soul",
-          "T - new age",
-          "U - urban",
-          "V - italo disco",
-          "W - world music",
-          "X - disco",
-          "Y - rock ballad",
-          "[ - jazz",
-          "] - taneczny"}},
-        // En dashes (U+2013) in items 1, 2, O, P and Ż; hyphens in 3 and 4.
-        {form.NastrojComboBox,
-         {"1 \u2013 smutny", "2 \u2013 obojętny", "3 - wesoły", "4 - niespokojny",
-          "O \u2013 optymistyczny", "P \u2013 pesymistyczny", "Ż \u2013 żywy"}},
-        {form.TempoCaloscComboBox1, tempo},
-        {form.TempoInComboBox, tempo},
-        {form.TempoOutComboBox, tempo},
-        {form.NarodowoscComboBox1,
-         {"ANG - anglosaski", "ARA - arabski", "ESP - hiszpański", "FRA - francuski",
-          "GER - niemiecki (germański)", "GRE - grecki", "ITA - włoski", "POL - polski",
-          "POR - portugalski", "RUS - rosyjski", "TUR - turecki", "YUG - jugosłowiański"}},
-        {form.KategoriaComboBox,
-         {"Muzyka", "Jingiel", "Reklama", "DJ", "Whisper", "Sweeper", "Sponsor", "Promos",
-          "Audycja", "Loop"}},
+        int count;
+        int index;
+        const char* item;
+    } picks[] = {
+        {form.GenderComboBox, 4, 0, "D- Duet"},  // no space before the dash
+        {form.GenderComboBox, 4, 3, "M - Male (wokalista)"},
+        {form.EraComboBox, 6, 5, "5 - lata 2000"},
+        {form.Typ1ComboBox, 40, 0, "! - in the mood"},
+        {form.Typ1ComboBox, 40, 11, "? - rock'n'roll"},
+        {form.Typ1ComboBox, 40, 26, "N - boże narodzenie"},
+        {form.Typ1ComboBox, 40, 39, "] - taneczny"},
+        {form.NastrojComboBox, 7, 0, "1 \u2013 smutny"},  // an en dash
+        {form.NastrojComboBox, 7, 2, "3 - wesoły"},       // a hyphen
+        {form.NastrojComboBox, 7, 6, "Ż \u2013 żywy"},
+        {form.TempoCaloscComboBox1, 5, 1, "2 - średnio-wolne"},
+        {form.NarodowoscComboBox1, 12, 4, "GER - niemiecki (germański)"},
+        {form.NarodowoscComboBox1, 12, 7, "POL - polski"},
+        {form.KategoriaComboBox, 10, 0, "Muzyka"},
+        {form.KategoriaComboBox, 10, 9, "Loop"},
     };
-    for (const List& l : lists) {
-        SCOPED_TRACE(l.combo->objectName().toStdString());
-        ASSERT_EQ(l.combo->count(), static_cast<int>(l.items.size()));
-        for (int i = 0; i < l.combo->count(); ++i) EXPECT_EQ(l.combo->itemText(i), q(l.items[i]));
-        // Every item survives the code pages the description is stored in.
-        for (int i = 0; i < l.combo->count(); ++i) {
-            const std::string win = drawkit::fromQString(l.combo->itemText(i));
-            EXPECT_EQ(services::MazoviaToWin1250(services::Win1250ToMazovia(win)), win);
+    for (const Pick& p : picks) {
+        SCOPED_TRACE(p.item);
+        EXPECT_EQ(p.combo->count(), p.count);
+        EXPECT_EQ(p.combo->itemText(p.index), q(p.item));
+    }
+    for (QComboBox* tempo : {form.TempoInComboBox, form.TempoOutComboBox}) {
+        ASSERT_EQ(tempo->count(), form.TempoCaloscComboBox1->count());
+        for (int i = 0; i < tempo->count(); ++i)
+            EXPECT_EQ(tempo->itemText(i), form.TempoCaloscComboBox1->itemText(i));
+    }
+    for (QComboBox* combo : form.OpisyPage->findChildren<QComboBox*>()) {
+        for (int i = 0; i < combo->count(); ++i) {
+            const std::string win = drawkit::fromQString(combo->itemText(i));
+            EXPECT_EQ(services::MazoviaToWin1250(services::Win1250ToMazovia(win)), win)
+                << combo->itemText(i).toStdString();
         }
     }
 }

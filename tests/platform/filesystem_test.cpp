@@ -16,6 +16,8 @@
 
 #include "platform/codepage.h"
 #include "platform/dirlisting.h"
+#include "platform/lookupstep.h"
+#include "platform/nameresolver.h"
 #include "platform/doserror.h"
 #include "platform/file.h"
 #include "platform/testhooks.h"

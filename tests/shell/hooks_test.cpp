@@ -3,29 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "catalog/catalogsettings.h"
 #include "catalog/catalogstate.h"
 #include "catalog/scandir.h"
 #include "descriptions/infochunk.h"
-#include "descriptions/mpegheader.h"
 #include "descriptions/opis.h"
 #include "descriptions/recording.h"
-#include "descriptions/riffchunks.h"
-#include "descriptions/sidecar.h"
 #include "platform/dirlisting.h"
-#include "platform/file.h"
 #include "platform/filesystem.h"
 #include "services/paths.h"
 #include "services/texthelpers.h"
@@ -160,75 +151,9 @@ TEST_F(Hooks, UnreadableRecordingGivesDefaultsWithoutThrowing) {
     EXPECT_NE(tech.find(" Hz "), std::string::npos);
 }
 
-// The title as the hook found it before: the recording opened for its layout and once more
-// for its description chunk, the sidecar looked up by name and only then opened.
-std::string titleAsBefore(const std::string& path) {
-    using namespace descriptions;
-    std::string title = "Bez opisu";
-    OpisType opis;
-    ClearOpis(opis);
-    auto readSidecar = [&]() {  // false where the loader threw
-        const std::string sidecar = SidecarPathOf(path);
-        if (!services::FileExistsAny(sidecar)) {
-            opis.Tyt = "Nie ma opisu";
-            return true;
-        }
-        platform::File f;
-        int err = f.open(sidecar, platform::FileAccess::ReadOnly);
-        std::string text;
-        int64_t size = 0;
-        if (err == 0) err = f.size(size);
-        if (err == 0) {
-            text.resize(static_cast<size_t>(std::min<int64_t>(size, kMaxSidecarRead)));
-            err = f.readExact(text.data(), text.size());
-        }
-        if (err != 0) return false;
-        ReadSidecarText(text, opis);
-        return true;
-    };
-    if (services::FileExtUpper(path) == ".WAV") {
-        const RiffLayout L = ScanRiffLayout(path);
-        if (L.IoError != 0 || L.FileLength < static_cast<int64_t>(kWaveHeaderSize) ||
-            L.Problem == RiffProblem::NotWave || L.Problem == RiffProblem::Rf64 ||
-            L.fmt() == nullptr || L.fmt()->Size < 16)
-            return services::MazoviaToWin1250(title);
-        ReadInfoChunk(path, opis);
-        const std::string chunkTitle = opis.Tyt;
-        title = chunkTitle;
-        if (!readSidecar()) return services::MazoviaToWin1250(title);
-        if (!chunkTitle.empty()) opis.Tyt = chunkTitle;
-        title = opis.Tyt;
-    } else {
-        platform::File f;
-        if (f.open(path, platform::FileAccess::ReadOnly) == 0 && ReadMpegInfo(f).Error == 0)
-            title = "Bez opisu";
-        if (!readSidecar()) return services::MazoviaToWin1250(title);
-        title = opis.Tyt;
-    }
-    return services::MazoviaToWin1250(title);
-}
-
-// The technical line as before: the whole description loaded with the header.
-std::string techAsBefore(const std::string& path) {
-    descriptions::SygnalType s;
-    descriptions::MakePlaceholder(s, 1);
-    s.FileName = path;
-    try {
-        descriptions::LoadRecording(s, true);
-    } catch (const std::exception&) {
-    }
-    char rate[16];
-    const unsigned hz = s.FileSampleRate > 0 ? s.FileSampleRate : s.SampleRate;
-    std::snprintf(rate, sizeof rate, "%5u", hz);
-    const char* channels = s.Channels == 1 ? "  mono" : s.Channels == 2 ? "stereo" : "?";
-    std::string minutes, seconds, millis;
-    services::SplitDuration(descriptions::RecordingDuration(s), minutes, seconds, millis);
-    if (minutes.size() == 2) minutes.insert(0, " ");
-    return "    " + std::string(rate) + " Hz    " + channels + "     " + minutes + "m" + seconds +
-           "s";
-}
-
-TEST_F(Hooks, RowTextsAreTheSameAsWhenEverythingWasReadTwice) {
+// Every kind of row, asked alone and as the catalog asks after its listing (one look-up step a
+// row): the title from where it belongs, the technical line from the header.
+TEST_F(Hooks, RowTextsOfEveryKindOfFileAloneAndAfterTheListing) {
     auto withTitle = [&](const char* name, const char* mazoviaTitle) {
         descriptions::OpisType opis;
         descriptions::ClearOpis(opis);
@@ -258,41 +183,45 @@ TEST_F(Hooks, RowTextsAreTheSameAsWhenEverythingWasReadTwice) {
     drive.writeFile("TONE.DAT", "Tyt=Ton\r\n");
     std::filesystem::copy_file(fixtures / "tone1s.mp2", drive.hostPath("TONE2.MP2"));
 
-    const std::vector<std::string> names = {"INFO.WAV",    "SIDE.WAV",   "BOTH.WAV",
-                                            "NONE.WAV",    "lower.wav",  "DIRSIDE.WAV",
-                                            "BROKEN.WAV",  "GARBAGE.MP3", "TONE.MP3",
-                                            "TONE2.MP2",   "NARROW.WAV", "WIDE.WAV"};
-    std::map<std::string, std::pair<std::string, std::string>> before;
-    for (const std::string& name : names) {
-        const std::string path = drive.winPath(name);
-        before[name] = {titleAsBefore(path), techAsBefore(path)};
-    }
-    // Asked alone, and as the catalog asks them: after its listing, one look-up step a row.
+    struct Row {
+        const char* name;
+        const char* title;  // Windows-1250
+        const char* tech;
+    } const rows[] = {
+        {"INFO.WAV", "Tytu\xB3 z opisu w pliku", "    44100 Hz    stereo       0m03s"},
+        {"SIDE.WAV", "Poranny sygna\xB3", "    48000 Hz    stereo       1m01s"},
+        // The description chunk's title wins over the sidecar's.
+        {"BOTH.WAV", "Z pliku", "    32000 Hz      mono       0m05s"},
+        {"NONE.WAV", "Nie ma opisu", "    22050 Hz      mono       2m05s"},
+        {"lower.wav", "male litery", "    11025 Hz    stereo       0m02s"},
+        // A directory named as the sidecar is no sidecar.
+        {"DIRSIDE.WAV", "Obok katalog", "    44100 Hz    stereo       0m01s"},
+        // What cannot be read keeps the loader's defaults.
+        {"BROKEN.WAV", "Bez opisu", "    44100 Hz    stereo       0m00s"},
+        // Without a frame at its start an MPEG file's header is the word at offset 760, here
+        // "xxxx": MPEG-1, 32 kHz, joint stereo, the reserved layer (no bit rate, no length);
+        // the sidecar gives the title all the same.
+        {"GARBAGE.MP3", "bez dzwieku", "    32000 Hz    stereo       0m00s"},
+        {"TONE.MP3", "Ton", "    44100 Hz    stereo       0m01s"},
+        {"TONE2.MP2", "Nie ma opisu", "    44100 Hz    stereo       0m01s"},
+        {"NARROW.WAV", "Nie ma opisu", "     8000 Hz      mono       0m07s"},
+        {"WIDE.WAV", "Nie ma opisu", "    192000 Hz    stereo       0m02s"},
+    };
     for (const bool listed : {false, true}) {
         platform::DirectoryListing listing;
         ASSERT_EQ(listing.read(drive.winPath()), 0);
         std::optional<platform::LookupStep> step;
         if (listed) step.emplace();
-        for (const std::string& name : names) {
-            SCOPED_TRACE(name + (listed ? " with the listing" : " alone"));
-            const std::string path = drive.winPath(name);
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.name) + (listed ? " with the listing" : " alone"));
+            const std::string path = drive.winPath(r.name);
             std::string title, tech;
             shell::TitleHook(path, title);
             shell::TechInfoHook(path, tech);
-            EXPECT_EQ(title, before[name].first);
-            EXPECT_EQ(tech, before[name].second);
+            EXPECT_EQ(title, r.title);
+            EXPECT_EQ(tech, r.tech);
         }
     }
-    // The cases say something: the titles come from where they should.
-    std::string t;
-    shell::TitleHook(drive.winPath("BOTH.WAV"), t);
-    EXPECT_EQ(t, "Z pliku");
-    shell::TitleHook(drive.winPath("lower.wav"), t);
-    EXPECT_EQ(t, "male litery");
-    shell::TitleHook(drive.winPath("NONE.WAV"), t);
-    EXPECT_EQ(t, "Nie ma opisu");
-    shell::TechInfoHook(drive.winPath("TONE.MP3"), t);
-    EXPECT_NE(t.find("44100 Hz    stereo"), std::string::npos) << t;
 }
 
 TEST(HooksPaths, RecordingExtensionsAreUpperCasedBeforeComparing) {

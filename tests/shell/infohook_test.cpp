@@ -2,6 +2,8 @@
 // itself on real files, the catalog's title column right after an edit, and the title the
 // dialog, the catalog and sonvera-tool show for sidecars of either code page.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -161,6 +163,50 @@ TEST_F(InfoHook, ChangedOnlyWhenTheTitleOnDiskChanged) {
         }));
         EXPECT_EQ(changed, c.changed);
     }
+}
+
+// The names of the files in dir opened since the watch began, as inotify reports them.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string& dir) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0) inotify_add_watch(fd_, dir.c_str(), IN_OPEN);
+    }
+    ~OpenWatch() {
+        if (fd_ >= 0) close(fd_);
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+    bool ok() const { return fd_ >= 0; }
+    // How many times name was opened since the last call.
+    std::map<std::string, int> opened() {
+        std::map<std::string, int> n;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(at);
+                if (e->len > 0 && (e->mask & IN_ISDIR) == 0) ++n[e->name];
+                at += sizeof(inotify_event) + e->len;
+            }
+        }
+        return n;
+    }
+
+private:
+    int fd_;
+};
+
+// One Info press loads the description twice: for the check, and in the dialog under the
+// recording's lock. The cue editor takes its length from the dialog's record, and the title
+// the catalog compares comes back with the accepted record, so neither reads it again.
+TEST_F(InfoHook, OnePressLoadsTheDescriptionForTheCheckAndForTheDialogOnly) {
+    file("NAGR/A.WAV", wave());
+    file("NAGR/A.DAT", "Tyt=Stary\r\n");
+    OpenWatch watch(drive.hostPath("NAGR").string());
+    ASSERT_TRUE(watch.ok());
+    bool changed = true;
+    EXPECT_TRUE(info("A", drive.winPath("NAGR\\A.WAV"), changed));
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(watch.opened()["A.DAT"], 2);
 }
 
 // Ctrl+I in the running catalog, the title edited and accepted: view mode 3 shows the new

@@ -152,6 +152,9 @@ TEST_P(AcceptOnDisk, KeepsWhatTheOtherWorkstationSavedUnlessTheOperatorChoosesOt
     EXPECT_EQ(d::CurrentOpis.Kom.str(), c.kom);
     EXPECT_EQ(d::CurrentOpis.Wyk.str(), c.wyk);
     EXPECT_EQ(back.IntMs, c.intMs);
+    // The accepted record carries the title the next load gives (the catalog's list compares
+    // it with the title of the opening).
+    EXPECT_EQ(s.Title.str(), back.Title.str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AcceptOnDisk, ::testing::ValuesIn(kCases),
@@ -185,6 +188,13 @@ TEST_F(AcceptPlaceholder, TheShownPlaceholderIsNotStoredAsTheTitle) {
     EXPECT_NE(sidecar.find("Tyt=\r\n"), std::string::npos) << sidecar;
     EXPECT_NE(sidecar.find("Wyk=Ktos\r\n"), std::string::npos) << sidecar;
     EXPECT_EQ(drive.readFile("A.WAV").find("Nie ma opisu"), std::string::npos);
+    // The accepted record's title is the empty one the files now give, no longer the
+    // placeholder.
+    d::SygnalType back;
+    back.FileName = s.FileName;
+    d::LoadRecording(back, true);
+    EXPECT_EQ(back.Title.str(), "");
+    EXPECT_EQ(s.Title.str(), back.Title.str());
 }
 
 // Every save of the dialog leaves one log line: the file and the fields the operator changed.
