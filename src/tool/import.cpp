@@ -30,20 +30,13 @@ bool emptyField(const d::OpisType& opis, d::OpisMember m, bool foreignTitle) {
 }
 
 ItemResult importOne(const std::string& file, bool overwrite) {
-    ItemResult r;
     std::ostringstream err;
     const std::optional<std::string> winPath = windowsPathFor(file, err);
-    if (!winPath) {
-        r.err = err.str();
-        r.failed = true;
-        return r;
-    }
+    if (!winPath) return ItemResult::failure(err.str());
     const d::ForeignTags tags = d::ReadForeignTags(*winPath);
     if (tags.Error != 0) {
         fileError(err, file, tags.Error);
-        r.err = err.str();
-        r.failed = true;
-        return r;
+        return ItemResult::failure(err.str());
     }
 
     std::string done, notes;
@@ -91,6 +84,7 @@ ItemResult importOne(const std::string& file, bool overwrite) {
         return change;
     };
     const int rc = editRecording(file, *winPath, edit, err);
+    ItemResult r;
     r.err = err.str();
     r.failed = rc != kExitOk || refused;
     if (rc == kExitOk)
