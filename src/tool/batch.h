@@ -7,6 +7,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tool/tool.h"
@@ -25,6 +26,9 @@ struct ItemResult {
     std::string out;  // lines for stdout
     std::string err;  // lines for stderr
     bool failed = false;
+
+    // A file that failed, with the lines that say why.
+    static ItemResult failure(std::string errLines) { return {{}, std::move(errLines), true}; }
 };
 
 struct BatchOptions {

@@ -34,11 +34,7 @@ ItemResult makeOne(const std::string& file, bool force) {
     ItemResult r;
     std::ostringstream err;
     const std::optional<std::string> winPath = windowsPathFor(file, err);
-    if (!winPath) {
-        r.err = err.str();
-        r.failed = true;
-        return r;
-    }
+    if (!winPath) return ItemResult::failure(err.str());
     const d::EnvelopeCheck check = d::CheckEnvelope(*winPath);
     if (!force && check.Error == 0) {
         if (check.State == d::EnvelopeState::Fresh) {
@@ -55,27 +51,21 @@ ItemResult makeOne(const std::string& file, bool force) {
     d::EnvelopeHeader header;
     if (platform::DosError e = platform::fileStamp(*winPath, header.Recording)) {
         fileError(err, file, e);
-        r.err = err.str();
-        r.failed = true;
-        return r;
+        return ItemResult::failure(err.str());
     }
     audio::RecordingEnvelope env;
     try {
         env = audio::MakeEnvelope(*winPath);
     } catch (const std::exception& e) {
-        r.err = "sonvera-tool: " + file + ": nie można odczytać dźwięku: " + e.what() +
-                "; obwiednia nie powstała\n";
-        r.failed = true;
-        return r;
+        return ItemResult::failure("sonvera-tool: " + file + ": nie można odczytać dźwięku: " +
+                                   e.what() + "; obwiednia nie powstała\n");
     }
     header.SampleRate = env.SampleRate;
     header.Channels = env.Channels;
     if (platform::DosError e = d::WriteEnvelope(*winPath, header, env.Points)) {
-        r.err = "sonvera-tool: " + file +
-                ": obwiedni nie można zapisać: " + win1250ToUtf8(services::ErrorText(e)) +
-                " (błąd " + std::to_string(e) + ")\n";
-        r.failed = true;
-        return r;
+        return ItemResult::failure("sonvera-tool: " + file + ": obwiedni nie można zapisać: " +
+                                   win1250ToUtf8(services::ErrorText(e)) + " (błąd " +
+                                   std::to_string(e) + ")\n");
     }
     const bool remade = check.State != d::EnvelopeState::Missing;
     r.out = file + (remade ? ": obwiednia odnowiona, " : ": obwiednia zrobiona, ") +

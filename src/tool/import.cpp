@@ -39,20 +39,13 @@ std::optional<d::ForeignTags> tagsOf(const std::string& file) {
 
 ItemResult importOne(const std::string& file, bool overwrite,
                      const std::optional<d::ForeignTags>& read) {
-    ItemResult r;
     std::ostringstream err;
     const std::optional<std::string> winPath = windowsPathFor(file, err);
-    if (!winPath || !read) {
-        r.err = err.str();
-        r.failed = true;
-        return r;
-    }
+    if (!winPath || !read) return ItemResult::failure(err.str());
     const d::ForeignTags& tags = *read;
     if (tags.Error != 0) {
         fileError(err, file, tags.Error);
-        r.err = err.str();
-        r.failed = true;
-        return r;
+        return ItemResult::failure(err.str());
     }
 
     std::string done, notes;
@@ -100,6 +93,7 @@ ItemResult importOne(const std::string& file, bool overwrite,
         return change;
     };
     const int rc = editRecording(file, *winPath, edit, err);
+    ItemResult r;
     r.err = err.str();
     r.failed = rc != kExitOk || refused;
     if (rc == kExitOk)
