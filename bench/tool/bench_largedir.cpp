@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "../common/benchfiles.h"
 #include "../common/ratioreport.h"
 #include "descriptions/envelope.h"
 #include "platform/filesystem.h"
@@ -42,17 +43,8 @@ namespace {
 fs::path gDir;
 constexpr int kLibraryDirs = 50;
 
-std::string le32(uint32_t v) {
-    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-            static_cast<char>(v >> 24)};
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-    std::FILE* f = std::fopen(p.c_str(), "wb");
-    if (f == nullptr) std::abort();
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
+using benchfiles::le32;
+using benchfiles::writeFile;
 
 // One second of a quiet tone, 8 kHz mono, 16 bits, canonical header.
 std::string oneSecondWave(int seed) {

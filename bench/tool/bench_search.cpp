@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/benchfiles.h"
 #include "../common/ratioreport.h"
 #include "library/indexdatabase.h"
 #include "library/searchquery.h"
@@ -56,17 +57,8 @@ fs::path indexPath() {
     return gDir / ("index" + std::to_string(librarySize()) + ".sqlite");
 }
 
-std::string le32(uint32_t v) {
-    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-            static_cast<char>(v >> 24)};
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-    std::FILE* f = std::fopen(p.c_str(), "wb");
-    if (f == nullptr) std::abort();
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
+using benchfiles::le32;
+using benchfiles::writeFile;
 
 // Quiet of the given length, 8 kHz mono, 16 bits.
 std::string quietWave(int seconds) {

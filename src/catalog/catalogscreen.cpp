@@ -50,12 +50,6 @@ using services::TRect;
 
 using platform::pl;
 
-TRect rectWH(int x, int y, int w, int h) {
-    TRect r;
-    drawkit::MakeRectWH(r, x, y, w, h);
-    return r;
-}
-
 std::string padLeft(std::string text, std::size_t width) {
     if (text.size() < width) text.insert(0, width - text.size(), ' ');
     return text;
@@ -210,12 +204,12 @@ void TKatalog::PaintCatalog() {
 
 void TKatalog::DrawStatus() {
     const CatalogState& st = State;
-    PiszPoleWklesleE(rectWH(343, 60, 100, 18), clBlack, clBlack, clWhite,
+    PiszPoleWklesleE(drawkit::RectWH(343, 60, 100, 18), clBlack, clBlack, clWhite,
                      sizeText(platform::diskFree(driveOfCurDir())));
     int64_t sum = 0;
     for (int i = 1; i <= st.Total; ++i) sum += Entries[i].Size;
-    PiszPoleWklesleE(rectWH(175, 60, 100, 18), clBlack, clBlack, clWhite, sizeText(sum));
-    PiszPoleWklesleE(rectWH(71, 60, 40, 18), clBlack, clBlack, clWhite,
+    PiszPoleWklesleE(drawkit::RectWH(175, 60, 100, 18), clBlack, clBlack, clWhite, sizeText(sum));
+    PiszPoleWklesleE(drawkit::RectWH(71, 60, 40, 18), clBlack, clBlack, clWhite,
                      padLeft(std::to_string(st.Total - st.DirEnd), 4));
 }
 
@@ -225,8 +219,8 @@ void TKatalog::DrawPathLine() {
     std::string text =
         services::IsNetworkDrive(drive, Settings.DyskOstatni) ? pl("sieć:") : "lok.:";
     text += services::VolumeLabel(std::string(1, drive));
-    PiszPoleWklesleE(rectWH(14, 38, 142, 18), clBlack, clBlack, clWhite, text);
-    PiszPoleWklesle3KropkiE(rectWH(158, 38, 285, 18), clBlack, clBlack, clWhite, st.CurDir + "\\");
+    PiszPoleWklesleE(drawkit::RectWH(14, 38, 142, 18), clBlack, clBlack, clWhite, text);
+    PiszPoleWklesle3KropkiE(drawkit::RectWH(158, 38, 285, 18), clBlack, clBlack, clWhite, st.CurDir + "\\");
     std::string key = st.CurDir.size() == 2 ? st.CurDir + "\\" : st.CurDir;
     services::UpperCaseAscii(key);
     for (int i = 1; i <= PresetCount; ++i) {
@@ -266,7 +260,7 @@ void TKatalog::DrawInfoLine() {
                                                         : pl("zbiór do odczytu i zapisu");
         }
     }
-    PiszPoleWklesleKolorE(rectWH(14, 291, 504, 18), clBlack, clBlack, clWhite, text, colour);
+    PiszPoleWklesleKolorE(drawkit::RectWH(14, 291, 504, 18), clBlack, clBlack, clWhite, text, colour);
 }
 
 void TKatalog::DrawCursor(bool show) {
@@ -288,7 +282,7 @@ void TKatalog::DrawList(bool withBackground) {
     const CatalogState& st = State;
     drawkit::GridColWidth = 8;
     drawkit::GridRowUnit = 4.8f;
-    if (withBackground) PoleKolorE(rectWH(15, 84, 408, 197), clBlack);
+    if (withBackground) PoleKolorE(drawkit::RectWH(15, 84, 408, 197), clBlack);
     if (st.Total == 0) {
         PiszxyCienKolor(pl("W katalogu nie ma zbiorów"), clWhite, 3.5f, 5.6f);
         DrawScrollBar();

@@ -349,9 +349,8 @@ void TKatalog::DeleteCommand() {
             services::ShowErrorCode(platform::errFileInUseDelete);
         } else {
             const std::string shared = SharedCompanionsNote(st.SelPath);
-            services::AskDecision(pl("Czy skasować zbiór ?"),
-                                  shared.empty() ? st.SelName : st.SelName + " - " + shared, 1);
-            if (UiEvent.What == services::evCommand && UiEvent.Code == services::cmdYes) {
+            if (services::Confirmed(pl("Czy skasować zbiór ?"),
+                                    shared.empty() ? st.SelName : st.SelName + " - " + shared)) {
                 services::ClearEvent();
                 bool deleted = false;
                 const platform::DosError err = DeleteWithCompanions(st.SelPath, deleted);

@@ -164,8 +164,7 @@ std::vector<SearchHit> hitsOf(const std::vector<library::IndexedRecording>& foun
 }  // namespace
 
 void TKatalog::DrawSearchProgress(std::size_t directories, std::size_t read, std::size_t toRead) {
-    services::TRect r;
-    drawkit::MakeRectWH(r, 14, 291, 504, 18);
+    const services::TRect r = drawkit::RectWH(14, 291, 504, 18);
     const std::string text = "Szukam: katalogi " + std::to_string(directories) + ", nagrania " +
                              std::to_string(read) + "/" + std::to_string(toRead) +
                              pl("  (Esc przerywa)");

@@ -27,12 +27,6 @@ using drawkit::clYellow;
 using platform::pl;
 using services::TRect;
 
-TRect rectWH(int x, int y, int w, int h) {
-    TRect r;
-    drawkit::MakeRectWH(r, x, y, w, h);
-    return r;
-}
-
 // The list's columns: where each starts, and its head. Each text is cut before the next.
 struct Column {
     int x;
@@ -78,10 +72,10 @@ TSearchResults::TSearchResults(QWidget* parent) : TRForm(parent) {
     setFormColor(drawkit::clBtnFace);
     setFocusPolicy(Qt::StrongFocus);
     setModal(true);
-    BUTTON_Init(go_, rectWH(ListLeft, 348, 80, 20), pl("~Przejdź"), cmdGo);
-    BUTTON_Init(pgUp_, rectWH(430, 348, 50, 20), "PgUp", cmdPgUp);
-    BUTTON_Init(pgDn_, rectWH(486, 348, 50, 20), "PgDn", cmdPgDn);
-    BUTTON_Init(back_, rectWH(606, 348, 80, 20), pl("Opuść"), cmdBack);
+    BUTTON_Init(go_, drawkit::RectWH(ListLeft, 348, 80, 20), pl("~Przejdź"), cmdGo);
+    BUTTON_Init(pgUp_, drawkit::RectWH(430, 348, 50, 20), "PgUp", cmdPgUp);
+    BUTTON_Init(pgDn_, drawkit::RectWH(486, 348, 50, 20), "PgDn", cmdPgDn);
+    BUTTON_Init(back_, drawkit::RectWH(606, 348, 80, 20), pl("Opuść"), cmdBack);
 }
 
 void TSearchResults::Open(const std::string& query, std::vector<SearchHit> hits, bool more) {
@@ -98,11 +92,11 @@ void TSearchResults::Open(const std::string& query, std::vector<SearchHit> hits,
 void TSearchResults::Paint() {
     canvas().clear();
     PiszxyCienE(18, 16, "Szukano:");
-    PiszPoleWklesleE(rectWH(96, 12, 400, 18), clBlack, clBlack, clWhite, query_);
+    PiszPoleWklesleE(drawkit::RectWH(96, 12, 400, 18), clBlack, clBlack, clWhite, query_);
     PiszxyCienE(506, 16, "Znaleziono:");
     std::string count = std::to_string(hits_.size());
     if (more_) count = pl("ponad ") + count;
-    PiszPoleWklesleE(rectWH(600, 12, 86, 18), clBlack, clBlack, clWhite, count);
+    PiszPoleWklesleE(drawkit::RectWH(600, 12, 86, 18), clBlack, clBlack, clWhite, count);
     for (const Column& c : kColumns) PiszxyCienKolorE(c.x, 40, pl(c.head), clYellow);
     ProstokatWkleslyE(TRect{ListLeft, ListTop, kListRight, ListTop + VisibleRows * RowHeight + 4},
                       clBlack, clWhite);
@@ -156,7 +150,7 @@ void TSearchResults::DrawInfo() {
         text = std::to_string(cursor_ + 1) + "/" + std::to_string(hits_.size()) + "  " +
                hit.directory + "\\" + hit.fileName;
     }
-    PiszPoleWklesle3KropkiE(rectWH(ListLeft, 318, kListRight - ListLeft, 18), clBlack, clBlack,
+    PiszPoleWklesle3KropkiE(drawkit::RectWH(ListLeft, 318, kListRight - ListLeft, 18), clBlack, clBlack,
                             clWhite, text);
 }
 

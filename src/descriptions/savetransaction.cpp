@@ -534,13 +534,71 @@ JournalCheck InspectSaveJournal(const std::string& recordingPath) {
     return out;
 }
 
+// The sidecar as a save finds it, under its exact name (a case twin's sidecar is never the
+// one written): whether it exists, and whether it is to be rewritten in place with its old
+// text kept for putting back. A new file would belong to this user: a sidecar it cannot give
+// back to its owner is rewritten in place instead. A link, anything but a regular file, or a
+// sidecar this user may not write refuses the save.
+namespace {
+
+struct SidecarBeforeSave {
+    platform::FileInfo old;
+    bool exists = false;
+    bool inPlace = false;
+    std::string oldText;
+};
+
+[[nodiscard]] platform::DosError sidecarBeforeSave(const std::string& sidecar,
+                                                   SidecarBeforeSave& s) {
+    const platform::DosError se = platform::entryInfoExact(sidecar, s.old);
+    s.exists = se == 0;
+    if (se != 0 && se != platform::errFileNotFound) return se;
+    if (s.exists) {
+        if (s.old.isLink || !s.old.isRegular) return platform::errSidecarNotRegular;
+        if (platform::isReadOnly(sidecar)) return platform::errAccessDenied;
+    }
+    s.inPlace = s.exists && !platform::canGiveOwnership(s.old.owner, s.old.group);
+    if (s.inPlace) return readSmallFile(sidecar, kMaxSidecarRead, s.oldText);
+    return platform::errNone;
+}
+
+// The journal of a save: what it belongs to (the recording and the sidecar as they are now)
+// and what finishing or undoing it needs.
+[[nodiscard]] platform::DosError journalOf(const DescriptionFiles& in, const SaveNames& n,
+                                           platform::File& wave, const WavePlan& plan,
+                                           const SidecarBeforeSave& side, Journal& j) {
+    j.RecordingName = hostNameOf(in.RecordingPath);
+    platform::FileInfo rec;
+    const platform::DosError re =
+        in.IsWave ? wave.info(rec) : platform::entryInfo(in.RecordingPath, rec);
+    if (re == 0 && rec.isRegular && !rec.isLink) {
+        j.Recording = Identity{true, rec.device, rec.inode, rec.size};
+    } else if (in.IsWave) {
+        return re != 0 ? re : platform::errBadFormat;
+    }
+    if (side.exists) j.Sidecar = Identity{true, side.old.device, side.old.inode, side.old.size};
+    j.TempName = side.inPlace ? std::string() : uniqueTempName(n.SidecarName);
+    j.SidecarText = in.SidecarText;
+    j.IsWave = in.IsWave;
+    j.OldLength = plan.OldLength;
+    j.Undo = plan.Undo;
+    return platform::errNone;
+}
+
+// The recording locked against other writers (a sidecar may be written for an MPEG recording
+// that is gone: there is nothing to lock then), and a save of it that was cut off finished or
+// undone first.
+[[nodiscard]] platform::DosError lockForSave(RecordingLock& lock, const DescriptionFiles& in) {
+    const platform::DosError lockErr = lock.acquire(in.RecordingPath);
+    if (lockErr != 0 && (in.IsWave || lockErr != platform::errFileNotFound)) return lockErr;
+    return RecoverInterruptedSave(in.RecordingPath, JournalRole::Writer);
+}
+
+}  // namespace
+
 platform::DosError SaveDescriptionFiles(const DescriptionFiles& in) {
     RecordingLock lock;
-    const platform::DosError lockErr = lock.acquire(in.RecordingPath);
-    // A sidecar may be written for an MPEG recording that is gone; there is nothing to lock.
-    if (lockErr != 0 && (in.IsWave || lockErr != platform::errFileNotFound)) return lockErr;
-    if (platform::DosError e = RecoverInterruptedSave(in.RecordingPath, JournalRole::Writer))
-        return e;
+    if (platform::DosError e = lockForSave(lock, in)) return e;
     const SaveNames n = namesOf(in.RecordingPath);
     // The description changes the WAVE file's size and time but not its audio: an envelope
     // made from this audio stays fresh (its stamp follows the file), a stale one stays stale.
@@ -556,48 +614,20 @@ platform::DosError SaveDescriptionFiles(const DescriptionFiles& in) {
         if (platform::DosError e = PlanWaveRewrite(wave, in.InfoChunk, in.FormatFields, plan))
             return e;
     }
-    // The sidecar's name is exact: a case twin's sidecar is never the one written.
-    platform::FileInfo old;
-    const platform::DosError se = platform::entryInfoExact(n.Sidecar, old);
-    const bool sidecarExists = se == 0;
-    if (se != 0 && se != platform::errFileNotFound) return se;
-    if (sidecarExists) {
-        if (old.isLink || !old.isRegular) return platform::errSidecarNotRegular;
-        if (platform::isReadOnly(n.Sidecar)) return platform::errAccessDenied;
-    }
-    // A new file would belong to this user: a sidecar it cannot give back to its owner is
-    // rewritten in place instead.
-    bool inPlace = sidecarExists && !platform::canGiveOwnership(old.owner, old.group);
-    std::string oldText;
-    if (inPlace) {
-        if (platform::DosError e = readSmallFile(n.Sidecar, kMaxSidecarRead, oldText)) return e;
-    }
+    SidecarBeforeSave side;
+    if (platform::DosError e = sidecarBeforeSave(n.Sidecar, side)) return e;
+    bool inPlace = side.inPlace;
 
     Journal j;
-    // What the journal belongs to: the recording and the sidecar as they are now.
-    j.RecordingName = hostNameOf(in.RecordingPath);
-    platform::FileInfo rec;
-    const platform::DosError re =
-        in.IsWave ? wave.info(rec) : platform::entryInfo(in.RecordingPath, rec);
-    if (re == 0 && rec.isRegular && !rec.isLink) {
-        j.Recording = Identity{true, rec.device, rec.inode, rec.size};
-    } else if (in.IsWave) {
-        return re != 0 ? re : platform::errBadFormat;
-    }
-    if (sidecarExists) j.Sidecar = Identity{true, old.device, old.inode, old.size};
-    j.TempName = inPlace ? std::string() : uniqueTempName(n.SidecarName);
-    j.SidecarText = in.SidecarText;
-    j.IsWave = in.IsWave;
-    j.OldLength = plan.OldLength;
-    j.Undo = plan.Undo;
+    if (platform::DosError e = journalOf(in, n, wave, plan, side, j)) return e;
     bool journaled = true;
     if (platform::DosError e = writeJournal(n.Journal, j)) {
         // A directory this user cannot add a name to has room for neither a journal nor a
         // new sidecar: the sidecar is rewritten in place, without a journal.
         const bool dirClosed = e == platform::errAccessDenied || e == platform::errWriteProtected;
-        if (!dirClosed || !sidecarExists) return e;
+        if (!dirClosed || !side.exists) return e;
         if (!inPlace) {
-            if (platform::DosError e2 = readSmallFile(n.Sidecar, kMaxSidecarRead, oldText))
+            if (platform::DosError e2 = readSmallFile(n.Sidecar, kMaxSidecarRead, side.oldText))
                 return e2;
         }
         journaled = false;
@@ -629,7 +659,7 @@ platform::DosError SaveDescriptionFiles(const DescriptionFiles& in) {
 
     if (!inPlace) {
         if (platform::DosError e =
-                writeNewSidecar(temp, in.SidecarText, sidecarExists ? &old : nullptr)) {
+                writeNewSidecar(temp, in.SidecarText, side.exists ? &side.old : nullptr)) {
             return abandon(e);
         }
     }
@@ -651,7 +681,7 @@ platform::DosError SaveDescriptionFiles(const DescriptionFiles& in) {
         // sidecar is neither old nor new: a committed journal is then kept (the WAVE file
         // stays new) and the next load or save finishes the save, writing the new sidecar;
         // without a journal nothing can mend it, and the rewrite's error is reported.
-        if (rewriteInPlace(n.Sidecar, oldText) != platform::errNone && journaled) return e;
+        if (rewriteInPlace(n.Sidecar, side.oldText) != platform::errNone && journaled) return e;
         return abandon(e);
     }
     if (journaled) {

@@ -26,5 +26,11 @@ int32_t GridY(float row);
 void MakeRect(services::TRect& r, int32_t left, int32_t top, int32_t right, int32_t bottom);
 // Right = X + Width, Bottom = Y + Height.
 void MakeRectWH(services::TRect& r, int32_t x, int32_t y, int32_t width, int32_t height);
+// The same as a value.
+inline services::TRect RectWH(int32_t x, int32_t y, int32_t width, int32_t height) {
+    services::TRect r;
+    MakeRectWH(r, x, y, width, height);
+    return r;
+}
 
 }  // namespace drawkit

@@ -18,6 +18,7 @@
 #include "descriptions/recording.h"
 #include "library/analysisstore.h"
 #include "library/searchfold.h"
+#include "library/searchrow.h"
 #include "library/searchsql.h"
 #include "platform/codepage.h"
 #include "platform/dirlisting.h"
@@ -30,20 +31,11 @@ namespace library {
 
 namespace d = descriptions;
 using namespace searchsql;
+using namespace searchrow;
 
 namespace {
 
 constexpr int kSearchVersion = 2;
-
-// The description fields that are cue times as text (the times are kept as numbers).
-bool isTimeText(const char* name) {
-    static const char* const kTimes[] = {"Tot", "Int", "Out", "Mix", "NwP", "NwK",
-                                         "FIn", "FOu", "LpP", "LpK", "FrP", "FrK"};
-    for (const char* t : kTimes) {
-        if (std::strcmp(t, name) == 0) return true;
-    }
-    return false;
-}
 
 std::string createSql() {
     std::string sql =
@@ -105,19 +97,6 @@ bool exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-int64_t nsOf(const struct timespec& t) {
-    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-// A regular file's size and time; false when there is none (or it is something else).
-bool regularStamp(const std::string& path, int64_t& size, int64_t& mtimeNs) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    size = st.st_size;
-    mtimeNs = nsOf(st.st_mtim);
-    return true;
-}
-
 std::string normalDir(const std::string& hostDir) {
     std::error_code ec;
     std::string p = std::filesystem::absolute(hostDir, ec).lexically_normal().string();
@@ -128,20 +107,6 @@ std::string normalDir(const std::string& hostDir) {
 
 std::string childPath(const std::string& dir, const std::string& name) {
     return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
-// The folded words of a recording: its texts (not the cue times written as text) and its
-// file name.
-std::string bodyOf(const IndexedRecording& r) {
-    std::string body;
-    for (std::size_t i = 0; i < d::kOpisFieldCount; ++i) {
-        if (r.fields[i].empty() || isTimeText(d::kOpisFields[i].Name)) continue;
-        body += FoldUtf8(r.fields[i]);
-        body += ' ';
-    }
-    const std::size_t slash = r.path.find_last_of('/');
-    body += FoldUtf8(r.path.substr(slash + 1));
-    return body;
 }
 
 // Runs work(i) for i < n on up to threads workers, the calling thread among them; progress
@@ -168,74 +133,7 @@ void parallelFor(std::size_t n, unsigned threads, const std::function<void(std::
     if (progress) progress(done.load());
 }
 
-// The host path of the sidecar a load of the recording reads (as the description dialog
-// finds it), or empty when it has none.
-std::string sidecarOf(const std::string& hostPath) {
-    const std::optional<std::string> win = platform::windowsPathOf(hostPath);
-    if (!win) return {};
-    const std::string sidecar = services::OwnCompanionPath(*win, ".DAT");
-    if (sidecar.empty()) return {};
-    const platform::HostPath h = platform::resolvePath(sidecar);
-    return h.exists ? h.host : std::string();
-}
-
 }  // namespace
-
-const std::string& IndexedRecording::Field(const char* name) const {
-    static const std::string kNone;
-    for (std::size_t i = 0; i < d::kOpisFieldCount; ++i) {
-        if (std::strcmp(d::kOpisFields[i].Name, name) == 0) return fields[i];
-    }
-    return kNone;
-}
-
-int32_t IndexedRecording::IntroMs() const {
-    for (std::size_t i = 0; i < d::kCueTimeCount; ++i) {
-        if (std::strcmp(d::kCueTimeNames[i], "IntMs") == 0) return times[i] > 0 ? times[i] : -1;
-    }
-    return -1;
-}
-
-IndexedRecording ReadRecordingRow(const std::string& hostPath, const std::string& sidecarHost) {
-    IndexedRecording r;
-    r.path = hostPath;
-    r.dir = hostPath.substr(0, std::max<std::size_t>(hostPath.find_last_of('/'), 1));
-    r.times.fill(-1);
-    // The stamps first: a change while the file is read shows at the next refresh.
-    r.readable = regularStamp(hostPath, r.size, r.mtimeNs);
-    if (!sidecarHost.empty() && regularStamp(sidecarHost, r.sidecarSize, r.sidecarMtimeNs))
-        r.sidecar = sidecarHost;
-    const std::optional<std::string> win = platform::windowsPathOf(hostPath);
-    if (!r.readable || !win) {
-        r.readable = false;
-        return r;
-    }
-    d::SygnalType s;
-    s.FileName = *win;
-    std::string dir, name, ext;
-    services::SplitFilePath(*win, dir, name, ext);
-    s.Name = name;
-    try {
-        d::LoadRecording(s, true);
-    } catch (const services::EInOutError&) {
-        r.readable = false;
-        return r;
-    }
-    if (d::LastIoError != 0) {
-        r.readable = false;
-        return r;
-    }
-    r.kind = s.Kind;
-    r.durationMs = d::RecordingDuration(s);
-    for (std::size_t i = 0; i < d::kCueTimeCount; ++i) r.times[i] = s.*d::kCueTimeMembers[i];
-    const d::OpisType stored = d::StoredOpis(d::CurrentOpis);
-    for (std::size_t i = 0; i < d::kOpisFieldCount; ++i) {
-        const d::ShortText& t = stored.*d::kOpisFields[i].Member;
-        r.fields[i] = t.empty() ? std::string()
-                                : platform::win1250ToUtf8(services::MazoviaToWin1250(t.str()));
-    }
-    return r;
-}
 
 struct SearchStore::Statements {
     explicit Statements(sqlite3* db)
@@ -318,7 +216,7 @@ struct SearchStore::Statements {
         if (!r.readable) return true;
         insertText.reset();
         insertText.integer(1, sqlite3_last_insert_rowid(sqlite3_db_handle(insert.st)));
-        insertText.text(2, bodyOf(r));
+        insertText.text(2, BodyOf(r));
         return sqlite3_step(insertText.st) == SQLITE_DONE;
     }
 
@@ -478,12 +376,12 @@ bool SearchStore::compareWithDisk(DirectoryWork& work, const std::optional<Store
             continue;
         }
         if (!services::IsRecordingName(n.name)) continue;
-        const std::string sidecar = sidecarOf(host);
+        const std::string sidecar = SidecarOf(host);
         IndexedRecording now;
         now.path = host;
         now.sidecar = sidecar;
-        if (!regularStamp(host, now.size, now.mtimeNs)) continue;
-        if (!sidecar.empty() && !regularStamp(sidecar, now.sidecarSize, now.sidecarMtimeNs))
+        if (!RegularStamp(host, now.size, now.mtimeNs)) continue;
+        if (!sidecar.empty() && !RegularStamp(sidecar, now.sidecarSize, now.sidecarMtimeNs))
             now.sidecar.clear();
         present.push_back(host);
         const auto old = known.find(host);
@@ -614,8 +512,8 @@ RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
 
 std::optional<IndexedRecording> SearchStore::reread(const IndexedRecording& row) {
     int64_t size = 0, mtime = 0;
-    if (!regularStamp(row.path, size, mtime)) return std::nullopt;
-    return ReadRecordingRow(row.path, sidecarOf(row.path));
+    if (!RegularStamp(row.path, size, mtime)) return std::nullopt;
+    return ReadRecordingRow(row.path, SidecarOf(row.path));
 }
 
 namespace {
@@ -680,11 +578,11 @@ std::vector<IndexedRecording> SearchStore::Find(const std::string& root, const S
         std::vector<std::pair<std::string, std::optional<IndexedRecording>>> changed;
         for (const IndexedRecording& r : found) {
             IndexedRecording now;
-            const bool there = regularStamp(r.path, now.size, now.mtimeNs);
+            const bool there = RegularStamp(r.path, now.size, now.mtimeNs);
             bool same = there && now.size == r.size && now.mtimeNs == r.mtimeNs;
             if (same && !r.sidecar.empty()) {
                 int64_t size = 0, mtime = 0;
-                same = regularStamp(r.sidecar, size, mtime) && size == r.sidecarSize &&
+                same = RegularStamp(r.sidecar, size, mtime) && size == r.sidecarSize &&
                        mtime == r.sidecarMtimeNs;
             }
             if (same) continue;
