@@ -56,8 +56,10 @@ Verdict judge(sqlite3* db) {
 
 sqlite3* openFile(const std::string& path, bool create) {
     sqlite3* db = nullptr;
+    // Every use of the connection is under the index's own lock (Lock()): SQLite's lock around
+    // each call would only be taken again, some hundred times for a row of the search store.
     const int flags =
-        SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_FULLMUTEX;
+        SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;

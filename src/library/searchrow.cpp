@@ -87,12 +87,17 @@ int32_t IndexedRecording::IntroMs() const {
 IndexedRecording ReadRecordingRow(const std::string& hostPath, const std::string& sidecarHost) {
     IndexedRecording r;
     r.path = hostPath;
-    r.dir = hostPath.substr(0, std::max<std::size_t>(hostPath.find_last_of('/'), 1));
-    r.times.fill(-1);
     // The stamps first: a change while the file is read shows at the next refresh.
     r.readable = searchrow::RegularStamp(hostPath, r.size, r.mtimeNs);
     if (!sidecarHost.empty() && searchrow::RegularStamp(sidecarHost, r.sidecarSize, r.sidecarMtimeNs))
         r.sidecar = sidecarHost;
+    return ReadStampedRow(std::move(r));
+}
+
+IndexedRecording ReadStampedRow(IndexedRecording r) {
+    const std::string& hostPath = r.path;
+    r.dir = hostPath.substr(0, std::max<std::size_t>(hostPath.find_last_of('/'), 1));
+    r.times.fill(-1);
     const std::optional<std::string> win = platform::windowsPathOf(hostPath);
     if (!r.readable || !win) {
         r.readable = false;

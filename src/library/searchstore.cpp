@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <list>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <list>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -270,7 +273,12 @@ SearchStore::SearchStore(IndexDatabase& db) : db_(db), queries_(std::make_unique
     usable_ = statements_->ok();
 }
 
-SearchStore::~SearchStore() = default;
+SearchStore::~SearchStore() {
+    // The statements are finished under the index's lock, like every other use of it.
+    auto lock = db_.Lock();
+    statements_.reset();
+    queries_.reset();
+}
 
 // One directory being brought up to date.
 struct SearchStore::DirectoryWork {
@@ -432,6 +440,63 @@ void SearchStore::storeDirectory(const DirectoryWork& work, RefreshStats& stats)
     exec(db_.Handle(), "COMMIT");
 }
 
+namespace {
+
+// Writes the directories a refresh has read, on a thread of its own and in the order given,
+// while the refresh reads the next ones (reading is done on every core, writing on one); at
+// most two wait to be written.
+template <class Work>
+class BackgroundWriter {
+public:
+    explicit BackgroundWriter(std::function<void(Work&)> write)
+        : write_(std::move(write)), thread_([this] { run(); }) {}
+    ~BackgroundWriter() { finish(); }
+    BackgroundWriter(const BackgroundWriter&) = delete;
+    BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+
+    void push(Work w) {
+        std::unique_lock lock(m_);
+        changed_.wait(lock, [&] { return queue_.size() < kWaitingAtMost; });
+        queue_.push_back(std::move(w));
+        changed_.notify_all();
+    }
+    // Writes what waits and ends the thread.
+    void finish() {
+        {
+            const std::lock_guard lock(m_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    static constexpr std::size_t kWaitingAtMost = 2;
+    void run() {
+        for (;;) {
+            Work w;
+            {
+                std::unique_lock lock(m_);
+                changed_.wait(lock, [&] { return !queue_.empty() || done_; });
+                if (queue_.empty()) return;
+                w = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            changed_.notify_all();
+            write_(w);
+        }
+    }
+
+    std::function<void(Work&)> write_;
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::deque<Work> queue_;
+    bool done_ = false;
+    std::thread thread_;  // last: it starts once everything above is made
+};
+
+}  // namespace
+
 RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
                                   const RefreshOptions& options) {
     RefreshStats stats;
@@ -448,6 +513,14 @@ RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
     pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
 
     platform::DirectoryListing listing;
+    RefreshStats written;  // what the writer's thread counts
+    BackgroundWriter<DirectoryWork> writer(
+        [this, &written](DirectoryWork& w) { storeDirectory(w, written); });
+    auto finish = [&] {
+        writer.finish();
+        stats.recordingsRemoved += written.recordingsRemoved;
+        return stats;
+    };
     while (!pending.empty()) {
         if (options.cancel && options.cancel->load()) {
             stats.cancelled = true;
@@ -459,7 +532,7 @@ RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
         ++progress.directories;
 
         std::optional<StoredDirectory> stored;
-        if (!storedDirectory(work.path, stored)) return stats;
+        if (!storedDirectory(work.path, stored)) return finish();
         const int statError = platform::directoryStamp(work.path, work.stamp);
         if (statError != 0) {
             // Gone (or no directory now): its rows go with it.
@@ -486,7 +559,7 @@ RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
         parallelFor(
             work.rows.size(), threads,
             [&](std::size_t i) {
-                work.rows[i] = ReadRecordingRow(work.rows[i].path, work.rows[i].sidecar);
+                work.rows[i] = ReadStampedRow(std::move(work.rows[i]));
             },
             options.progress ? std::function<void(std::size_t)>([&](std::size_t done) {
                 progress.read = readBefore + done;
@@ -501,13 +574,13 @@ RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
         progress.read = readBefore + work.rows.size();
         stats.recordingsRead += work.rows.size();
 
-        storeDirectory(work, stats);
         if (options.recursive) {
             for (const std::string& s : work.subdirs) pending.push_back(childPath(work.path, s));
         }
+        writer.push(std::move(work));
         report();
     }
-    return stats;
+    return finish();
 }
 
 std::optional<IndexedRecording> SearchStore::reread(const IndexedRecording& row) {

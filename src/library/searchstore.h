@@ -124,5 +124,9 @@ private:
 // Loads one recording with its description from the disk into a row (the search store's
 // reading, also for tests): readable is false when it could not be loaded.
 IndexedRecording ReadRecordingRow(const std::string& hostPath, const std::string& sidecarHost);
+// The same for a row whose stamps (path, size and time, and the sidecar's when it has one)
+// were taken just before, as a refresh takes them when it compares the directory with the
+// store: they are not asked again.
+IndexedRecording ReadStampedRow(IndexedRecording stamped);
 
 }  // namespace library
