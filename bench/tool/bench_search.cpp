@@ -331,6 +331,12 @@ int main(int argc, char** argv) {
     fs::create_directories(gDir);
     setenv("SONVERA_INDEX", indexPath().c_str(), 1);
     prepareLibrary();
+    {
+        // Every figure from a warm page cache: the first to touch the library would otherwise
+        // pay for reading it from the disk (a run after another program's, 4x for the index).
+        std::ostringstream out, err;
+        (void)tool::RunTool({"scan", "--recursive", lib()}, out, err);
+    }
     benchmark::RegisterBenchmark("IndexFromNothing", BM_IndexFromNothing)
         ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
     benchmark::RegisterBenchmark("ScanLibrary", BM_ScanLibrary)
