@@ -257,6 +257,12 @@ int main(int argc, char** argv) {
     gDir = fs::temp_directory_path() / "sonvera-bench-largedir";
     for (const int n : {1, 1000, 8000}) prepareRecordings(n);
     prepareLibrary();
+    {
+        // Both sides of the scan's figure from a warm page cache: the first to touch the
+        // library would otherwise pay for reading it from the disk.
+        std::ostringstream out, err;
+        (void)tool::RunTool({"scan", "--recursive", libraryDir().string()}, out, err);
+    }
     for (const int n : {1000, 8000}) {
         benchmark::RegisterBenchmark("EnvelopeMakeDir", BM_EnvelopeMakeDir)
             ->Arg(n)
