@@ -58,16 +58,24 @@ struct SearchOutcome {
 SearchOutcome runSearch(const std::string& hostRoot, const library::SearchQuery& query,
                         SearchProgress& progress) {
     SearchOutcome out;
+    std::string why;
     auto db = library::IndexDatabase::Open(library::DefaultIndexPath(),
-                                           library::IndexDatabase::Mode::Create, &out.error,
+                                           library::IndexDatabase::Mode::Create, &why,
                                            &out.notice);
-    if (!db) return out;
-    library::SearchStore store(*db);
-    if (!store.Usable()) {
-        out.error = db->Path() + ": indeksu nie można przygotować";
-        return out;
+    auto store = db ? std::make_unique<library::SearchStore>(*db) : nullptr;
+    if (!store || !store->Usable()) {
+        // Without a place for the index the search still finds: from an index in memory,
+        // reading the whole tree this time. The log says why.
+        if (db) why = db->Path() + ": indeksu nie można przygotować";
+        store.reset();
+        db = library::IndexDatabase::OpenInMemory();
+        if (db) store = std::make_unique<library::SearchStore>(*db);
+        if (!store || !store->Usable()) {
+            out.error = why;
+            return out;
+        }
+        out.notice += (out.notice.empty() ? "" : "; ") + why + "; szukam bez zapamiętanego indeksu";
     }
-    out.error.clear();
     library::RefreshOptions options;
     options.recursive = true;
     options.cancel = &progress.cancel;
@@ -76,13 +84,13 @@ SearchOutcome runSearch(const std::string& hostRoot, const library::SearchQuery&
         progress.read = p.read;
         progress.toRead = p.toRead;
     };
-    const library::RefreshStats stats = store.Refresh({hostRoot}, options);
+    const library::RefreshStats stats = store->Refresh({hostRoot}, options);
     if (stats.cancelled) {
         out.cancelled = true;
         return out;
     }
     for (const std::string& e : stats.errors) out.notice += (out.notice.empty() ? "" : "; ") + e;
-    out.found = store.Find(hostRoot, query, kSearchHitsShown + 1);
+    out.found = store->Find(hostRoot, query, kSearchHitsShown + 1);
     return out;
 }
 

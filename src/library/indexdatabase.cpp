@@ -111,6 +111,16 @@ std::string DefaultIndexPath() {
     return cache + "/sonvera/index.sqlite";
 }
 
+std::unique_ptr<IndexDatabase> IndexDatabase::OpenInMemory() {
+    sqlite3* db = openFile(":memory:", true);
+    if (db == nullptr) return nullptr;
+    if (!prepare(db, true)) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return std::unique_ptr<IndexDatabase>(new IndexDatabase(db, ":memory:"));
+}
+
 std::unique_ptr<IndexDatabase> IndexDatabase::Open(const std::string& path, Mode mode,
                                                    std::string* why, std::string* notice) {
     auto fail = [why](const std::string& reason) {

@@ -35,6 +35,10 @@ public:
     static std::unique_ptr<IndexDatabase> Open(const std::string& path, Mode mode,
                                                std::string* why = nullptr,
                                                std::string* notice = nullptr);
+    // An index in memory, gone with the process: for a search where no index can be kept
+    // (it reads the whole library each time, and finds all the same). Nothing only when
+    // SQLite cannot make one.
+    static std::unique_ptr<IndexDatabase> OpenInMemory();
     ~IndexDatabase();
     IndexDatabase(const IndexDatabase&) = delete;
     IndexDatabase& operator=(const IndexDatabase&) = delete;

@@ -29,21 +29,32 @@ struct SearchIndex {
 };
 
 // The index with its search store, or nothing with the reason on err.
-bool openSearchIndex(SearchIndex& index, std::ostream& err) {
+bool openSearchIndex(SearchIndex& index, std::ostream& err, bool inMemoryAtWorst) {
     std::string why, notice;
     index.db = library::IndexDatabase::Open(library::DefaultIndexPath(),
                                             library::IndexDatabase::Mode::Create, &why, &notice);
     if (!notice.empty()) err << "sonvera-tool: " << notice << "\n";
-    if (!index.db) {
+    if (index.db) {
+        index.store = std::make_unique<library::SearchStore>(*index.db);
+        if (index.store->Usable()) return true;
+        why = index.db->Path() + ": indeksu nie można przygotować";
+        index.store.reset();
+    }
+    // find works all the same from an index in memory: it reads the whole library this time.
+    if (!inMemoryAtWorst) {
         err << "sonvera-tool: " << why << "\n";
         return false;
     }
-    index.store = std::make_unique<library::SearchStore>(*index.db);
-    if (!index.store->Usable()) {
-        err << "sonvera-tool: " << index.db->Path() << ": indeksu nie można przygotować\n";
-        return false;
+    index.db = library::IndexDatabase::OpenInMemory();
+    if (index.db) {
+        index.store = std::make_unique<library::SearchStore>(*index.db);
+        if (index.store->Usable()) {
+            err << "sonvera-tool: " << why << "; szukam bez zapamiętanego indeksu\n";
+            return true;
+        }
     }
-    return true;
+    err << "sonvera-tool: " << why << "\n";
+    return false;
 }
 
 // "12 katalogów, 340/1200 nagrań" on a terminal while the index is brought up to date.
@@ -146,7 +157,7 @@ int indexLibrary(const std::vector<std::string>& args, std::ostream& out, std::o
     if (!a) return kExitUsage;
     const std::vector<std::string>& dirs = a->operands;
     SearchIndex index;
-    if (!openSearchIndex(index, err)) return kExitFileError;
+    if (!openSearchIndex(index, err, false)) return kExitFileError;
     bool shown = false;
     library::RefreshOptions r = refreshOptions(options, err, shown);
     r.recursive = a->has("--recursive");
@@ -175,7 +186,7 @@ int find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         library::ParseSearchTerms(a->operands, why);
     if (!query) return wrongUse(err, "find: " + why);
     SearchIndex index;
-    if (!openSearchIndex(index, err)) return kExitFileError;
+    if (!openSearchIndex(index, err, true)) return kExitFileError;
     bool shown = false;
     const library::RefreshStats stats = index.store->Refresh({in}, refreshOptions(options, err, shown));
     reportRefresh(stats, err, shown);

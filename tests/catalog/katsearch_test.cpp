@@ -218,6 +218,21 @@ TEST_F(CatalogSearch, AWrongTermIsRefusedAndTheTextIsOfferedAgain) {
     EXPECT_EQ(State.CurDir, "T:\\LIB");
 }
 
+TEST_F(CatalogSearch, WithoutAPlaceForTheIndexItFindsAllTheSame) {
+    file("plik", "x");
+    setenv("SONVERA_INDEX", drive.hostPath("plik/index.sqlite").c_str(), 1);
+    open();
+    search("elizy", [](catalog::TSearchResults& results) {
+        QTest::keyClick(&results, Qt::Key_Return);
+    });
+    EXPECT_TRUE(shown_);
+    EXPECT_EQ(State.CurDir, "T:\\LIB\\JINGLE\\SUB");
+    EXPECT_EQ(underCursor(), "D.WAV");
+    for (const testsupport::ShownBox& b : dialogs.shown()) {
+        EXPECT_NE(b.Kind, BoxKind::Error) << b.Line1;
+    }
+}
+
 TEST_F(CatalogSearch, PagingMovesByFourteenRowsAndClampsAtTheEnds) {
     // Thirty recordings with one word in common.
     for (int i = 1; i <= 30; ++i) {

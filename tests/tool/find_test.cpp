@@ -279,6 +279,20 @@ TEST_F(Find, ADamagedIndexIsMovedAsideAndMadeAgain) {
     EXPECT_TRUE(aside);
 }
 
+// Where no index can be kept (its place is under a file), find reads the library into an
+// index in memory and finds all the same, saying so; index itself has nothing to work for.
+TEST_F(Find, WithoutAPlaceForTheIndexItSearchesAllTheSame) {
+    makeLibrary();
+    put("plik", "x");
+    setenv("SONVERA_INDEX", host("plik/index.sqlite").c_str(), 1);
+    const Result r = run({"find", "--in", host("LIB"), "zazolc"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.out.find("A.WAV"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("szukam bez zapamiętanego indeksu"), std::string::npos) << r.err;
+    const Result i = run({"index", host("LIB")});
+    EXPECT_EQ(i.rc, tool::kExitFileError) << i.err;
+}
+
 TEST_F(Find, IndexCountsAndRefusesAMissingDirectory) {
     makeLibrary();
     Result r = run({"index", "--recursive", host("LIB")});
