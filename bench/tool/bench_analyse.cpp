@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "../common/baredecode.h"
 #include "../common/ratioreport.h"
 #include "tool/tool.h"
 
@@ -78,17 +79,7 @@ bool prepareMedia() {
 }
 
 int64_t bareWave(const fs::path& p) {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(p.c_str(), SFM_READ, &info);
-    if (f == nullptr) return 0;
-    std::vector<int16_t> buf(65536 * static_cast<size_t>(info.channels));
-    int64_t frames = 0;
-    for (sf_count_t n; (n = sf_readf_short(f, buf.data(), 65536)) > 0;) {
-        benchmark::DoNotOptimize(buf.data());
-        frames += n;
-    }
-    sf_close(f);
-    return frames;
+    return benchdecode::decodeWithSndfile<short>(p, 65536);
 }
 
 int64_t bareMp3(const fs::path& p) {

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "../common/benchfiles.h"
+#include "../common/baredecode.h"
 #include "../common/ratioreport.h"
 #include "descriptions/envelope.h"
 #include "platform/filesystem.h"
@@ -88,17 +89,7 @@ void BM_EnvelopeMakeDir(benchmark::State& state) {
 }
 
 int64_t bareDecode(const fs::path& p) {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(p.c_str(), SFM_READ, &info);
-    if (f == nullptr) return 0;
-    std::vector<float> buf(4096 * static_cast<size_t>(info.channels));
-    int64_t frames = 0;
-    for (sf_count_t n; (n = sf_readf_float(f, buf.data(), 4096)) > 0;) {
-        benchmark::DoNotOptimize(buf.data());
-        frames += n;
-    }
-    sf_close(f);
-    return frames;
+    return benchdecode::decodeWithSndfile<float>(p, 4096);
 }
 
 // The same files decoded bare by libsndfile on as many threads as the command uses.

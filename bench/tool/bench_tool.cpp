@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "../common/baredecode.h"
 #include "../common/ratioreport.h"
 #include "audio/envelopemaker.h"
 #include "descriptions/envelope.h"
@@ -86,17 +87,7 @@ bool prepareMedia() {
 }
 
 int64_t bareDecode(const fs::path& p) {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(p.c_str(), SFM_READ, &info);
-    if (f == nullptr) return 0;
-    std::vector<int16_t> buf(16384 * static_cast<size_t>(info.channels));
-    int64_t frames = 0;
-    for (sf_count_t n; (n = sf_readf_short(f, buf.data(), 16384)) > 0;) {
-        benchmark::DoNotOptimize(buf.data());
-        frames += n;
-    }
-    sf_close(f);
-    return frames;
+    return benchdecode::decodeWithSndfile<short>(p, 16384);
 }
 
 // One core: libsndfile's decode of every file and nothing else.

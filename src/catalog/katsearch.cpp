@@ -18,7 +18,6 @@
 #include "catalog/searchresults.h"
 #include "drawkit/colors.h"
 #include "drawkit/grid.h"
-#include "library/indexdatabase.h"
 #include "library/searchquery.h"
 #include "library/searchstore.h"
 #include "platform/codepage.h"
@@ -59,23 +58,16 @@ SearchOutcome runSearch(const std::string& hostRoot, const library::SearchQuery&
                         SearchProgress& progress) {
     SearchOutcome out;
     std::string why;
-    auto db = library::IndexDatabase::Open(library::DefaultIndexPath(),
-                                           library::IndexDatabase::Mode::Create, &why,
-                                           &out.notice);
-    auto store = db ? std::make_unique<library::SearchStore>(*db) : nullptr;
-    if (!store || !store->Usable()) {
-        // Without a place for the index the search still finds: from an index in memory,
-        // reading the whole tree this time. The log says why.
-        if (db) why = db->Path() + ": indeksu nie można przygotować";
-        store.reset();
-        db = library::IndexDatabase::OpenInMemory();
-        if (db) store = std::make_unique<library::SearchStore>(*db);
-        if (!store || !store->Usable()) {
-            out.error = why;
-            return out;
-        }
-        out.notice += (out.notice.empty() ? "" : "; ") + why + "; szukam bez zapamiętanego indeksu";
+    // Without a place for the index the search still finds, from an index in memory; the
+    // log says why.
+    library::SearchIndex index = library::OpenSearchIndex(true, why, out.notice);
+    if (!index.store) {
+        out.error = why;
+        return out;
     }
+    if (index.inMemory)
+        out.notice += (out.notice.empty() ? "" : "; ") + why + "; szukam bez zapamiętanego indeksu";
+    library::SearchStore& store = *index.store;
     library::RefreshOptions options;
     options.recursive = true;
     options.cancel = &progress.cancel;
@@ -84,13 +76,13 @@ SearchOutcome runSearch(const std::string& hostRoot, const library::SearchQuery&
         progress.read = p.read;
         progress.toRead = p.toRead;
     };
-    const library::RefreshStats stats = store->Refresh({hostRoot}, options);
+    const library::RefreshStats stats = store.Refresh({hostRoot}, options);
     if (stats.cancelled) {
         out.cancelled = true;
         return out;
     }
     for (const std::string& e : stats.errors) out.notice += (out.notice.empty() ? "" : "; ") + e;
-    out.found = store->Find(hostRoot, query, kSearchHitsShown + 1);
+    out.found = store.Find(hostRoot, query, kSearchHitsShown + 1);
     return out;
 }
 
@@ -134,6 +126,20 @@ bool startsWithNoCase(const std::string& text, const std::string& prefix) {
     return a == b;
 }
 
+// A directory as the list shows it: the part below the search's root, "." for the root itself,
+// the whole path for one elsewhere. Both are compared with one backslash at the end ("C:" is
+// how the catalog keeps a root).
+std::string shownBelow(const std::string& dir, const std::string& rootWin) {
+    auto slashed = [](std::string d) {
+        if (d.empty() || d.back() != '\\') d += '\\';
+        return d;
+    };
+    const std::string d = slashed(dir), root = slashed(rootWin);
+    if (!startsWithNoCase(d, root)) return dir;
+    if (d.size() == root.size()) return ".";
+    return d.substr(root.size(), d.size() - root.size() - 1);
+}
+
 // The hits as the results window shows them; recordings with no Windows name (a name the
 // catalog could not show either) are left out.
 std::vector<SearchHit> hitsOf(const std::vector<library::IndexedRecording>& found,
@@ -152,17 +158,7 @@ std::vector<SearchHit> hitsOf(const std::vector<library::IndexedRecording>& foun
         h.lufs = r.lufs;
         h.directory = win->substr(0, slash);
         h.fileName = win->substr(slash + 1);
-        // "C:" is how the catalog keeps a root; its recordings are "C:\NAME".
-        const std::string rootPrefix = rootWin.size() == 2 ? rootWin : rootWin + "\\";
-        if (startsWithNoCase(h.directory + "\\", rootPrefix) &&
-            h.directory.size() + 1 > rootPrefix.size()) {
-            h.shownDirectory = h.directory.substr(rootPrefix.size());
-        } else if (startsWithNoCase(h.directory, rootWin) && h.directory.size() == rootWin.size()) {
-            h.shownDirectory = ".";
-        } else {
-            h.shownDirectory = h.directory;
-        }
-        if (h.shownDirectory.empty()) h.shownDirectory = ".";
+        h.shownDirectory = shownBelow(h.directory, rootWin);
         hits.push_back(std::move(h));
         if (hits.size() > kSearchHitsShown) break;
     }

@@ -312,8 +312,8 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 }  // namespace
 
-bool SearchStore::storedDirectory(const std::string& dir, std::optional<StoredDirectory>& out) {
-    out.reset();
+std::optional<SearchStore::StoredDirectory> SearchStore::storedDirectory(const std::string& dir) {
+    std::optional<StoredDirectory> out;
     auto lock = db_.Lock();
     Statements& st = *statements_;
     st.dirRow.reset();
@@ -328,7 +328,7 @@ bool SearchStore::storedDirectory(const std::string& dir, std::optional<StoredDi
         s.subdirs = splitLines(st.dirRow.columnText(5));
     }
     sqlite3_reset(st.dirRow.st);
-    return true;
+    return out;
 }
 
 void SearchStore::forgetDirectory(const std::string& dir, RefreshStats& stats) {
@@ -531,8 +531,7 @@ RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
         pending.pop_back();
         ++progress.directories;
 
-        std::optional<StoredDirectory> stored;
-        if (!storedDirectory(work.path, stored)) return finish();
+        const std::optional<StoredDirectory> stored = storedDirectory(work.path);
         const int statError = platform::directoryStamp(work.path, work.stamp);
         if (statError != 0) {
             // Gone (or no directory now): its rows go with it.
@@ -581,6 +580,27 @@ RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
         report();
     }
     return finish();
+}
+
+SearchIndex OpenSearchIndex(bool inMemoryAtWorst, std::string& why, std::string& notice) {
+    SearchIndex index;
+    index.db = IndexDatabase::Open(DefaultIndexPath(), IndexDatabase::Mode::Create, &why, &notice);
+    if (index.db) {
+        index.store = std::make_unique<SearchStore>(*index.db);
+        if (index.store->Usable()) return index;
+        why = index.db->Path() + ": indeksu nie można przygotować";
+        index.store.reset();
+    }
+    index.db.reset();
+    if (!inMemoryAtWorst) return index;
+    index.db = IndexDatabase::OpenInMemory();
+    if (index.db) index.store = std::make_unique<SearchStore>(*index.db);
+    if (index.store && index.store->Usable()) {
+        index.inMemory = true;
+    } else {
+        index.store.reset();
+    }
+    return index;
 }
 
 std::optional<IndexedRecording> SearchStore::reread(const IndexedRecording& row) {

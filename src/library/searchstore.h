@@ -101,10 +101,10 @@ private:
     struct Statements;
     struct StoredDirectory;
     struct DirectoryWork;
-    // The steps of a refresh for one directory: what the store had of it (false when the
-    // store cannot be asked), its rows gone with it, its listing compared with its rows (false
-    // when it could not be read), the changes written.
-    bool storedDirectory(const std::string& dir, std::optional<StoredDirectory>& out);
+    // The steps of a refresh for one directory: what the store had of it, its rows gone with
+    // it, its listing compared with its rows (false when it could not be read), the changes
+    // written.
+    std::optional<StoredDirectory> storedDirectory(const std::string& dir);
     void forgetDirectory(const std::string& dir, RefreshStats& stats);
     bool compareWithDisk(DirectoryWork& work, const std::optional<StoredDirectory>& stored,
                          platform::DirectoryListing& listing, RefreshStats& stats);
@@ -120,6 +120,19 @@ private:
     std::unique_ptr<QueryCache> queries_;
     bool usable_ = false;
 };
+
+// The workstation's index with its search store, as a search opens it.
+struct SearchIndex {
+    std::unique_ptr<IndexDatabase> db;     // declared first: the store goes before it
+    std::unique_ptr<SearchStore> store;    // null when no index could be had
+    bool inMemory = false;                 // no index could be kept: one in memory instead
+};
+
+// Opens the index at DefaultIndexPath() with its search store. Where no index can be kept
+// there and inMemoryAtWorst, a search works all the same from an index in memory (reading
+// the whole library that time): inMemory is then set and why says why the kept one could not
+// be had. notice gets the line of a damaged index moved aside. Without a store, why says why.
+SearchIndex OpenSearchIndex(bool inMemoryAtWorst, std::string& why, std::string& notice);
 
 // Loads one recording with its description from the disk into a row (the search store's
 // reading, also for tests): readable is false when it could not be loaded.

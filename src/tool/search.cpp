@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "library/indexdatabase.h"
 #include "library/searchquery.h"
 #include "library/searchstore.h"
 #include "services/texthelpers.h"
@@ -23,38 +22,18 @@ namespace {
 // The most find prints: far more than a screen, bounded all the same.
 constexpr std::size_t kFindLimit = 1'000'000;
 
-struct SearchIndex {
-    std::unique_ptr<library::IndexDatabase> db;
-    std::unique_ptr<library::SearchStore> store;
-};
-
-// The index with its search store, or nothing with the reason on err.
-bool openSearchIndex(SearchIndex& index, std::ostream& err, bool inMemoryAtWorst) {
+// The index with its search store (find: one in memory where none can be kept, said on err),
+// or nothing with the reason on err.
+bool openSearchIndex(library::SearchIndex& index, std::ostream& err, bool inMemoryAtWorst) {
     std::string why, notice;
-    index.db = library::IndexDatabase::Open(library::DefaultIndexPath(),
-                                            library::IndexDatabase::Mode::Create, &why, &notice);
+    index = library::OpenSearchIndex(inMemoryAtWorst, why, notice);
     if (!notice.empty()) err << "sonvera-tool: " << notice << "\n";
-    if (index.db) {
-        index.store = std::make_unique<library::SearchStore>(*index.db);
-        if (index.store->Usable()) return true;
-        why = index.db->Path() + ": indeksu nie można przygotować";
-        index.store.reset();
-    }
-    // find works all the same from an index in memory: it reads the whole library this time.
-    if (!inMemoryAtWorst) {
+    if (!index.store) {
         err << "sonvera-tool: " << why << "\n";
         return false;
     }
-    index.db = library::IndexDatabase::OpenInMemory();
-    if (index.db) {
-        index.store = std::make_unique<library::SearchStore>(*index.db);
-        if (index.store->Usable()) {
-            err << "sonvera-tool: " << why << "; szukam bez zapamiętanego indeksu\n";
-            return true;
-        }
-    }
-    err << "sonvera-tool: " << why << "\n";
-    return false;
+    if (index.inMemory) err << "sonvera-tool: " << why << "; szukam bez zapamiętanego indeksu\n";
+    return true;
 }
 
 // "12 katalogów, 340/1200 nagrań" on a terminal while the index is brought up to date.
@@ -156,7 +135,7 @@ int indexLibrary(const std::vector<std::string>& args, std::ostream& out, std::o
     const std::optional<BatchArgs> a = parseBatchArgs(args, err, {.noOperands = "brak katalogu"});
     if (!a) return kExitUsage;
     const std::vector<std::string>& dirs = a->operands;
-    SearchIndex index;
+    library::SearchIndex index;
     if (!openSearchIndex(index, err, false)) return kExitFileError;
     bool shown = false;
     library::RefreshOptions r = refreshOptions(options, err, shown);
@@ -185,7 +164,7 @@ int find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     const std::optional<library::SearchQuery> query =
         library::ParseSearchTerms(a->operands, why);
     if (!query) return wrongUse(err, "find: " + why);
-    SearchIndex index;
+    library::SearchIndex index;
     if (!openSearchIndex(index, err, true)) return kExitFileError;
     bool shown = false;
     const library::RefreshStats stats = index.store->Refresh({in}, refreshOptions(options, err, shown));
