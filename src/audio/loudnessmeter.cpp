@@ -1,0 +1,424 @@
+// EBU R128 loudness, fast enough to run beside every decode. The audio is measured in
+// stretches of 4096 frames, one channel at a time:
+//  - the K-weighting filter (a high shelf and a high-pass, libebur128's coefficients) runs its
+//    zeros as a plain loop and its four poles on 16 outputs at once (each block's outputs are
+//    a fixed matrix times the last four outputs plus a fixed matrix times its inputs), so the
+//    recursion waits on itself once per 16 samples instead of once per sample;
+//  - the squares go to the present 100 ms; every 100 ms gives a 400 ms block and every
+//    second a 3 s block, as libebur128 times them;
+//  - the oversampler (libebur128's 49-tap Hann-windowed sinc) runs only over stretches whose
+//    highest sample, times the most the filter can gain, could beat the peak found so far.
+#include "audio/loudnessmeter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
+namespace audio {
+
+namespace {
+
+constexpr std::size_t kStretch = 4096;
+constexpr std::size_t kHistory = 16;  // the oversampler reaches 12 samples back, the filter 4
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kAbsoluteGateLufs = -70.0;
+
+double energyOf(double lufs) {
+    return std::pow(10.0, (lufs + 0.691) / 10.0);
+}
+double loudnessOf(double energy) {
+    return 10.0 * std::log10(energy) - 0.691;
+}
+
+// Denormal numbers (a filter dying away in silence) cost a hundred times a normal one on x86;
+// they are far below anything the figures show, so they count as zero while the meter runs.
+class FlushDenormals {
+public:
+#if defined(__x86_64__) || defined(__i386__)
+    FlushDenormals() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
+    ~FlushDenormals() { _mm_setcsr(saved_); }
+
+private:
+    unsigned saved_;
+#endif
+};
+
+using Vec8 = float __attribute__((vector_size(32)));
+using Int8 = int32_t __attribute__((vector_size(32)));
+using Vec4 = double __attribute__((vector_size(32)));
+
+inline Vec8 load8(const float* p) {
+    Vec8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline Vec4 load4(const double* p) {
+    Vec4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline Vec8 abs8(Vec8 v) {
+    return reinterpret_cast<Vec8>(reinterpret_cast<Int8>(v) & 0x7fffffff);
+}
+
+inline float highest8(Vec8 v) {
+    float m = v[0];
+    for (int i = 1; i < 8; ++i) m = std::max(m, v[i]);
+    return m;
+}
+
+// The filters' hot loops get a second copy for processors with AVX2 and FMA, chosen when the
+// program starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SONVERA_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define SONVERA_VECTOR_CLONES
+#endif
+
+// x[-4 .. n) through the second difference and the shelf's zeros into v[0 .. n). A constant
+// gives exactly 0, so an offset never reaches the poles.
+SONVERA_VECTOR_CLONES
+void zerosOf(const double* shelf, const float* x, std::size_t n, double* v) {
+    const double s0 = shelf[0], s1 = shelf[1], s2 = shelf[2];
+    for (std::size_t i = 0; i < n; ++i) {
+        // Exact in single precision: the samples have at most 24 significant bits.
+        const double d0 = x[i] - 2.0f * x[i - 1] + x[i - 2];
+        const double d1 = x[i - 1] - 2.0f * x[i - 2] + x[i - 3];
+        const double d2 = x[i - 2] - 2.0f * x[i - 3] + x[i - 4];
+        v[i] = s0 * d0 + s1 * d1 + s2 * d2;
+    }
+}
+
+// v[0 .. n) through the four poles; y holds the last four outputs (newest first) and is left
+// with the new last four. Gives the sum of the outputs' squares. In double precision: the
+// high-pass's poles lie so near 1 that single precision loses the low notes.
+SONVERA_VECTOR_CLONES
+double polesOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][16][4],
+               const double* poles, const double* v, std::size_t n, double* y) {
+    double y1 = y[0], y2 = y[1], y3 = y[2], y4 = y[3];
+    Vec4 squares = {};
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Vec4 out[4];
+        for (int r = 0; r < 4; ++r) {
+            Vec4 in = load4(fromIn[r][0]) * v[i];
+            for (int j = 1; j < 4 * r + 4; ++j) in += load4(fromIn[r][j]) * v[i + j];
+            out[r] = in + ((load4(fromOut[r][0]) * y1 + load4(fromOut[r][1]) * y2) +
+                           (load4(fromOut[r][2]) * y3 + load4(fromOut[r][3]) * y4));
+        }
+        squares += (out[0] * out[0] + out[1] * out[1]) + (out[2] * out[2] + out[3] * out[3]);
+        y1 = out[3][3];
+        y2 = out[3][2];
+        y3 = out[3][1];
+        y4 = out[3][0];
+    }
+    double sum = (squares[0] + squares[1]) + (squares[2] + squares[3]);
+    for (; i < n; ++i) {
+        const double o = v[i] - poles[0] * y1 - poles[1] * y2 - poles[2] * y3 - poles[3] * y4;
+        sum += o * o;
+        y4 = y3;
+        y3 = y2;
+        y2 = y1;
+        y1 = o;
+    }
+    y[0] = y1;
+    y[1] = y2;
+    y[2] = y3;
+    y[3] = y4;
+    return sum;
+}
+
+// The highest absolute value the oversampler's phases make from x[-12 .. n).
+SONVERA_VECTOR_CLONES
+float oversampledPeak(int phases, const int* taps, const float (*coefficient)[24],
+                      const int (*delay)[24], const float* x, std::size_t n) {
+    Vec8 high = {};
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        for (int p = 0; p < phases; ++p) {
+            Vec8 acc = {};
+            for (int t = 0; t < taps[p]; ++t)
+                acc += coefficient[p][t] * load8(x + static_cast<std::ptrdiff_t>(i) - delay[p][t]);
+            const Vec8 a = abs8(acc);
+            high = high > a ? high : a;
+        }
+    }
+    float peak = highest8(high);
+    for (; i < n; ++i)
+        for (int p = 0; p < phases; ++p) {
+            float acc = 0.0f;
+            for (int t = 0; t < taps[p]; ++t)
+                acc += coefficient[p][t] * x[static_cast<std::ptrdiff_t>(i) - delay[p][t]];
+            peak = std::max(peak, std::fabs(acc));
+        }
+    return peak;
+}
+
+// libebur128's K-weighting at the rate: a high shelf (+4 dB above about 1.7 kHz) then a
+// high-pass at 38 Hz, as numerator of the shelf and the combined denominator.
+void kWeighting(uint32_t rate, double shelf[3], double poles[4]) {
+    double f0 = 1681.974450955533;
+    const double G = 3.999843853973347;
+    double Q = 0.7071752369554196;
+    double K = std::tan(kPi * f0 / rate);
+    const double Vh = std::pow(10.0, G / 20.0);
+    const double Vb = std::pow(Vh, 0.4996667741545416);
+    const double a0 = 1.0 + K / Q + K * K;
+    shelf[0] = (Vh + Vb * K / Q + K * K) / a0;
+    shelf[1] = 2.0 * (K * K - Vh) / a0;
+    shelf[2] = (Vh - Vb * K / Q + K * K) / a0;
+    const double pa[3] = {1.0, 2.0 * (K * K - 1.0) / a0, (1.0 - K / Q + K * K) / a0};
+    f0 = 38.13547087602444;
+    Q = 0.5003270373238773;
+    K = std::tan(kPi * f0 / rate);
+    const double ra[3] = {1.0, 2.0 * (K * K - 1.0) / (1.0 + K / Q + K * K),
+                          (1.0 - K / Q + K * K) / (1.0 + K / Q + K * K)};
+    double a[5] = {};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) a[i + j] += pa[i] * ra[j];
+    for (int k = 0; k < 4; ++k) poles[k] = a[k + 1];
+}
+
+// The 49-tap Hann-windowed sinc libebur128 oversamples with, four times below 96 kHz, twice
+// below 192 kHz, not at all above. Phase 0 is the sample itself (the sample peak covers it).
+int oversamplingOf(uint32_t rate) {
+    return rate < 96000 ? 4 : rate < 192000 ? 2 : 1;
+}
+
+double channelWeight(unsigned channels, unsigned c) {
+    if (channels == 4) return c < 2 ? 1.0 : 1.41;
+    if (channels == 5) return c < 3 ? 1.0 : 1.41;
+    switch (c) {
+        case 0:
+        case 1:
+        case 2:
+            return 1.0;
+        case 4:
+        case 5:
+            return 1.41;
+        default:
+            return 0.0;  // the LFE, and what the map does not name
+    }
+}
+
+}  // namespace
+
+double AmplitudeDb(double amplitude) {
+    if (!(amplitude > 0.0)) return -std::numeric_limits<double>::infinity();
+    return 20.0 * std::log10(amplitude);
+}
+
+LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate)
+    : channels_(channels),
+      ch_(channels),
+      v_(kStretch),
+      framesPer100ms_(std::max<std::size_t>(1, (static_cast<std::size_t>(rate) + 5) / 10)) {
+    for (unsigned c = 0; c < channels; ++c) {
+        ch_[c].x.assign(kHistory + kStretch, 0.0f);
+        ch_[c].weight = channelWeight(channels, c);
+    }
+
+    double shelf[3], poles[4];
+    kWeighting(rate, shelf, poles);
+    std::copy(shelf, shelf + 3, k_.shelf);
+    std::copy(poles, poles + 4, k_.poles);
+    // The poles' impulse response, and what each of the last four outputs becomes over the
+    // next 16 with no input.
+    double h[16] = {1.0};
+    for (int m = 1; m < 16; ++m)
+        for (int k = 1; k <= 4 && k <= m; ++k) h[m] -= poles[k - 1] * h[m - k];
+    for (int k = 1; k <= 4; ++k) {
+        double s[20] = {};  // s[4 + i] is output i; s[4 - k] the one k back
+        s[4 - k] = 1.0;
+        for (int i = 0; i < 16; ++i) {
+            for (int m = 1; m <= 4; ++m) s[4 + i] -= poles[m - 1] * s[4 + i - m];
+            k_.fromOutputs[i / 4][k - 1][i % 4] = s[4 + i];
+        }
+    }
+    for (int i = 0; i < 16; ++i)
+        for (int j = 0; j < 16; ++j)
+            k_.fromInputs[i / 4][j][i % 4] = j <= i ? h[i - j] : 0.0;
+
+    const int factor = oversamplingOf(rate);
+    if (factor > 1) {
+        constexpr int kTaps = 49;
+        os_.phases = factor - 1;
+        std::vector<double> gain(static_cast<std::size_t>(factor), 0.0);
+        for (int j = 0; j < kTaps; ++j) {
+            const double m = j - (kTaps - 1) / 2.0;
+            double c = 1.0;
+            if (std::fabs(m) > 1e-10) c = std::sin(m * kPi / factor) / (m * kPi / factor);
+            c *= 0.5 * (1 - std::cos(2 * kPi * j / (kTaps - 1)));
+            if (std::fabs(c) <= 1e-10) continue;
+            gain[static_cast<std::size_t>(j % factor)] += std::fabs(c);
+            const int p = j % factor - 1;
+            if (p < 0) continue;
+            const int t = os_.taps[p]++;
+            os_.coefficient[p][t] = static_cast<float>(c);
+            os_.delay[p][t] = j / factor;
+        }
+        // The most a value between the samples can exceed the highest sample it is made
+        // from, with a margin for the single-precision sums.
+        oversamplerGain_ = *std::max_element(gain.begin(), gain.end()) * 1.02;
+    }
+}
+
+template <class T>
+void LoudnessMeter::addFrames(const T* s, std::size_t frames, float scale) {
+    const FlushDenormals flush;
+    while (frames > 0) {
+        const std::size_t n = std::min(frames, kStretch);
+        for (unsigned c = 0; c < channels_; ++c) {
+            float* x = ch_[c].x.data() + kHistory;
+            const T* from = s + c;
+            float peak = 0.0f;
+            for (std::size_t i = 0; i < n; ++i) {
+                x[i] = static_cast<float>(from[i * channels_]) * scale;
+                peak = std::max(peak, std::fabs(x[i]));
+            }
+            ch_[c].stretchPeak = peak;
+        }
+        measureStretch(n);
+        s += n * channels_;
+        frames -= n;
+    }
+}
+
+void LoudnessMeter::measureStretch(std::size_t n) {
+    // The true peak: a stretch is oversampled only if it could beat the highest value known,
+    // its own samples and the 12 before them (its first values are made from those) taken.
+    float best = 0.0f;
+    for (Channel& c : ch_) {
+        c.samplePeak = std::max(c.samplePeak, c.stretchPeak);
+        best = std::max({best, c.samplePeak, c.truePeak});
+    }
+    for (Channel& c : ch_) {
+        if (os_.phases == 0) break;
+        float reach = c.stretchPeak;
+        for (std::size_t i = kHistory - 12; i < kHistory; ++i)
+            reach = std::max(reach, std::fabs(c.x[i]));
+        if (!(oversamplerGain_ * reach > best)) continue;
+        c.truePeak = std::max(c.truePeak, oversampledPeak(os_.phases, os_.taps, os_.coefficient,
+                                                          os_.delay, c.x.data() + kHistory, n));
+        best = std::max(best, c.truePeak);
+    }
+
+    // The loudness: the stretch in parts that end where a 100 ms ends; each weighed
+    // channel through the filter, its squares to the part they belong to.
+    segments_.clear();
+    for (std::size_t at = 0, filled = filled_; at < n;) {
+        const std::size_t part = std::min(n - at, framesPer100ms_ - filled);
+        filled = (filled + part) % framesPer100ms_;
+        segments_.push_back({part, filled == 0, 0.0});
+        at += part;
+    }
+    for (Channel& c : ch_) {
+        if (c.weight == 0.0) continue;
+        zerosOf(k_.shelf, c.x.data() + kHistory, n, v_.data());
+        const double* v = v_.data();
+        for (Segment& g : segments_) {
+            g.energy += c.weight * polesOf(k_.fromOutputs, k_.fromInputs, k_.poles, v, g.frames, c.y);
+            v += g.frames;
+        }
+    }
+    for (const Segment& g : segments_) {
+        pending_ += g.energy;
+        if (g.closes) endOfSubBlock();
+    }
+    filled_ = (filled_ + n) % framesPer100ms_;
+    // The last samples stay before the next stretch.
+    for (Channel& c : ch_) std::memmove(c.x.data(), c.x.data() + n, kHistory * sizeof(float));
+}
+
+// A 100 ms is complete: every 100 ms from the fourth on closes a 400 ms block, every second
+// from the thirtieth on a 3 s block. Blocks below -70 LUFS are never counted.
+void LoudnessMeter::endOfSubBlock() {
+    recent_[subBlocks_ % 30] = pending_;
+    pending_ = 0.0;
+    ++subBlocks_;
+    const auto sumOfLast = [this](std::size_t count) {
+        double sum = 0.0;
+        for (std::size_t i = 1; i <= count; ++i) sum += recent_[(subBlocks_ - i) % 30];
+        return sum / static_cast<double>(count * framesPer100ms_);
+    };
+    const double gate = energyOf(kAbsoluteGateLufs);
+    if (subBlocks_ >= 4) {
+        const double e = sumOfLast(4);
+        if (e >= gate) blocks_.push_back(e);
+    }
+    if (subBlocks_ >= 30 && (subBlocks_ - 30) % 10 == 0) {
+        const double e = sumOfLast(30);
+        if (e >= gate) shortTerm_.push_back(e);
+    }
+}
+
+LoudnessFigures LoudnessMeter::figures() const {
+    LoudnessFigures L;
+    const double minusInf = -std::numeric_limits<double>::infinity();
+    // Integrated: the blocks above the absolute gate give the relative gate, 10 LU below
+    // their mean; the blocks above both give the loudness.
+    L.IntegratedLufs = minusInf;
+    if (!blocks_.empty()) {
+        double sum = 0.0;
+        for (double e : blocks_) sum += e;
+        const double relative = sum / static_cast<double>(blocks_.size()) * 0.1;
+        double gated = 0.0;
+        std::size_t count = 0;
+        for (double e : blocks_)
+            if (e >= relative) {
+                gated += e;
+                ++count;
+            }
+        if (count > 0) L.IntegratedLufs = loudnessOf(gated / static_cast<double>(count));
+        if (!std::isfinite(L.IntegratedLufs)) L.IntegratedLufs = minusInf;
+    }
+    // Range: the 3 s blocks above the absolute gate and 20 LU below their mean, from the
+    // 10th to the 95th percentile.
+    L.RangeLu = 0.0;
+    if (!shortTerm_.empty()) {
+        double sum = 0.0;
+        for (double e : shortTerm_) sum += e;
+        const double relative = sum / static_cast<double>(shortTerm_.size()) * 0.01;
+        std::vector<double> kept;
+        for (double e : shortTerm_)
+            if (e >= relative) kept.push_back(e);
+        if (!kept.empty()) {
+            std::sort(kept.begin(), kept.end());
+            const double last = static_cast<double>(kept.size() - 1);
+            const double high = kept[static_cast<std::size_t>(last * 0.95 + 0.5)];
+            const double low = kept[static_cast<std::size_t>(last * 0.1 + 0.5)];
+            L.RangeLu = loudnessOf(high) - loudnessOf(low);
+            if (!std::isfinite(L.RangeLu)) L.RangeLu = 0.0;
+        }
+    }
+    float samplePeak = 0.0f, truePeak = 0.0f;
+    for (const Channel& c : ch_) {
+        samplePeak = std::max(samplePeak, c.samplePeak);
+        truePeak = std::max(truePeak, c.truePeak);
+    }
+    L.SamplePeakDbfs = AmplitudeDb(samplePeak);
+    L.TruePeakDbtp = AmplitudeDb(std::max(samplePeak, truePeak));
+    return L;
+}
+
+void LoudnessMeter::add(const int16_t* s, std::size_t frames) {
+    addFrames(s, frames, 1.0f / 32768.0f);
+}
+void LoudnessMeter::add(const int32_t* s, std::size_t frames) {
+    addFrames(s, frames, 1.0f / 2147483648.0f);
+}
+void LoudnessMeter::add(const float* s, std::size_t frames) {
+    addFrames(s, frames, 1.0f);
+}
+void LoudnessMeter::add(const double* s, std::size_t frames) {
+    addFrames(s, frames, 1.0f);
+}
+
+}  // namespace audio

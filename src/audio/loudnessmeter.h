@@ -1,0 +1,102 @@
+// Loudness of a whole recording after EBU R128 (ITU-R BS.1770-4, EBU Tech 3341/3342): the
+// integrated loudness (400 ms blocks every 100 ms, gated at -70 LUFS and 10 LU below), the
+// loudness range (3 s blocks every second, gated at -70 LUFS and 20 LU below, 10th to 95th
+// percentile), the true peak (four times oversampled below 96 kHz, twice below 192 kHz) and
+// the sample peak. The measurement is the one libebur128 makes (its K-weighting, block
+// timing, channel weights and oversampling filter); the tests hold it to libebur128. It is
+// our own so that it costs little beside the decode: the filter runs on 16 samples at a time
+// and the oversampler only where it could raise the peak.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace audio {
+
+// Figures of a whole recording. Silence has no loudness and no peak: those are -infinity
+// (std::isinf), never a made-up number.
+struct LoudnessFigures {
+    double IntegratedLufs = 0.0;  // LUFS, gated
+    double RangeLu = 0.0;         // LU
+    double TruePeakDbtp = 0.0;    // dBTP, the highest of the channels
+    double SamplePeakDbfs = 0.0;  // dBFS, the highest of the channels
+};
+
+// Mono is one channel (no +3 dB); more channels follow the standard map: L R C LFE Ls Rs
+// (the LFE and any seventh channel and beyond are left out of the loudness), four channels
+// L R Ls Rs, five L R C Ls Rs; the surround channels weigh 1.41.
+class LoudnessMeter {
+public:
+    LoudnessMeter(unsigned channels, uint32_t rate);
+
+    // Interleaved frames. 16-bit and 32-bit words are full scale at 2^15 and 2^31, floating
+    // point at 1.0.
+    void add(const int16_t* s, std::size_t frames);
+    void add(const int32_t* s, std::size_t frames);
+    void add(const float* s, std::size_t frames);
+    void add(const double* s, std::size_t frames);
+
+    LoudnessFigures figures() const;
+
+private:
+    // One channel: its samples (with the last ones of the previous stretch before them), the
+    // filter's state and its peaks.
+    struct Channel {
+        std::vector<float> x;  // kHistory samples of before, then the stretch
+        double y[4] = {};      // the last four outputs of the filter, newest first
+        double weight = 0.0;   // 0: left out of the loudness
+        float stretchPeak = 0.0f;  // of the present stretch
+        float samplePeak = 0.0f;
+        float truePeak = 0.0f;     // the highest value between the samples
+    };
+    // A part of a stretch within one 100 ms, and whether that 100 ms ends with it.
+    struct Segment {
+        std::size_t frames;
+        bool closes;
+        double energy;  // the weighed channels' squares
+    };
+
+    // The K-weighting filter for blocks of 16 outputs: the second difference and the shelf's
+    // zeros run on their own; the four poles as one product of matrices with the last four
+    // outputs and the block's 16 inputs.
+    struct KFilter {
+        double shelf[3];
+        double poles[4];
+        alignas(32) double fromOutputs[4][4][4];  // [outputs / 4][output back][output % 4]
+        alignas(32) double fromInputs[4][16][4];  // [outputs / 4][input][output % 4]
+    };
+    // The oversampler's phases other than the samples themselves: for each, its taps
+    // (coefficient, samples back).
+    struct Oversampler {
+        int phases = 0;
+        int taps[3] = {};
+        float coefficient[3][24] = {};
+        int delay[3][24] = {};
+    };
+
+    template <class T>
+    void addFrames(const T* s, std::size_t frames, float scale);
+    void measureStretch(std::size_t n);
+    void endOfSubBlock();
+
+    unsigned channels_;
+    std::vector<Channel> ch_;
+    std::vector<double> v_;  // one channel's stretch through the zeros
+    KFilter k_;
+    Oversampler os_;
+    double oversamplerGain_ = 1.0;
+    std::size_t framesPer100ms_;
+    std::size_t filled_ = 0;  // frames of the present 100 ms
+    double pending_ = 0.0;    // its weighed squares so far
+    std::vector<Segment> segments_;
+    double recent_[30] = {};  // weighted energy of the last 100 ms blocks, a ring
+    std::size_t subBlocks_ = 0;
+    std::vector<double> blocks_;     // 400 ms blocks at or above -70 LUFS
+    std::vector<double> shortTerm_;  // 3 s blocks at or above -70 LUFS
+};
+
+// Linear amplitude (1.0 full scale) in decibels; -infinity for 0.
+double AmplitudeDb(double amplitude);
+
+}  // namespace audio
