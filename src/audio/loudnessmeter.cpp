@@ -24,7 +24,7 @@ namespace audio {
 namespace {
 
 constexpr std::size_t kStretch = 4096;
-constexpr std::size_t kHistory = 16;  // the oversampler reaches 12 samples back, the filter 4
+constexpr std::size_t kHistory = 24;  // the oversampler reaches up to 23 samples back, the filter 4
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kAbsoluteGateLufs = -70.0;
 
@@ -135,7 +135,7 @@ double polesOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][16][4
     return sum;
 }
 
-// The highest absolute value the oversampler's phases make from x[-12 .. n).
+// The highest absolute value the oversampler's phases make from x[-reach .. n).
 SONVERA_VECTOR_CLONES
 float oversampledPeak(int phases, const int* taps, const float (*coefficient)[24],
                       const int (*delay)[24], const float* x, std::size_t n) {
@@ -263,6 +263,7 @@ LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate)
             const int t = os_.taps[p]++;
             os_.coefficient[p][t] = static_cast<float>(c);
             os_.delay[p][t] = j / factor;
+            os_.reach = std::max(os_.reach, j / factor);
         }
         // The most a value between the samples can exceed the highest sample it is made
         // from, with a margin for the single-precision sums.
@@ -293,7 +294,7 @@ void LoudnessMeter::addFrames(const T* s, std::size_t frames, float scale) {
 
 void LoudnessMeter::measureStretch(std::size_t n) {
     // The true peak: a stretch is oversampled only if it could beat the highest value known,
-    // its own samples and the 12 before them (its first values are made from those) taken.
+    // its own samples and those before it that its first values are made from taken.
     float best = 0.0f;
     for (Channel& c : ch_) {
         c.samplePeak = std::max(c.samplePeak, c.stretchPeak);
@@ -302,7 +303,7 @@ void LoudnessMeter::measureStretch(std::size_t n) {
     for (Channel& c : ch_) {
         if (os_.phases == 0) break;
         float reach = c.stretchPeak;
-        for (std::size_t i = kHistory - 12; i < kHistory; ++i)
+        for (std::size_t i = kHistory - static_cast<std::size_t>(os_.reach); i < kHistory; ++i)
             reach = std::max(reach, std::fabs(c.x[i]));
         if (!(oversamplerGain_ * reach > best)) continue;
         c.truePeak = std::max(c.truePeak, oversampledPeak(os_.phases, os_.taps, os_.coefficient,

@@ -70,6 +70,7 @@ private:
     // (coefficient, samples back).
     struct Oversampler {
         int phases = 0;
+        int reach = 0;  // samples back the first value of a stretch is made from
         int taps[3] = {};
         float coefficient[3][24] = {};
         int delay[3][24] = {};
