@@ -24,6 +24,7 @@ namespace audio {
 namespace {
 
 constexpr std::size_t kStretch = 4096;
+constexpr std::size_t kWindow = 32;  // the oversampler's gate looks at as many samples at once
 constexpr std::size_t kHistory = 24;  // the oversampler reaches up to 23 samples back, the filter 4
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kAbsoluteGateLufs = -70.0;
@@ -135,29 +136,72 @@ double polesOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][16][4
     return sum;
 }
 
-// The highest absolute value the oversampler's phases make from x[-reach .. n).
+inline Vec8 max8(Vec8 a, Vec8 b) {
+    return a > b ? a : b;
+}
+
+// The highest absolute value of each group of 8 of x[0 .. 8 * groups).
 SONVERA_VECTOR_CLONES
-float oversampledPeak(int phases, const int* taps, const float (*coefficient)[24],
-                      const int (*delay)[24], const float* x, std::size_t n) {
+void groupPeaks(const float* x, std::size_t groups, float* peak) {
+    for (std::size_t g = 0; g < groups; ++g) peak[g] = highest8(abs8(load8(x + 8 * g)));
+}
+
+// The highest absolute value the four-times oversampler makes between x[i - 1] and x[i],
+// for i in [0, n) (it reads back to x[-11]). Its three phases: the half-sample one is
+// symmetric, so pairs of samples share a tap ("half"); the quarter-sample ones are each
+// other's mirror image, so the larger of their two values is half the sum of the absolute
+// values of their sum ("plus", on the pairs' sums) and their difference ("minus", on the
+// pairs' differences).
+SONVERA_VECTOR_CLONES
+float quarterPhasesPeak(const float* half, const float* plus, const float* minus, const float* x,
+                        std::size_t n) {
     Vec8 high = {};
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        for (int p = 0; p < phases; ++p) {
-            Vec8 acc = {};
-            for (int t = 0; t < taps[p]; ++t)
-                acc += coefficient[p][t] * load8(x + static_cast<std::ptrdiff_t>(i) - delay[p][t]);
-            const Vec8 a = abs8(acc);
-            high = high > a ? high : a;
+        Vec8 h = {}, sum = {}, diff = {};
+        for (int k = 0; k < 6; ++k) {
+            const Vec8 a = load8(x + i - k), b = load8(x + i - (11 - k));
+            const Vec8 pair = a + b;
+            h += half[k] * pair;
+            sum += plus[k] * pair;
+            diff += minus[k] * (a - b);
         }
+        high = max8(high, max8(abs8(h), (abs8(sum) + abs8(diff)) * 0.5f));
     }
     float peak = highest8(high);
-    for (; i < n; ++i)
-        for (int p = 0; p < phases; ++p) {
-            float acc = 0.0f;
-            for (int t = 0; t < taps[p]; ++t)
-                acc += coefficient[p][t] * x[static_cast<std::ptrdiff_t>(i) - delay[p][t]];
-            peak = std::max(peak, std::fabs(acc));
+    for (; i < n; ++i) {
+        float h = 0.0f, sum = 0.0f, diff = 0.0f;
+        for (int k = 0; k < 6; ++k) {
+            const float a = x[static_cast<std::ptrdiff_t>(i) - k];
+            const float b = x[static_cast<std::ptrdiff_t>(i) - (11 - k)];
+            h += half[k] * (a + b);
+            sum += plus[k] * (a + b);
+            diff += minus[k] * (a - b);
         }
+        peak = std::max({peak, std::fabs(h), (std::fabs(sum) + std::fabs(diff)) * 0.5f});
+    }
+    return peak;
+}
+
+// The same for the twice oversampler: one symmetric phase of 24 taps (it reads back to
+// x[-23]).
+SONVERA_VECTOR_CLONES
+float halfPhasePeak(const float* half, const float* x, std::size_t n) {
+    Vec8 high = {};
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Vec8 h = {};
+        for (int k = 0; k < 12; ++k) h += half[k] * (load8(x + i - k) + load8(x + i - (23 - k)));
+        high = max8(high, abs8(h));
+    }
+    float peak = highest8(high);
+    for (; i < n; ++i) {
+        float h = 0.0f;
+        for (int k = 0; k < 12; ++k)
+            h += half[k] * (x[static_cast<std::ptrdiff_t>(i) - k] +
+                            x[static_cast<std::ptrdiff_t>(i) - (23 - k)]);
+        peak = std::max(peak, std::fabs(h));
+    }
     return peak;
 }
 
@@ -246,11 +290,15 @@ LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate)
         for (int j = 0; j < 16; ++j)
             k_.fromInputs[i / 4][j][i % 4] = j <= i ? h[i - j] : 0.0;
 
-    const int factor = oversamplingOf(rate);
-    if (factor > 1) {
+    os_.factor = oversamplingOf(rate);
+    if (os_.factor > 1) {
+        // Tap j of 49 belongs to phase j % factor, at j / factor samples back; phase 0 is
+        // the sample itself.
         constexpr int kTaps = 49;
-        os_.phases = factor - 1;
+        const int factor = os_.factor;
+        os_.reach = (kTaps - 2) / factor;
         std::vector<double> gain(static_cast<std::size_t>(factor), 0.0);
+        double tap[4][24] = {};
         for (int j = 0; j < kTaps; ++j) {
             const double m = j - (kTaps - 1) / 2.0;
             double c = 1.0;
@@ -258,12 +306,15 @@ LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate)
             c *= 0.5 * (1 - std::cos(2 * kPi * j / (kTaps - 1)));
             if (std::fabs(c) <= 1e-10) continue;
             gain[static_cast<std::size_t>(j % factor)] += std::fabs(c);
-            const int p = j % factor - 1;
-            if (p < 0) continue;
-            const int t = os_.taps[p]++;
-            os_.coefficient[p][t] = static_cast<float>(c);
-            os_.delay[p][t] = j / factor;
-            os_.reach = std::max(os_.reach, j / factor);
+            tap[j % factor][j / factor] = c;
+        }
+        const int last = os_.reach;
+        for (int k = 0; k <= last / 2; ++k) {
+            os_.half[k] = static_cast<float>(tap[factor / 2][k]);
+            if (factor == 4) {
+                os_.plus[k] = static_cast<float>(tap[1][k] + tap[1][last - k]);
+                os_.minus[k] = static_cast<float>(tap[1][k] - tap[1][last - k]);
+            }
         }
         // The most a value between the samples can exceed the highest sample it is made
         // from, with a margin for the single-precision sums.
@@ -276,15 +327,19 @@ void LoudnessMeter::addFrames(const T* s, std::size_t frames, float scale) {
     const FlushDenormals flush;
     while (frames > 0) {
         const std::size_t n = std::min(frames, kStretch);
-        for (unsigned c = 0; c < channels_; ++c) {
-            float* x = ch_[c].x.data() + kHistory;
-            const T* from = s + c;
-            float peak = 0.0f;
+        if (channels_ == 2) {
+            float* x0 = ch_[0].x.data() + kHistory;
+            float* x1 = ch_[1].x.data() + kHistory;
             for (std::size_t i = 0; i < n; ++i) {
-                x[i] = static_cast<float>(from[i * channels_]) * scale;
-                peak = std::max(peak, std::fabs(x[i]));
+                x0[i] = static_cast<float>(s[2 * i]) * scale;
+                x1[i] = static_cast<float>(s[2 * i + 1]) * scale;
             }
-            ch_[c].stretchPeak = peak;
+        } else {
+            for (unsigned c = 0; c < channels_; ++c) {
+                float* x = ch_[c].x.data() + kHistory;
+                for (std::size_t i = 0; i < n; ++i)
+                    x[i] = static_cast<float>(s[i * channels_ + c]) * scale;
+            }
         }
         measureStretch(n);
         s += n * channels_;
@@ -292,22 +347,46 @@ void LoudnessMeter::addFrames(const T* s, std::size_t frames, float scale) {
     }
 }
 
+// The highest value between the samples of one channel's stretch, beyond `best`: only the
+// stretches of 32 samples that could beat it (the most the oversampler gains times their
+// highest sample and those before that their values are made from) are oversampled.
+float LoudnessMeter::truePeakBeyond(const Channel& c, std::size_t n, float best) {
+    const float* x = c.x.data() + kHistory;
+    const std::size_t back = kHistory / 8;  // groups before the stretch
+    const float* peaks = groupPeaks_.data();
+    float found = 0.0f;
+    for (std::size_t at = 0; at < n; at += kWindow) {
+        const std::size_t end = std::min(n, at + kWindow);
+        const std::size_t firstGroup = back + at / 8 - (static_cast<std::size_t>(os_.reach) + 7) / 8;
+        const std::size_t endGroup = back + (end + 7) / 8;
+        const float reach = *std::max_element(peaks + firstGroup, peaks + endGroup);
+        if (!(oversamplerGain_ * reach > std::max(best, found))) continue;
+        const float p = os_.factor == 4
+                            ? quarterPhasesPeak(os_.half, os_.plus, os_.minus, x + at, end - at)
+                            : halfPhasePeak(os_.half, x + at, end - at);
+        found = std::max(found, p);
+    }
+    return found;
+}
+
 void LoudnessMeter::measureStretch(std::size_t n) {
-    // The true peak: a stretch is oversampled only if it could beat the highest value known,
-    // its own samples and those before it that its first values are made from taken.
+    // The peaks of every channel's groups of 8 (from the samples kept before the stretch),
+    // the sample peak from them, and the true peak only where it could beat the highest
+    // value known.
     float best = 0.0f;
+    const std::size_t groups = (kHistory + n) / 8;
+    groupPeaks_.resize(groups + 1);
     for (Channel& c : ch_) {
+        groupPeaks(c.x.data(), groups, groupPeaks_.data());
+        groupPeaks_[groups] = 0.0f;
+        for (std::size_t i = groups * 8; i < kHistory + n; ++i)
+            groupPeaks_[groups] = std::max(groupPeaks_[groups], std::fabs(c.x[i]));
+        c.stretchPeak = *std::max_element(groupPeaks_.begin() + kHistory / 8, groupPeaks_.end());
         c.samplePeak = std::max(c.samplePeak, c.stretchPeak);
         best = std::max({best, c.samplePeak, c.truePeak});
-    }
-    for (Channel& c : ch_) {
-        if (os_.phases == 0) break;
-        float reach = c.stretchPeak;
-        for (std::size_t i = kHistory - static_cast<std::size_t>(os_.reach); i < kHistory; ++i)
-            reach = std::max(reach, std::fabs(c.x[i]));
-        if (!(oversamplerGain_ * reach > best)) continue;
-        c.truePeak = std::max(c.truePeak, oversampledPeak(os_.phases, os_.taps, os_.coefficient,
-                                                          os_.delay, c.x.data() + kHistory, n));
+        const float reach = *std::max_element(groupPeaks_.begin(), groupPeaks_.end());
+        if (os_.factor == 1 || !(oversamplerGain_ * reach > best)) continue;
+        c.truePeak = std::max(c.truePeak, truePeakBeyond(c, n, best));
         best = std::max(best, c.truePeak);
     }
 

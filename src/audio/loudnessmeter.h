@@ -66,24 +66,26 @@ private:
         alignas(32) double fromOutputs[4][4][4];  // [outputs / 4][output back][output % 4]
         alignas(32) double fromInputs[4][16][4];  // [outputs / 4][input][output % 4]
     };
-    // The oversampler's phases other than the samples themselves: for each, its taps
-    // (coefficient, samples back).
+    // The oversampler's phases other than the samples themselves, folded on their symmetry
+    // (see the kernels).
     struct Oversampler {
-        int phases = 0;
-        int reach = 0;  // samples back the first value of a stretch is made from
-        int taps[3] = {};
-        float coefficient[3][24] = {};
-        int delay[3][24] = {};
+        int factor = 1;  // 4, 2, or 1: none
+        int reach = 0;   // samples back a value is made from
+        float half[12] = {};
+        float plus[6] = {};
+        float minus[6] = {};
     };
 
     template <class T>
     void addFrames(const T* s, std::size_t frames, float scale);
     void measureStretch(std::size_t n);
+    float truePeakBeyond(const Channel& c, std::size_t n, float best);
     void endOfSubBlock();
 
     unsigned channels_;
     std::vector<Channel> ch_;
     std::vector<double> v_;  // one channel's stretch through the zeros
+    std::vector<float> groupPeaks_;  // one channel's, by 8 samples, those kept before first
     KFilter k_;
     Oversampler os_;
     double oversamplerGain_ = 1.0;
