@@ -83,18 +83,16 @@ inline float highest8(Vec8 v) {
 #define SONVERA_VECTOR_CLONES
 #endif
 
-// x[-4 .. n) through the second difference and the shelf's zeros into v[0 .. n). A constant
-// gives exactly 0, so an offset never reaches the poles.
+// x[-4 .. n) through the second difference (into d[0 .. n + 2), exact in single precision:
+// the samples have at most 24 significant bits) and the shelf's zeros into v[0 .. n). A
+// constant gives exactly 0, so an offset never reaches the poles.
 SONVERA_VECTOR_CLONES
-void zerosOf(const double* shelf, const float* x, std::size_t n, double* v) {
+void zerosOf(const double* shelf, const float* x, std::size_t n, float* d, double* v) {
+    for (std::size_t i = 0; i < n + 2; ++i) d[i] = x[i - 2] - 2.0f * x[i - 3] + x[i - 4];
     const double s0 = shelf[0], s1 = shelf[1], s2 = shelf[2];
-    for (std::size_t i = 0; i < n; ++i) {
-        // Exact in single precision: the samples have at most 24 significant bits.
-        const double d0 = x[i] - 2.0f * x[i - 1] + x[i - 2];
-        const double d1 = x[i - 1] - 2.0f * x[i - 2] + x[i - 3];
-        const double d2 = x[i - 2] - 2.0f * x[i - 3] + x[i - 4];
-        v[i] = s0 * d0 + s1 * d1 + s2 * d2;
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = s0 * static_cast<double>(d[i + 2]) + s1 * static_cast<double>(d[i + 1]) +
+               s2 * static_cast<double>(d[i]);
 }
 
 // v[0 .. n) through the four poles; y holds the last four outputs (newest first) and is left
@@ -103,36 +101,50 @@ void zerosOf(const double* shelf, const float* x, std::size_t n, double* v) {
 SONVERA_VECTOR_CLONES
 double polesOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][16][4],
                const double* poles, const double* v, std::size_t n, double* y) {
-    double y1 = y[0], y2 = y[1], y3 = y[2], y4 = y[3];
+    // The last four outputs, each in every lane.
+    Vec4 y1 = Vec4{} + y[0], y2 = Vec4{} + y[1], y3 = Vec4{} + y[2], y4 = Vec4{} + y[3];
     Vec4 squares = {};
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        Vec4 out[4];
-        for (int r = 0; r < 4; ++r) {
-            Vec4 in = load4(fromIn[r][0]) * v[i];
-            for (int j = 1; j < 4 * r + 4; ++j) in += load4(fromIn[r][j]) * v[i + j];
-            out[r] = in + ((load4(fromOut[r][0]) * y1 + load4(fromOut[r][1]) * y2) +
-                           (load4(fromOut[r][2]) * y3 + load4(fromOut[r][3]) * y4));
+        // The inputs' part first: it does not wait for the last block.
+        Vec4 o0 = {}, o1 = {}, o2 = {}, o3 = {};
+#pragma GCC unroll 16
+        for (int j = 0; j < 16; ++j) {
+            const double vj = v[i + j];
+            if (j < 4) o0 += load4(fromIn[0][j]) * vj;
+            if (j < 8) o1 += load4(fromIn[1][j]) * vj;
+            if (j < 12) o2 += load4(fromIn[2][j]) * vj;
+            o3 += load4(fromIn[3][j]) * vj;
         }
-        squares += (out[0] * out[0] + out[1] * out[1]) + (out[2] * out[2] + out[3] * out[3]);
-        y1 = out[3][3];
-        y2 = out[3][2];
-        y3 = out[3][1];
-        y4 = out[3][0];
+        const auto withState = [&](int r, Vec4 o) {
+            return o + ((load4(fromOut[r][0]) * y1 + load4(fromOut[r][1]) * y2) +
+                        (load4(fromOut[r][2]) * y3 + load4(fromOut[r][3]) * y4));
+        };
+        o0 = withState(0, o0);
+        o1 = withState(1, o1);
+        o2 = withState(2, o2);
+        o3 = withState(3, o3);
+        squares += (o0 * o0 + o1 * o1) + (o2 * o2 + o3 * o3);
+        using Lanes = long long __attribute__((vector_size(32)));
+        y1 = __builtin_shuffle(o3, Lanes{3, 3, 3, 3});
+        y2 = __builtin_shuffle(o3, Lanes{2, 2, 2, 2});
+        y3 = __builtin_shuffle(o3, Lanes{1, 1, 1, 1});
+        y4 = __builtin_shuffle(o3, Lanes{0, 0, 0, 0});
     }
     double sum = (squares[0] + squares[1]) + (squares[2] + squares[3]);
+    double s1 = y1[0], s2 = y2[0], s3 = y3[0], s4 = y4[0];
     for (; i < n; ++i) {
-        const double o = v[i] - poles[0] * y1 - poles[1] * y2 - poles[2] * y3 - poles[3] * y4;
+        const double o = v[i] - poles[0] * s1 - poles[1] * s2 - poles[2] * s3 - poles[3] * s4;
         sum += o * o;
-        y4 = y3;
-        y3 = y2;
-        y2 = y1;
-        y1 = o;
+        s4 = s3;
+        s3 = s2;
+        s2 = s1;
+        s1 = o;
     }
-    y[0] = y1;
-    y[1] = y2;
-    y[2] = y3;
-    y[3] = y4;
+    y[0] = s1;
+    y[1] = s2;
+    y[2] = s3;
+    y[3] = s4;
     return sum;
 }
 
@@ -140,10 +152,20 @@ inline Vec8 max8(Vec8 a, Vec8 b) {
     return a > b ? a : b;
 }
 
-// The highest absolute value of each group of 8 of x[0 .. 8 * groups).
+inline void store8(float* p, Vec8 v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The highest absolute values of x[0 .. n) by windows of 32, lane by lane, 8 values a window
+// (n a multiple of 8; a last window of fewer than 32 holds what there is).
 SONVERA_VECTOR_CLONES
-void groupPeaks(const float* x, std::size_t groups, float* peak) {
-    for (std::size_t g = 0; g < groups; ++g) peak[g] = highest8(abs8(load8(x + 8 * g)));
+void windowPeaks(const float* x, std::size_t n, float* peak) {
+    for (std::size_t w = 0; w * kWindow < n; ++w) {
+        Vec8 m = abs8(load8(x + w * kWindow));
+        for (std::size_t at = w * kWindow + 8; at < std::min(n, (w + 1) * kWindow); at += 8)
+            m = max8(m, abs8(load8(x + at)));
+        store8(peak + 8 * w, m);
+    }
 }
 
 // The highest absolute value the four-times oversampler makes between x[i - 1] and x[i],
@@ -263,6 +285,7 @@ LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate)
     : channels_(channels),
       ch_(channels),
       v_(kStretch),
+      d_(kStretch + 2),
       framesPer100ms_(std::max<std::size_t>(1, (static_cast<std::size_t>(rate) + 5) / 10)) {
     for (unsigned c = 0; c < channels; ++c) {
         ch_[c].x.assign(kHistory + kStretch, 0.0f);
@@ -348,18 +371,16 @@ void LoudnessMeter::addFrames(const T* s, std::size_t frames, float scale) {
 }
 
 // The highest value between the samples of one channel's stretch, beyond `best`: only the
-// stretches of 32 samples that could beat it (the most the oversampler gains times their
-// highest sample and those before that their values are made from) are oversampled.
-float LoudnessMeter::truePeakBeyond(const Channel& c, std::size_t n, float best) {
+// windows of 32 samples that could beat it (the most the oversampler gains times their
+// highest sample and those before it that their values are made from) are oversampled.
+// peaks[0] is the window before the stretch, peaks[1 + w] window w's.
+float LoudnessMeter::truePeakBeyond(const Channel& c, std::size_t n, const float* peaks,
+                                    float best) {
     const float* x = c.x.data() + kHistory;
-    const std::size_t back = kHistory / 8;  // groups before the stretch
-    const float* peaks = groupPeaks_.data();
     float found = 0.0f;
-    for (std::size_t at = 0; at < n; at += kWindow) {
-        const std::size_t end = std::min(n, at + kWindow);
-        const std::size_t firstGroup = back + at / 8 - (static_cast<std::size_t>(os_.reach) + 7) / 8;
-        const std::size_t endGroup = back + (end + 7) / 8;
-        const float reach = *std::max_element(peaks + firstGroup, peaks + endGroup);
+    for (std::size_t w = 0; w * kWindow < n; ++w) {
+        const std::size_t at = w * kWindow, end = std::min(n, at + kWindow);
+        const float reach = highest8(max8(load8(peaks + 8 * w), load8(peaks + 8 * (w + 1))));
         if (!(oversamplerGain_ * reach > std::max(best, found))) continue;
         const float p = os_.factor == 4
                             ? quarterPhasesPeak(os_.half, os_.plus, os_.minus, x + at, end - at)
@@ -370,23 +391,36 @@ float LoudnessMeter::truePeakBeyond(const Channel& c, std::size_t n, float best)
 }
 
 void LoudnessMeter::measureStretch(std::size_t n) {
-    // The peaks of every channel's groups of 8 (from the samples kept before the stretch),
-    // the sample peak from them, and the true peak only where it could beat the highest
-    // value known.
+    // The peaks of every channel's windows, the sample peak from them, and the true peak only
+    // where it could beat the highest value known. The window before the stretch is the
+    // samples kept from the last one.
     float best = 0.0f;
-    const std::size_t groups = (kHistory + n) / 8;
-    groupPeaks_.resize(groups + 1);
+    const std::size_t whole = n / 8 * 8;
+    const std::size_t windows = (n + kWindow - 1) / kWindow;
+    windowPeaks_.resize(8 * (1 + windows));
+    float* peaks = windowPeaks_.data();
     for (Channel& c : ch_) {
-        groupPeaks(c.x.data(), groups, groupPeaks_.data());
-        groupPeaks_[groups] = 0.0f;
-        for (std::size_t i = groups * 8; i < kHistory + n; ++i)
-            groupPeaks_[groups] = std::max(groupPeaks_[groups], std::fabs(c.x[i]));
-        c.stretchPeak = *std::max_element(groupPeaks_.begin() + kHistory / 8, groupPeaks_.end());
-        c.samplePeak = std::max(c.samplePeak, c.stretchPeak);
+        const float* x = c.x.data() + kHistory;
+        store8(peaks, max8(max8(abs8(load8(x - 24)), abs8(load8(x - 16))), abs8(load8(x - 8))));
+        Vec8 all = {};
+        if (whole > 0) {
+            windowPeaks(x, whole, peaks + 8);
+            for (std::size_t w = 1; w <= (whole + kWindow - 1) / kWindow; ++w)
+                all = max8(all, load8(peaks + 8 * w));
+        }
+        if (whole < n) {  // the last few samples, in the last window's first lane
+            float tail = 0.0f;
+            for (std::size_t i = whole; i < n; ++i) tail = std::max(tail, std::fabs(x[i]));
+            float* last = peaks + 8 * windows;
+            if (whole % kWindow == 0) std::fill(last, last + 8, 0.0f);
+            last[0] = std::max(last[0], tail);
+            all[0] = std::max(all[0], tail);
+        }
+        c.samplePeak = std::max(c.samplePeak, highest8(all));
         best = std::max({best, c.samplePeak, c.truePeak});
-        const float reach = *std::max_element(groupPeaks_.begin(), groupPeaks_.end());
+        const float reach = highest8(max8(all, load8(peaks)));
         if (os_.factor == 1 || !(oversamplerGain_ * reach > best)) continue;
-        c.truePeak = std::max(c.truePeak, truePeakBeyond(c, n, best));
+        c.truePeak = std::max(c.truePeak, truePeakBeyond(c, n, peaks, best));
         best = std::max(best, c.truePeak);
     }
 
@@ -401,7 +435,7 @@ void LoudnessMeter::measureStretch(std::size_t n) {
     }
     for (Channel& c : ch_) {
         if (c.weight == 0.0) continue;
-        zerosOf(k_.shelf, c.x.data() + kHistory, n, v_.data());
+        zerosOf(k_.shelf, c.x.data() + kHistory, n, d_.data(), v_.data());
         const double* v = v_.data();
         for (Segment& g : segments_) {
             g.energy += c.weight * polesOf(k_.fromOutputs, k_.fromInputs, k_.poles, v, g.frames, c.y);

@@ -46,7 +46,6 @@ private:
         std::vector<float> x;  // kHistory samples of before, then the stretch
         double y[4] = {};      // the last four outputs of the filter, newest first
         double weight = 0.0;   // 0: left out of the loudness
-        float stretchPeak = 0.0f;  // of the present stretch
         float samplePeak = 0.0f;
         float truePeak = 0.0f;     // the highest value between the samples
     };
@@ -79,13 +78,14 @@ private:
     template <class T>
     void addFrames(const T* s, std::size_t frames, float scale);
     void measureStretch(std::size_t n);
-    float truePeakBeyond(const Channel& c, std::size_t n, float best);
+    float truePeakBeyond(const Channel& c, std::size_t n, const float* peaks, float best);
     void endOfSubBlock();
 
     unsigned channels_;
     std::vector<Channel> ch_;
     std::vector<double> v_;  // one channel's stretch through the zeros
-    std::vector<float> groupPeaks_;  // one channel's, by 8 samples, those kept before first
+    std::vector<float> d_;   // its second differences
+    std::vector<float> windowPeaks_;  // one channel's, 8 by 32 samples, those kept before first
     KFilter k_;
     Oversampler os_;
     double oversamplerGain_ = 1.0;
