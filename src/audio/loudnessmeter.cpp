@@ -83,24 +83,23 @@ inline float highest8(Vec8 v) {
 #define SONVERA_VECTOR_CLONES
 #endif
 
-// x[-4 .. n) through the second difference (into d[0 .. n + 2), exact in single precision:
-// the samples have at most 24 significant bits) and the shelf's zeros into v[0 .. n). A
-// constant gives exactly 0, so an offset never reaches the poles.
+// The second differences of x[-4 .. n) into d[-2 .. n) (exact in single precision: the
+// samples have at most 24 significant bits). A constant gives exactly 0, so an offset never
+// reaches the poles.
 SONVERA_VECTOR_CLONES
-void zerosOf(const double* shelf, const float* x, std::size_t n, float* d, double* v) {
-    for (std::size_t i = 0; i < n + 2; ++i) d[i] = x[i - 2] - 2.0f * x[i - 3] + x[i - 4];
-    const double s0 = shelf[0], s1 = shelf[1], s2 = shelf[2];
-    for (std::size_t i = 0; i < n; ++i)
-        v[i] = s0 * static_cast<double>(d[i + 2]) + s1 * static_cast<double>(d[i + 1]) +
-               s2 * static_cast<double>(d[i]);
+void secondDifferences(const float* x, std::size_t n, double* d) {
+    for (std::ptrdiff_t i = -2; i < static_cast<std::ptrdiff_t>(n); ++i)
+        d[i] = x[i] - 2.0f * x[i - 1] + x[i - 2];
 }
 
-// v[0 .. n) through the four poles; y holds the last four outputs (newest first) and is left
-// with the new last four. Gives the sum of the outputs' squares. In double precision: the
-// high-pass's poles lie so near 1 that single precision loses the low notes.
+// d[-2 .. n) through the shelf's zeros and the four poles; y holds the last four outputs
+// (newest first) and is left with the new last four. Gives the sum of the outputs' squares.
+// In double precision: the high-pass's poles lie so near 1 that single precision loses the
+// low notes.
 SONVERA_VECTOR_CLONES
-double polesOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][16][4],
-               const double* poles, const double* v, std::size_t n, double* y) {
+double filterOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][18][4],
+                const double* shelf, const double* poles, const double* d, std::size_t n,
+                double* y) {
     // The last four outputs, each in every lane.
     Vec4 y1 = Vec4{} + y[0], y2 = Vec4{} + y[1], y3 = Vec4{} + y[2], y4 = Vec4{} + y[3];
     Vec4 squares = {};
@@ -108,13 +107,13 @@ double polesOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][16][4
     for (; i + 16 <= n; i += 16) {
         // The inputs' part first: it does not wait for the last block.
         Vec4 o0 = {}, o1 = {}, o2 = {}, o3 = {};
-#pragma GCC unroll 16
-        for (int j = 0; j < 16; ++j) {
-            const double vj = v[i + j];
-            if (j < 4) o0 += load4(fromIn[0][j]) * vj;
-            if (j < 8) o1 += load4(fromIn[1][j]) * vj;
-            if (j < 12) o2 += load4(fromIn[2][j]) * vj;
-            o3 += load4(fromIn[3][j]) * vj;
+#pragma GCC unroll 18
+        for (int j = 0; j < 18; ++j) {
+            const double dj = d[static_cast<std::ptrdiff_t>(i) + j - 2];
+            if (j < 6) o0 += load4(fromIn[0][j]) * dj;
+            if (j < 10) o1 += load4(fromIn[1][j]) * dj;
+            if (j < 14) o2 += load4(fromIn[2][j]) * dj;
+            o3 += load4(fromIn[3][j]) * dj;
         }
         const auto withState = [&](int r, Vec4 o) {
             return o + ((load4(fromOut[r][0]) * y1 + load4(fromOut[r][1]) * y2) +
@@ -134,7 +133,9 @@ double polesOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][16][4
     double sum = (squares[0] + squares[1]) + (squares[2] + squares[3]);
     double s1 = y1[0], s2 = y2[0], s3 = y3[0], s4 = y4[0];
     for (; i < n; ++i) {
-        const double o = v[i] - poles[0] * s1 - poles[1] * s2 - poles[2] * s3 - poles[3] * s4;
+        const std::ptrdiff_t k = static_cast<std::ptrdiff_t>(i);
+        const double v = shelf[0] * d[k] + shelf[1] * d[k - 1] + shelf[2] * d[k - 2];
+        const double o = v - poles[0] * s1 - poles[1] * s2 - poles[2] * s3 - poles[3] * s4;
         sum += o * o;
         s4 = s3;
         s3 = s2;
@@ -156,16 +157,32 @@ inline void store8(float* p, Vec8 v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-// The highest absolute values of x[0 .. n) by windows of 32, lane by lane, 8 values a window
-// (n a multiple of 8; a last window of fewer than 32 holds what there is).
+// The highest absolute values of x[-24 .. n) by windows of 32, lane by lane, 8 values a
+// window: first the 24 samples before the stretch, then the stretch's windows (the last holds
+// what there is). Gives the stretch's highest absolute sample.
 SONVERA_VECTOR_CLONES
-void windowPeaks(const float* x, std::size_t n, float* peak) {
-    for (std::size_t w = 0; w * kWindow < n; ++w) {
+float windowPeaks(const float* x, std::size_t n, float* peak) {
+    store8(peak, max8(max8(abs8(load8(x - 24)), abs8(load8(x - 16))), abs8(load8(x - 8))));
+    const std::size_t whole = n / 8 * 8;
+    Vec8 all = {};
+    std::size_t w = 0;
+    for (; w * kWindow < whole; ++w) {
         Vec8 m = abs8(load8(x + w * kWindow));
-        for (std::size_t at = w * kWindow + 8; at < std::min(n, (w + 1) * kWindow); at += 8)
+        for (std::size_t at = w * kWindow + 8; at < std::min(whole, (w + 1) * kWindow); at += 8)
             m = max8(m, abs8(load8(x + at)));
-        store8(peak + 8 * w, m);
+        store8(peak + 8 * (w + 1), m);
+        all = max8(all, m);
     }
+    float highest = highest8(all);
+    if (whole < n) {  // the last few samples, in the last window's first lane
+        float* last = peak + 8 * ((n + kWindow - 1) / kWindow);
+        if (whole % kWindow == 0) std::fill(last, last + 8, 0.0f);
+        for (std::size_t i = whole; i < n; ++i) {
+            last[0] = std::max(last[0], std::fabs(x[i]));
+            highest = std::max(highest, std::fabs(x[i]));
+        }
+    }
+    return highest;
 }
 
 // The highest absolute value the four-times oversampler makes between x[i - 1] and x[i],
@@ -227,6 +244,24 @@ float halfPhasePeak(const float* half, const float* x, std::size_t n) {
     return peak;
 }
 
+// The highest value between the samples of x[0 .. n) beyond `best`: only the windows of 32
+// samples that could beat it (the most the oversampler gains times their highest sample and
+// those before it that their values are made from) are oversampled. peak: the window peaks.
+SONVERA_VECTOR_CLONES
+float gatedTruePeak(int factor, const float* half, const float* plus, const float* minus,
+                    float gain, const float* x, std::size_t n, const float* peak, float best) {
+    float found = 0.0f;
+    for (std::size_t w = 0; w * kWindow < n; ++w) {
+        const std::size_t at = w * kWindow, end = std::min(n, at + kWindow);
+        const float reach = highest8(max8(load8(peak + 8 * w), load8(peak + 8 * (w + 1))));
+        if (!(gain * reach > std::max(best, found))) continue;
+        const float p = factor == 4 ? quarterPhasesPeak(half, plus, minus, x + at, end - at)
+                                    : halfPhasePeak(half, x + at, end - at);
+        found = std::max(found, p);
+    }
+    return found;
+}
+
 // libebur128's K-weighting at the rate: a high shelf (+4 dB above about 1.7 kHz) then a
 // high-pass at 38 Hz, as numerator of the shelf and the combined denominator.
 void kWeighting(uint32_t rate, double shelf[3], double poles[4]) {
@@ -284,7 +319,6 @@ double AmplitudeDb(double amplitude) {
 LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate)
     : channels_(channels),
       ch_(channels),
-      v_(kStretch),
       d_(kStretch + 2),
       framesPer100ms_(std::max<std::size_t>(1, (static_cast<std::size_t>(rate) + 5) / 10)) {
     for (unsigned c = 0; c < channels; ++c) {
@@ -309,9 +343,14 @@ LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate)
             k_.fromOutputs[i / 4][k - 1][i % 4] = s[4 + i];
         }
     }
+    // Output i from second difference m (-2 <= m <= i) through the shelf's zeros (input j
+    // takes m = j, j - 1, j - 2) and the poles.
     for (int i = 0; i < 16; ++i)
-        for (int j = 0; j < 16; ++j)
-            k_.fromInputs[i / 4][j][i % 4] = j <= i ? h[i - j] : 0.0;
+        for (int m = -2; m < 16; ++m) {
+            double g = 0.0;
+            for (int j = std::max(0, m); j <= std::min(i, m + 2); ++j) g += h[i - j] * shelf[j - m];
+            k_.fromInputs[i / 4][m + 2][i % 4] = g;
+        }
 
     os_.factor = oversamplingOf(rate);
     if (os_.factor > 1) {
@@ -370,57 +409,21 @@ void LoudnessMeter::addFrames(const T* s, std::size_t frames, float scale) {
     }
 }
 
-// The highest value between the samples of one channel's stretch, beyond `best`: only the
-// windows of 32 samples that could beat it (the most the oversampler gains times their
-// highest sample and those before it that their values are made from) are oversampled.
-// peaks[0] is the window before the stretch, peaks[1 + w] window w's.
-float LoudnessMeter::truePeakBeyond(const Channel& c, std::size_t n, const float* peaks,
-                                    float best) {
-    const float* x = c.x.data() + kHistory;
-    float found = 0.0f;
-    for (std::size_t w = 0; w * kWindow < n; ++w) {
-        const std::size_t at = w * kWindow, end = std::min(n, at + kWindow);
-        const float reach = highest8(max8(load8(peaks + 8 * w), load8(peaks + 8 * (w + 1))));
-        if (!(oversamplerGain_ * reach > std::max(best, found))) continue;
-        const float p = os_.factor == 4
-                            ? quarterPhasesPeak(os_.half, os_.plus, os_.minus, x + at, end - at)
-                            : halfPhasePeak(os_.half, x + at, end - at);
-        found = std::max(found, p);
-    }
-    return found;
-}
-
 void LoudnessMeter::measureStretch(std::size_t n) {
-    // The peaks of every channel's windows, the sample peak from them, and the true peak only
-    // where it could beat the highest value known. The window before the stretch is the
-    // samples kept from the last one.
+    // Every channel's window peaks give its sample peak, and say where the true peak could
+    // beat the highest value known: only there is it oversampled.
     float best = 0.0f;
-    const std::size_t whole = n / 8 * 8;
-    const std::size_t windows = (n + kWindow - 1) / kWindow;
-    windowPeaks_.resize(8 * (1 + windows));
+    windowPeaks_.resize(8 * (1 + (n + kWindow - 1) / kWindow));
     float* peaks = windowPeaks_.data();
     for (Channel& c : ch_) {
         const float* x = c.x.data() + kHistory;
-        store8(peaks, max8(max8(abs8(load8(x - 24)), abs8(load8(x - 16))), abs8(load8(x - 8))));
-        Vec8 all = {};
-        if (whole > 0) {
-            windowPeaks(x, whole, peaks + 8);
-            for (std::size_t w = 1; w <= (whole + kWindow - 1) / kWindow; ++w)
-                all = max8(all, load8(peaks + 8 * w));
-        }
-        if (whole < n) {  // the last few samples, in the last window's first lane
-            float tail = 0.0f;
-            for (std::size_t i = whole; i < n; ++i) tail = std::max(tail, std::fabs(x[i]));
-            float* last = peaks + 8 * windows;
-            if (whole % kWindow == 0) std::fill(last, last + 8, 0.0f);
-            last[0] = std::max(last[0], tail);
-            all[0] = std::max(all[0], tail);
-        }
-        c.samplePeak = std::max(c.samplePeak, highest8(all));
+        const float highest = windowPeaks(x, n, peaks);
+        c.samplePeak = std::max(c.samplePeak, highest);
         best = std::max({best, c.samplePeak, c.truePeak});
-        const float reach = highest8(max8(all, load8(peaks)));
+        const float reach = std::max(highest, *std::max_element(peaks, peaks + 8));
         if (os_.factor == 1 || !(oversamplerGain_ * reach > best)) continue;
-        c.truePeak = std::max(c.truePeak, truePeakBeyond(c, n, peaks, best));
+        c.truePeak = std::max(c.truePeak, gatedTruePeak(os_.factor, os_.half, os_.plus, os_.minus,
+                                                        oversamplerGain_, x, n, peaks, best));
         best = std::max(best, c.truePeak);
     }
 
@@ -435,11 +438,12 @@ void LoudnessMeter::measureStretch(std::size_t n) {
     }
     for (Channel& c : ch_) {
         if (c.weight == 0.0) continue;
-        zerosOf(k_.shelf, c.x.data() + kHistory, n, d_.data(), v_.data());
-        const double* v = v_.data();
+        double* d = d_.data() + 2;
+        secondDifferences(c.x.data() + kHistory, n, d);
         for (Segment& g : segments_) {
-            g.energy += c.weight * polesOf(k_.fromOutputs, k_.fromInputs, k_.poles, v, g.frames, c.y);
-            v += g.frames;
+            g.energy += c.weight * filterOf(k_.fromOutputs, k_.fromInputs, k_.shelf, k_.poles, d,
+                                            g.frames, c.y);
+            d += g.frames;
         }
     }
     for (const Segment& g : segments_) {

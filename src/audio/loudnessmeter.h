@@ -56,14 +56,14 @@ private:
         double energy;  // the weighed channels' squares
     };
 
-    // The K-weighting filter for blocks of 16 outputs: the second difference and the shelf's
-    // zeros run on their own; the four poles as one product of matrices with the last four
-    // outputs and the block's 16 inputs.
+    // The K-weighting filter for blocks of 16 outputs: the second difference (the high-pass's
+    // zeros) runs on its own; the shelf's zeros and the four poles as one product of matrices
+    // with the last four outputs and the block's second differences.
     struct KFilter {
         double shelf[3];
         double poles[4];
         alignas(32) double fromOutputs[4][4][4];  // [outputs / 4][output back][output % 4]
-        alignas(32) double fromInputs[4][16][4];  // [outputs / 4][input][output % 4]
+        alignas(32) double fromInputs[4][18][4];  // [outputs / 4][2 + difference][output % 4]
     };
     // The oversampler's phases other than the samples themselves, folded on their symmetry
     // (see the kernels).
@@ -78,13 +78,11 @@ private:
     template <class T>
     void addFrames(const T* s, std::size_t frames, float scale);
     void measureStretch(std::size_t n);
-    float truePeakBeyond(const Channel& c, std::size_t n, const float* peaks, float best);
     void endOfSubBlock();
 
     unsigned channels_;
     std::vector<Channel> ch_;
-    std::vector<double> v_;  // one channel's stretch through the zeros
-    std::vector<float> d_;   // its second differences
+    std::vector<double> d_;  // one channel's second differences, the last two before first
     std::vector<float> windowPeaks_;  // one channel's, 8 by 32 samples, those kept before first
     KFilter k_;
     Oversampler os_;
