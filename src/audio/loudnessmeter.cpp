@@ -149,6 +149,65 @@ double filterOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][18][
     return sum;
 }
 
+// Two channels' d[-2 .. n) through the filter together, 8 outputs of each at a time (the first
+// half of the 16-output matrices): while one channel's block waits for its last outputs, the
+// other's goes on. Adds each channel's sum of squares to its own.
+SONVERA_VECTOR_CLONES
+void filterPairOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][18][4],
+                  const double* shelf, const double* poles, const double* da, const double* db,
+                  std::size_t n, double* ya, double* yb, double* sumA, double* sumB) {
+    Vec4 a1 = Vec4{} + ya[0], a2 = Vec4{} + ya[1], a3 = Vec4{} + ya[2], a4 = Vec4{} + ya[3];
+    Vec4 b1 = Vec4{} + yb[0], b2 = Vec4{} + yb[1], b3 = Vec4{} + yb[2], b4 = Vec4{} + yb[3];
+    Vec4 squaresA = {}, squaresB = {};
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Vec4 p0 = {}, p1 = {}, q0 = {}, q1 = {};
+#pragma GCC unroll 10
+        for (int j = 0; j < 10; ++j) {
+            const double dj = da[static_cast<std::ptrdiff_t>(i) + j - 2];
+            const double ej = db[static_cast<std::ptrdiff_t>(i) + j - 2];
+            if (j < 6) {
+                p0 += load4(fromIn[0][j]) * dj;
+                q0 += load4(fromIn[0][j]) * ej;
+            }
+            p1 += load4(fromIn[1][j]) * dj;
+            q1 += load4(fromIn[1][j]) * ej;
+        }
+        const auto withState = [&](int r, Vec4 o, Vec4 y1, Vec4 y2, Vec4 y3, Vec4 y4) {
+            return o + ((load4(fromOut[r][0]) * y1 + load4(fromOut[r][1]) * y2) +
+                        (load4(fromOut[r][2]) * y3 + load4(fromOut[r][3]) * y4));
+        };
+        p0 = withState(0, p0, a1, a2, a3, a4);
+        p1 = withState(1, p1, a1, a2, a3, a4);
+        q0 = withState(0, q0, b1, b2, b3, b4);
+        q1 = withState(1, q1, b1, b2, b3, b4);
+        squaresA += p0 * p0 + p1 * p1;
+        squaresB += q0 * q0 + q1 * q1;
+        using Lanes = long long __attribute__((vector_size(32)));
+        a1 = __builtin_shuffle(p1, Lanes{3, 3, 3, 3});
+        a2 = __builtin_shuffle(p1, Lanes{2, 2, 2, 2});
+        a3 = __builtin_shuffle(p1, Lanes{1, 1, 1, 1});
+        a4 = __builtin_shuffle(p1, Lanes{0, 0, 0, 0});
+        b1 = __builtin_shuffle(q1, Lanes{3, 3, 3, 3});
+        b2 = __builtin_shuffle(q1, Lanes{2, 2, 2, 2});
+        b3 = __builtin_shuffle(q1, Lanes{1, 1, 1, 1});
+        b4 = __builtin_shuffle(q1, Lanes{0, 0, 0, 0});
+    }
+    ya[0] = a1[0];
+    ya[1] = a2[0];
+    ya[2] = a3[0];
+    ya[3] = a4[0];
+    yb[0] = b1[0];
+    yb[1] = b2[0];
+    yb[2] = b3[0];
+    yb[3] = b4[0];
+    *sumA += (squaresA[0] + squaresA[1]) + (squaresA[2] + squaresA[3]);
+    *sumB += (squaresB[0] + squaresB[1]) + (squaresB[2] + squaresB[3]);
+    // The last few one by one.
+    *sumA += filterOf(fromOut, fromIn, shelf, poles, da + i, n - i, ya);
+    *sumB += filterOf(fromOut, fromIn, shelf, poles, db + i, n - i, yb);
+}
+
 inline Vec8 max8(Vec8 a, Vec8 b) {
     return a > b ? a : b;
 }
@@ -320,10 +379,12 @@ LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate)
     : channels_(channels),
       ch_(channels),
       d_(kStretch + 2),
+      dPair_(kStretch + 2),
       framesPer100ms_(std::max<std::size_t>(1, (static_cast<std::size_t>(rate) + 5) / 10)) {
     for (unsigned c = 0; c < channels; ++c) {
         ch_[c].x.assign(kHistory + kStretch, 0.0f);
         ch_[c].weight = channelWeight(channels, c);
+        if (ch_[c].weight != 0.0) lastWeighed_ = c;
     }
 
     double shelf[3], poles[4];
@@ -436,15 +497,32 @@ void LoudnessMeter::measureStretch(std::size_t n) {
         segments_.push_back({part, filled == 0, 0.0});
         at += part;
     }
+    // Channels two by two (the weighed ones), through the filter together.
+    Channel* waiting = nullptr;
     for (Channel& c : ch_) {
         if (c.weight == 0.0) continue;
-        double* d = d_.data() + 2;
+        double* d = (waiting != nullptr ? dPair_.data() : d_.data()) + 2;
         secondDifferences(c.x.data() + kHistory, n, d);
-        for (Segment& g : segments_) {
-            g.energy += c.weight * filterOf(k_.fromOutputs, k_.fromInputs, k_.shelf, k_.poles, d,
-                                            g.frames, c.y);
-            d += g.frames;
+        if (waiting == nullptr && &c != &ch_[lastWeighed_]) {
+            waiting = &c;
+            continue;
         }
+        const double* da = d_.data() + 2;
+        const double* db = dPair_.data() + 2;
+        for (Segment& g : segments_) {
+            if (waiting == nullptr) {
+                g.energy += c.weight * filterOf(k_.fromOutputs, k_.fromInputs, k_.shelf, k_.poles,
+                                                da, g.frames, c.y);
+            } else {
+                double ea = 0.0, eb = 0.0;
+                filterPairOf(k_.fromOutputs, k_.fromInputs, k_.shelf, k_.poles, da, db, g.frames,
+                             waiting->y, c.y, &ea, &eb);
+                g.energy += waiting->weight * ea + c.weight * eb;
+            }
+            da += g.frames;
+            db += g.frames;
+        }
+        waiting = nullptr;
     }
     for (const Segment& g : segments_) {
         pending_ += g.energy;

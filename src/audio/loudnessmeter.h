@@ -83,6 +83,8 @@ private:
     unsigned channels_;
     std::vector<Channel> ch_;
     std::vector<double> d_;  // one channel's second differences, the last two before first
+    std::vector<double> dPair_;  // and those of the channel filtered with it
+    std::size_t lastWeighed_ = 0;
     std::vector<float> windowPeaks_;  // one channel's, 8 by 32 samples, those kept before first
     KFilter k_;
     Oversampler os_;
