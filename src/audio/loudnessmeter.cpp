@@ -23,7 +23,7 @@ namespace audio {
 
 namespace {
 
-constexpr std::size_t kStretch = 4096;
+constexpr std::size_t kStretch = 1024;
 constexpr std::size_t kWindow = 32;  // the oversampler's gate looks at as many samples at once
 constexpr std::size_t kHistory = 24;  // the oversampler reaches up to 23 samples back, the filter 4
 constexpr double kPi = 3.14159265358979323846;
@@ -208,6 +208,70 @@ void filterPairOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][18
     *sumB += filterOf(fromOut, fromIn, shelf, poles, db + i, n - i, yb);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// The same with AVX-512: each channel's 8 outputs in one vector.
+using Vec8d = double __attribute__((vector_size(64)));
+
+__attribute__((target("arch=x86-64-v4"))) void filterPairOf512(
+    const double (&fromOut)[4][8], const double (&fromIn)[10][8],
+    const double (&fromOut4)[4][4][4], const double (&fromIn4)[4][18][4], const double* shelf,
+    const double* poles, const double* da, const double* db, std::size_t n, double* ya,
+    double* yb, double* sumA, double* sumB) {
+    const auto load = [](const double* p) {
+        Vec8d v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    Vec8d a1 = Vec8d{} + ya[0], a2 = Vec8d{} + ya[1], a3 = Vec8d{} + ya[2], a4 = Vec8d{} + ya[3];
+    Vec8d b1 = Vec8d{} + yb[0], b2 = Vec8d{} + yb[1], b3 = Vec8d{} + yb[2], b4 = Vec8d{} + yb[3];
+    Vec8d squaresA = {}, squaresB = {};
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Vec8d p = {}, q = {};
+#pragma GCC unroll 10
+        for (int j = 0; j < 10; ++j) {
+            p += load(fromIn[j]) * da[static_cast<std::ptrdiff_t>(i) + j - 2];
+            q += load(fromIn[j]) * db[static_cast<std::ptrdiff_t>(i) + j - 2];
+        }
+        p += (load(fromOut[0]) * a1 + load(fromOut[1]) * a2) +
+             (load(fromOut[2]) * a3 + load(fromOut[3]) * a4);
+        q += (load(fromOut[0]) * b1 + load(fromOut[1]) * b2) +
+             (load(fromOut[2]) * b3 + load(fromOut[3]) * b4);
+        squaresA += p * p;
+        squaresB += q * q;
+        using Lanes = long long __attribute__((vector_size(64)));
+        a1 = __builtin_shuffle(p, Lanes{7, 7, 7, 7, 7, 7, 7, 7});
+        a2 = __builtin_shuffle(p, Lanes{6, 6, 6, 6, 6, 6, 6, 6});
+        a3 = __builtin_shuffle(p, Lanes{5, 5, 5, 5, 5, 5, 5, 5});
+        a4 = __builtin_shuffle(p, Lanes{4, 4, 4, 4, 4, 4, 4, 4});
+        b1 = __builtin_shuffle(q, Lanes{7, 7, 7, 7, 7, 7, 7, 7});
+        b2 = __builtin_shuffle(q, Lanes{6, 6, 6, 6, 6, 6, 6, 6});
+        b3 = __builtin_shuffle(q, Lanes{5, 5, 5, 5, 5, 5, 5, 5});
+        b4 = __builtin_shuffle(q, Lanes{4, 4, 4, 4, 4, 4, 4, 4});
+    }
+    ya[0] = a1[0];
+    ya[1] = a2[0];
+    ya[2] = a3[0];
+    ya[3] = a4[0];
+    yb[0] = b1[0];
+    yb[1] = b2[0];
+    yb[2] = b3[0];
+    yb[3] = b4[0];
+    double sa = 0.0, sb = 0.0;
+    for (int l = 0; l < 8; ++l) {
+        sa += squaresA[l];
+        sb += squaresB[l];
+    }
+    *sumA += sa + filterOf(fromOut4, fromIn4, shelf, poles, da + i, n - i, ya);
+    *sumB += sb + filterOf(fromOut4, fromIn4, shelf, poles, db + i, n - i, yb);
+}
+
+const bool kHasAvx512 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("x86-64-v4") != 0;
+}();
+#endif
+
 inline Vec8 max8(Vec8 a, Vec8 b) {
     return a > b ? a : b;
 }
@@ -244,82 +308,160 @@ float windowPeaks(const float* x, std::size_t n, float* peak) {
     return highest;
 }
 
-// The highest absolute value the four-times oversampler makes between x[i - 1] and x[i],
-// for i in [0, n) (it reads back to x[-11]). Its three phases: the half-sample one is
-// symmetric, so pairs of samples share a tap ("half"); the quarter-sample ones are each
-// other's mirror image, so the larger of their two values is half the sum of the absolute
-// values of their sum ("plus", on the pairs' sums) and their difference ("minus", on the
-// pairs' differences).
-SONVERA_VECTOR_CLONES
-float quarterPhasesPeak(const float* half, const float* plus, const float* minus, const float* x,
-                        std::size_t n) {
-    Vec8 high = {};
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        Vec8 h = {}, sum = {}, diff = {};
-        for (int k = 0; k < 6; ++k) {
-            const Vec8 a = load8(x + i - k), b = load8(x + i - (11 - k));
-            const Vec8 pair = a + b;
-            h += half[k] * pair;
-            sum += plus[k] * pair;
-            diff += minus[k] * (a - b);
-        }
-        high = max8(high, max8(abs8(h), (abs8(sum) + abs8(diff)) * 0.5f));
+// Vectors of 8 or 16 floats for the oversampler, which runs with AVX-512 where there is.
+using Vec16 = float __attribute__((vector_size(64)));
+using Int16v = int32_t __attribute__((vector_size(64)));
+
+template <class V>
+struct VecOps;
+template <>
+struct VecOps<Vec8> {
+    static constexpr int kWidth = 8;
+    [[gnu::always_inline]] static Vec8 load(const float* p) { return load8(p); }
+    [[gnu::always_inline]] static Vec8 abs(Vec8 v) { return abs8(v); }
+};
+template <>
+struct VecOps<Vec16> {
+    static constexpr int kWidth = 16;
+    [[gnu::always_inline]] static Vec16 load(const float* p) {
+        Vec16 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
     }
-    float peak = highest8(high);
-    for (; i < n; ++i) {
-        float h = 0.0f, sum = 0.0f, diff = 0.0f;
-        for (int k = 0; k < 6; ++k) {
-            const float a = x[static_cast<std::ptrdiff_t>(i) - k];
-            const float b = x[static_cast<std::ptrdiff_t>(i) - (11 - k)];
-            h += half[k] * (a + b);
-            sum += plus[k] * (a + b);
-            diff += minus[k] * (a - b);
-        }
-        peak = std::max({peak, std::fabs(h), (std::fabs(sum) + std::fabs(diff)) * 0.5f});
+    [[gnu::always_inline]] static Vec16 abs(Vec16 v) {
+        return reinterpret_cast<Vec16>(reinterpret_cast<Int16v>(v) & 0x7fffffff);
     }
-    return peak;
+};
+
+template <class V>
+[[gnu::always_inline]] inline V maxOf(V a, V b) {
+    return a > b ? a : b;
 }
 
-// The same for the twice oversampler: one symmetric phase of 24 taps (it reads back to
-// x[-23]).
-SONVERA_VECTOR_CLONES
-float halfPhasePeak(const float* half, const float* x, std::size_t n) {
-    Vec8 high = {};
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        Vec8 h = {};
-        for (int k = 0; k < 12; ++k) h += half[k] * (load8(x + i - k) + load8(x + i - (23 - k)));
-        high = max8(high, abs8(h));
+template <class V>
+[[gnu::always_inline]] inline float highestOf(V v) {
+    float m = v[0];
+    for (int i = 1; i < VecOps<V>::kWidth; ++i) m = std::max(m, v[i]);
+    return m;
+}
+
+// The taps of the oversampler's phases other than the samples themselves, folded on their
+// symmetry. Four times: the half-sample phase is symmetric, so pairs of samples share a tap
+// ("half", 6); the quarter-sample phases are each other's mirror image, so the larger of their
+// two values is half the sum of the absolute values of their sum ("plus", on the pairs' sums)
+// and their difference ("minus", on the pairs' differences). Twice: one symmetric phase
+// ("half", 12).
+struct FoldedTaps {
+    int factor;
+    const float* half;
+    const float* plus;
+    const float* minus;
+};
+
+// The oversampler's values for outputs [at, end) of x (reading back to x[at - 11] four times,
+// x[at - 23] twice): the highest of the half-sample phase into highH, twice the highest of the
+// quarter-sample ones into highQ. Vectors as far as they go, then one by one into found.
+template <class V>
+[[gnu::always_inline]] inline void oversampleRun(const FoldedTaps& t, const float* x,
+                                                 std::size_t at, std::size_t end, V& highH,
+                                                 V& highQ, float& found) {
+    using O = VecOps<V>;
+    std::size_t i = at;
+    if (t.factor == 4) {
+        for (; i + O::kWidth <= end; i += O::kWidth) {
+            V h = {}, sum = {}, diff = {};
+            for (int k = 0; k < 6; ++k) {
+                const V a = O::load(x + i - k), b = O::load(x + i - (11 - k));
+                const V pair = a + b;
+                h += t.half[k] * pair;
+                sum += t.plus[k] * pair;
+                diff += t.minus[k] * (a - b);
+            }
+            highH = maxOf(highH, O::abs(h));
+            highQ = maxOf(highQ, O::abs(sum) + O::abs(diff));
+        }
+        for (; i < end; ++i) {
+            float h = 0.0f, sum = 0.0f, diff = 0.0f;
+            for (int k = 0; k < 6; ++k) {
+                const float a = x[static_cast<std::ptrdiff_t>(i) - k];
+                const float b = x[static_cast<std::ptrdiff_t>(i) - (11 - k)];
+                h += t.half[k] * (a + b);
+                sum += t.plus[k] * (a + b);
+                diff += t.minus[k] * (a - b);
+            }
+            found = std::max({found, std::fabs(h), (std::fabs(sum) + std::fabs(diff)) * 0.5f});
+        }
+        return;
     }
-    float peak = highest8(high);
-    for (; i < n; ++i) {
+    for (; i + O::kWidth <= end; i += O::kWidth) {
+        V h = {};
+        for (int k = 0; k < 12; ++k) h += t.half[k] * (O::load(x + i - k) + O::load(x + i - (23 - k)));
+        highH = maxOf(highH, O::abs(h));
+    }
+    for (; i < end; ++i) {
         float h = 0.0f;
         for (int k = 0; k < 12; ++k)
-            h += half[k] * (x[static_cast<std::ptrdiff_t>(i) - k] +
-                            x[static_cast<std::ptrdiff_t>(i) - (23 - k)]);
-        peak = std::max(peak, std::fabs(h));
+            h += t.half[k] * (x[static_cast<std::ptrdiff_t>(i) - k] +
+                              x[static_cast<std::ptrdiff_t>(i) - (23 - k)]);
+        found = std::max(found, std::fabs(h));
     }
-    return peak;
 }
 
 // The highest value between the samples of x[0 .. n) beyond `best`: only the windows of 32
 // samples that could beat it (the most the oversampler gains times their highest sample and
 // those before it that their values are made from) are oversampled. peak: the window peaks.
-SONVERA_VECTOR_CLONES
-float gatedTruePeak(int factor, const float* half, const float* plus, const float* minus,
-                    float gain, const float* x, std::size_t n, const float* peak, float best) {
+// What was found is gathered from the vectors now and then; until then the gate compares
+// with less than it could, which only oversamples more.
+template <class V>
+[[gnu::always_inline]] inline float gatedTruePeakOf(const FoldedTaps& t, float gain,
+                                                    const float* x, std::size_t n,
+                                                    const float* peak, float best) {
+    V highH = {}, highQ = {};
     float found = 0.0f;
+    unsigned sinceGathered = 0;
     for (std::size_t w = 0; w * kWindow < n; ++w) {
-        const std::size_t at = w * kWindow, end = std::min(n, at + kWindow);
         const float reach = highest8(max8(load8(peak + 8 * w), load8(peak + 8 * (w + 1))));
         if (!(gain * reach > std::max(best, found))) continue;
-        const float p = factor == 4 ? quarterPhasesPeak(half, plus, minus, x + at, end - at)
-                                    : halfPhasePeak(half, x + at, end - at);
-        found = std::max(found, p);
+        oversampleRun(t, x, w * kWindow, std::min(n, (w + 1) * kWindow), highH, highQ, found);
+        if (++sinceGathered == 8) {
+            found = std::max({found, highestOf(highH), highestOf(highQ) * 0.5f});
+            sinceGathered = 0;
+        }
     }
-    return found;
+    return std::max({found, highestOf(highH), highestOf(highQ) * 0.5f});
 }
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target("arch=x86-64-v4"))) float gatedTruePeak16(const FoldedTaps& t, float gain,
+                                                                 const float* x, std::size_t n,
+                                                                 const float* peak, float best) {
+    return gatedTruePeakOf<Vec16>(t, gain, x, n, peak, best);
+}
+__attribute__((target("arch=x86-64-v3"))) float gatedTruePeak8v3(const FoldedTaps& t, float gain,
+                                                                 const float* x, std::size_t n,
+                                                                 const float* peak, float best) {
+    return gatedTruePeakOf<Vec8>(t, gain, x, n, peak, best);
+}
+#endif
+float gatedTruePeak8(const FoldedTaps& t, float gain, const float* x, std::size_t n,
+                     const float* peak, float best) {
+    return gatedTruePeakOf<Vec8>(t, gain, x, n, peak, best);
+}
+
+using GatedTruePeakFn = float (*)(const FoldedTaps&, float, const float*, std::size_t,
+                                  const float*, float);
+
+// The widest the processor runs.
+GatedTruePeakFn gatedTruePeakForThisProcessor() {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v4")) return gatedTruePeak16;
+    if (__builtin_cpu_supports("x86-64-v3")) return gatedTruePeak8v3;
+#endif
+    return gatedTruePeak8;
+}
+
+const GatedTruePeakFn gatedTruePeak = gatedTruePeakForThisProcessor();
 
 // libebur128's K-weighting at the rate: a high shelf (+4 dB above about 1.7 kHz) then a
 // high-pass at 38 Hz, as numerator of the shelf and the combined denominator.
@@ -411,7 +553,10 @@ LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate)
             double g = 0.0;
             for (int j = std::max(0, m); j <= std::min(i, m + 2); ++j) g += h[i - j] * shelf[j - m];
             k_.fromInputs[i / 4][m + 2][i % 4] = g;
+            if (i < 8 && m < 8) k_.fromInputs8[m + 2][i] = g;
         }
+    for (int i = 0; i < 8; ++i)
+        for (int k = 0; k < 4; ++k) k_.fromOutputs8[k][i] = k_.fromOutputs[i / 4][k][i % 4];
 
     os_.factor = oversamplingOf(rate);
     if (os_.factor > 1) {
@@ -483,8 +628,8 @@ void LoudnessMeter::measureStretch(std::size_t n) {
         best = std::max({best, c.samplePeak, c.truePeak});
         const float reach = std::max(highest, *std::max_element(peaks, peaks + 8));
         if (os_.factor == 1 || !(oversamplerGain_ * reach > best)) continue;
-        c.truePeak = std::max(c.truePeak, gatedTruePeak(os_.factor, os_.half, os_.plus, os_.minus,
-                                                        oversamplerGain_, x, n, peaks, best));
+        const FoldedTaps taps{os_.factor, os_.half, os_.plus, os_.minus};
+        c.truePeak = std::max(c.truePeak, gatedTruePeak(taps, oversamplerGain_, x, n, peaks, best));
         best = std::max(best, c.truePeak);
     }
 
@@ -515,8 +660,15 @@ void LoudnessMeter::measureStretch(std::size_t n) {
                                                 da, g.frames, c.y);
             } else {
                 double ea = 0.0, eb = 0.0;
-                filterPairOf(k_.fromOutputs, k_.fromInputs, k_.shelf, k_.poles, da, db, g.frames,
-                             waiting->y, c.y, &ea, &eb);
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+                if (kHasAvx512)
+                    filterPairOf512(k_.fromOutputs8, k_.fromInputs8, k_.fromOutputs, k_.fromInputs,
+                                    k_.shelf, k_.poles, da, db, g.frames, waiting->y, c.y, &ea,
+                                    &eb);
+                else
+#endif
+                    filterPairOf(k_.fromOutputs, k_.fromInputs, k_.shelf, k_.poles, da, db,
+                                 g.frames, waiting->y, c.y, &ea, &eb);
                 g.energy += waiting->weight * ea + c.weight * eb;
             }
             da += g.frames;

@@ -64,6 +64,9 @@ private:
         double poles[4];
         alignas(32) double fromOutputs[4][4][4];  // [outputs / 4][output back][output % 4]
         alignas(32) double fromInputs[4][18][4];  // [outputs / 4][2 + difference][output % 4]
+        // The first 8 outputs' as whole rows, for 8 outputs in one vector.
+        alignas(64) double fromOutputs8[4][8];
+        alignas(64) double fromInputs8[10][8];
     };
     // The oversampler's phases other than the samples themselves, folded on their symmetry
     // (see the kernels).
