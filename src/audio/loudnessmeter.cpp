@@ -272,6 +272,45 @@ const bool kHasAvx512 = [] {
 }();
 #endif
 
+// The highest absolute value of n samples.
+SONVERA_VECTOR_CLONES
+float peakOfShorts(const int16_t* s, std::size_t n) {
+    int lo = 0, hi = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        lo = std::min<int>(lo, s[i]);
+        hi = std::max<int>(hi, s[i]);
+    }
+    return static_cast<float>(std::max(-lo, hi));
+}
+float peakOfSamples(const int16_t* s, std::size_t n) {
+    return peakOfShorts(s, n);
+}
+template <class T>
+float peakOfSamples(const T* s, std::size_t n) {
+    double peak = 0.0;
+    for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(static_cast<double>(s[i])));
+    return static_cast<float>(peak);
+}
+
+// Two interleaved channels apart, scaled.
+SONVERA_VECTOR_CLONES
+void splitShorts(const int16_t* s, std::size_t n, float scale, float* x0, float* x1) {
+    for (std::size_t i = 0; i < n; ++i) {
+        x0[i] = static_cast<float>(s[2 * i]) * scale;
+        x1[i] = static_cast<float>(s[2 * i + 1]) * scale;
+    }
+}
+void splitPair(const int16_t* s, std::size_t n, float scale, float* x0, float* x1) {
+    splitShorts(s, n, scale, x0, x1);
+}
+template <class T>
+void splitPair(const T* s, std::size_t n, float scale, float* x0, float* x1) {
+    for (std::size_t i = 0; i < n; ++i) {
+        x0[i] = static_cast<float>(s[2 * i]) * scale;
+        x1[i] = static_cast<float>(s[2 * i + 1]) * scale;
+    }
+}
+
 inline Vec8 max8(Vec8 a, Vec8 b) {
     return a > b ? a : b;
 }
@@ -593,15 +632,13 @@ LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate)
 template <class T>
 void LoudnessMeter::addFrames(const T* s, std::size_t frames, float scale) {
     const FlushDenormals flush;
+    // The highest sample of all that was handed over: the result is never below it, so no
+    // value between the samples that stays under it needs to be made, here or before it.
+    ahead_ = peakOfSamples(s, frames * channels_) * scale;
     while (frames > 0) {
         const std::size_t n = std::min(frames, kStretch);
         if (channels_ == 2) {
-            float* x0 = ch_[0].x.data() + kHistory;
-            float* x1 = ch_[1].x.data() + kHistory;
-            for (std::size_t i = 0; i < n; ++i) {
-                x0[i] = static_cast<float>(s[2 * i]) * scale;
-                x1[i] = static_cast<float>(s[2 * i + 1]) * scale;
-            }
+            splitPair(s, n, scale, ch_[0].x.data() + kHistory, ch_[1].x.data() + kHistory);
         } else {
             for (unsigned c = 0; c < channels_; ++c) {
                 float* x = ch_[c].x.data() + kHistory;
@@ -618,7 +655,7 @@ void LoudnessMeter::addFrames(const T* s, std::size_t frames, float scale) {
 void LoudnessMeter::measureStretch(std::size_t n) {
     // Every channel's window peaks give its sample peak, and say where the true peak could
     // beat the highest value known: only there is it oversampled.
-    float best = 0.0f;
+    float best = ahead_;
     windowPeaks_.resize(8 * (1 + (n + kWindow - 1) / kWindow));
     float* peaks = windowPeaks_.data();
     for (Channel& c : ch_) {

@@ -88,6 +88,7 @@ private:
     std::vector<double> d_;  // one channel's second differences, the last two before first
     std::vector<double> dPair_;  // and those of the channel filtered with it
     std::size_t lastWeighed_ = 0;
+    float ahead_ = 0.0f;  // the highest sample of what add() was given
     std::vector<float> windowPeaks_;  // one channel's, 8 by 32 samples, those kept before first
     KFilter k_;
     Oversampler os_;
