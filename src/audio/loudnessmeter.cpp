@@ -24,7 +24,7 @@ namespace audio {
 namespace {
 
 constexpr std::size_t kStretch = 1024;
-constexpr std::size_t kWindow = 32;  // the oversampler's gate looks at as many samples at once
+constexpr std::size_t kWindow = 64;  // the oversampler's gate looks at as many samples at once
 constexpr std::size_t kHistory = 24;  // the oversampler reaches up to 23 samples back, the filter 4
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kAbsoluteGateLufs = -70.0;
@@ -319,7 +319,7 @@ inline void store8(float* p, Vec8 v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-// The highest absolute values of x[-24 .. n) by windows of 32, lane by lane, 8 values a
+// The highest absolute values of x[-24 .. n) by windows of 64, lane by lane, 8 values a
 // window: first the 24 samples before the stretch, then the stretch's windows (the last holds
 // what there is). Gives the stretch's highest absolute sample.
 SONVERA_VECTOR_CLONES
@@ -395,18 +395,23 @@ struct FoldedTaps {
     const float* half;
     const float* plus;
     const float* minus;
+    // The most a value of the half-sample phase, and of the quarter-sample ones (four times),
+    // can exceed the highest sample it is made from.
+    float gainHalf;
+    float gainQuarter;
 };
 
 // The oversampler's values for outputs [at, end) of x (reading back to x[at - 11] four times,
 // x[at - 23] twice): the highest of the half-sample phase into highH, twice the highest of the
-// quarter-sample ones into highQ. Vectors as far as they go, then one by one into found.
+// quarter-sample ones (unless they cannot matter) into highQ. Vectors as far as they go, then
+// one by one into found.
 template <class V>
-[[gnu::always_inline]] inline void oversampleRun(const FoldedTaps& t, const float* x,
-                                                 std::size_t at, std::size_t end, V& highH,
-                                                 V& highQ, float& found) {
+[[gnu::always_inline]] inline void oversampleRun(const FoldedTaps& t, bool quarters,
+                                                 const float* x, std::size_t at, std::size_t end,
+                                                 V& highH, V& highQ, float& found) {
     using O = VecOps<V>;
     std::size_t i = at;
-    if (t.factor == 4) {
+    if (t.factor == 4 && quarters) {
         for (; i + O::kWidth <= end; i += O::kWidth) {
             V h = {}, sum = {}, diff = {};
             for (int k = 0; k < 6; ++k) {
@@ -432,36 +437,41 @@ template <class V>
         }
         return;
     }
+    // The half-sample phase alone: its pairs are (k, 11 - k) four times, (k, 23 - k) twice.
+    const int pairs = t.factor == 4 ? 6 : 12, last = 2 * pairs - 1;
     for (; i + O::kWidth <= end; i += O::kWidth) {
         V h = {};
-        for (int k = 0; k < 12; ++k) h += t.half[k] * (O::load(x + i - k) + O::load(x + i - (23 - k)));
+        for (int k = 0; k < pairs; ++k)
+            h += t.half[k] * (O::load(x + i - k) + O::load(x + i - (last - k)));
         highH = maxOf(highH, O::abs(h));
     }
     for (; i < end; ++i) {
         float h = 0.0f;
-        for (int k = 0; k < 12; ++k)
+        for (int k = 0; k < pairs; ++k)
             h += t.half[k] * (x[static_cast<std::ptrdiff_t>(i) - k] +
-                              x[static_cast<std::ptrdiff_t>(i) - (23 - k)]);
+                              x[static_cast<std::ptrdiff_t>(i) - (last - k)]);
         found = std::max(found, std::fabs(h));
     }
 }
 
-// The highest value between the samples of x[0 .. n) beyond `best`: only the windows of 32
+// The highest value between the samples of x[0 .. n) beyond `best`: only the windows of 64
 // samples that could beat it (the most the oversampler gains times their highest sample and
 // those before it that their values are made from) are oversampled. peak: the window peaks.
 // What was found is gathered from the vectors now and then; until then the gate compares
 // with less than it could, which only oversamples more.
 template <class V>
-[[gnu::always_inline]] inline float gatedTruePeakOf(const FoldedTaps& t, float gain,
-                                                    const float* x, std::size_t n,
-                                                    const float* peak, float best) {
+[[gnu::always_inline]] inline float gatedTruePeakOf(const FoldedTaps& t, const float* x,
+                                                    std::size_t n, const float* peak, float best) {
     V highH = {}, highQ = {};
     float found = 0.0f;
     unsigned sinceGathered = 0;
     for (std::size_t w = 0; w * kWindow < n; ++w) {
         const float reach = highest8(max8(load8(peak + 8 * w), load8(peak + 8 * (w + 1))));
-        if (!(gain * reach > std::max(best, found))) continue;
-        oversampleRun(t, x, w * kWindow, std::min(n, (w + 1) * kWindow), highH, highQ, found);
+        const float bound = std::max(best, found);
+        const bool quarters = t.gainQuarter * reach > bound;
+        if (!quarters && !(t.gainHalf * reach > bound)) continue;
+        oversampleRun(t, quarters, x, w * kWindow, std::min(n, (w + 1) * kWindow), highH, highQ,
+                      found);
         if (++sinceGathered == 8) {
             found = std::max({found, highestOf(highH), highestOf(highQ) * 0.5f});
             sinceGathered = 0;
@@ -471,24 +481,24 @@ template <class V>
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target("arch=x86-64-v4"))) float gatedTruePeak16(const FoldedTaps& t, float gain,
+__attribute__((target("arch=x86-64-v4"))) float gatedTruePeak16(const FoldedTaps& t,
                                                                  const float* x, std::size_t n,
                                                                  const float* peak, float best) {
-    return gatedTruePeakOf<Vec16>(t, gain, x, n, peak, best);
+    return gatedTruePeakOf<Vec16>(t, x, n, peak, best);
 }
-__attribute__((target("arch=x86-64-v3"))) float gatedTruePeak8v3(const FoldedTaps& t, float gain,
+__attribute__((target("arch=x86-64-v3"))) float gatedTruePeak8v3(const FoldedTaps& t,
                                                                  const float* x, std::size_t n,
                                                                  const float* peak, float best) {
-    return gatedTruePeakOf<Vec8>(t, gain, x, n, peak, best);
+    return gatedTruePeakOf<Vec8>(t, x, n, peak, best);
 }
 #endif
-float gatedTruePeak8(const FoldedTaps& t, float gain, const float* x, std::size_t n,
-                     const float* peak, float best) {
-    return gatedTruePeakOf<Vec8>(t, gain, x, n, peak, best);
+float gatedTruePeak8(const FoldedTaps& t, const float* x, std::size_t n, const float* peak,
+                     float best) {
+    return gatedTruePeakOf<Vec8>(t, x, n, peak, best);
 }
 
-using GatedTruePeakFn = float (*)(const FoldedTaps&, float, const float*, std::size_t,
-                                  const float*, float);
+using GatedTruePeakFn = float (*)(const FoldedTaps&, const float*, std::size_t, const float*,
+                                  float);
 
 // The widest the processor runs.
 GatedTruePeakFn gatedTruePeakForThisProcessor() {
@@ -626,6 +636,8 @@ LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate)
         // The most a value between the samples can exceed the highest sample it is made
         // from, with a margin for the single-precision sums.
         oversamplerGain_ = *std::max_element(gain.begin(), gain.end()) * 1.02;
+        os_.gainHalf = static_cast<float>(gain[static_cast<std::size_t>(factor / 2)] * 1.02);
+        if (factor == 4) os_.gainQuarter = static_cast<float>(std::max(gain[1], gain[3]) * 1.02);
     }
 }
 
@@ -665,8 +677,9 @@ void LoudnessMeter::measureStretch(std::size_t n) {
         best = std::max({best, c.samplePeak, c.truePeak});
         const float reach = std::max(highest, *std::max_element(peaks, peaks + 8));
         if (os_.factor == 1 || !(oversamplerGain_ * reach > best)) continue;
-        const FoldedTaps taps{os_.factor, os_.half, os_.plus, os_.minus};
-        c.truePeak = std::max(c.truePeak, gatedTruePeak(taps, oversamplerGain_, x, n, peaks, best));
+        const FoldedTaps taps{os_.factor, os_.half,     os_.plus,
+                              os_.minus,  os_.gainHalf, os_.gainQuarter};
+        c.truePeak = std::max(c.truePeak, gatedTruePeak(taps, x, n, peaks, best));
         best = std::max(best, c.truePeak);
     }
 

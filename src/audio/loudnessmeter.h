@@ -76,6 +76,8 @@ private:
         float half[12] = {};
         float plus[6] = {};
         float minus[6] = {};
+        float gainHalf = 0.0f;     // the most each phase gains over the highest sample
+        float gainQuarter = 0.0f;  // it is made from (with a margin)
     };
 
     template <class T>
@@ -89,7 +91,7 @@ private:
     std::vector<double> dPair_;  // and those of the channel filtered with it
     std::size_t lastWeighed_ = 0;
     float ahead_ = 0.0f;  // the highest sample of what add() was given
-    std::vector<float> windowPeaks_;  // one channel's, 8 by 32 samples, those kept before first
+    std::vector<float> windowPeaks_;  // one channel's, 8 by 64 samples, those kept before first
     KFilter k_;
     Oversampler os_;
     double oversamplerGain_ = 1.0;
