@@ -60,6 +60,40 @@ constexpr ResultText kResultTexts[] = {
     {0x8007007B, "The filename, directory name, or volume label syntax is incorrect."},
 };
 
+// Decoded MPEG audio (1.0 full scale) to 16 bits as libsndfile makes it (times 32767, to
+// the nearest, ties to even), except that what lies beyond full scale stays at full scale and
+// what is no number is silence.
+inline int16_t floatToShort(float f) {
+    float v = f * 32767.0f;
+    v = v == v ? v : 0.0f;
+    v = v < -32768.0f ? -32768.0f : v;
+    v = v > 32767.0f ? 32767.0f : v;
+    return static_cast<int16_t>(std::nearbyint(v));
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void floatsToShorts(const float* in, std::size_t n, int16_t* out) {
+    using Floats = float __attribute__((vector_size(32)));
+    using Ints = int32_t __attribute__((vector_size(32)));
+    using Shorts = int16_t __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Floats v;
+        std::memcpy(&v, in + i, sizeof v);
+        v *= 32767.0f;
+        v = v == v ? v : Floats{};
+        v = v < -32768.0f ? Floats{} - 32768.0f : v;
+        v = v > 32767.0f ? Floats{} + 32767.0f : v;
+        // To the nearest, ties to even: adding and taking away 1.5 * 2^23 leaves no fraction.
+        v = (v + 12582912.0f) - 12582912.0f;
+        const Shorts s = __builtin_convertvector(__builtin_convertvector(v, Ints), Shorts);
+        std::memcpy(out + i, &s, sizeof s);
+    }
+    for (; i < n; ++i) out[i] = floatToShort(in[i]);
+}
+
 int64_t clampTime(int64_t t, int64_t hi) {
     return t < 0 ? 0 : (t > hi ? hi : t);
 }
@@ -121,7 +155,12 @@ TAudioFileReader::TAudioFileReader(const std::string& fileName) {
             bits = 64;
             tag = kWaveFormatIeeeFloat;
             break;
-        default:  // 16-bit PCM, and every compressed kind decoded to 16-bit
+        case SF_FORMAT_MPEG_LAYER_I:
+        case SF_FORMAT_MPEG_LAYER_II:
+        case SF_FORMAT_MPEG_LAYER_III:
+            sample_ = Sample::MpegAsS16;
+            break;
+        default:  // 16-bit PCM, and every other compressed kind decoded to 16-bit
             sample_ = Sample::S16;
             break;
     }
@@ -169,6 +208,14 @@ int64_t TAudioFileReader::readFrames(void* buffer, int64_t frames) {
                 const float v = std::clamp(floatScratch_[i], -1.0F, 1.0F);
                 out[i] = static_cast<int16_t>(std::lrint(v * 32767.0F));
             }
+            return n;
+        }
+        case Sample::MpegAsS16: {
+            if (floatScratch_.size() < static_cast<size_t>(samples)) floatScratch_.resize(samples);
+            const int64_t n = sf_readf_float(file_, floatScratch_.data(), frames);
+            if (n > 0)
+                floatsToShorts(floatScratch_.data(), static_cast<std::size_t>(n * format_.channels),
+                               static_cast<int16_t*>(buffer));
             return n;
         }
         case Sample::S24: {

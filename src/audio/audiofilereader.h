@@ -80,7 +80,10 @@ public:
     uint64_t decoderSeekCount() const { return decoderSeeks_; }
 
 private:
-    enum class Sample { U8, S16, S24, S32, F32, F64, FloatAsS16 };
+    // MpegAsS16: MPEG audio, decoded to floating point and made 16-bit here (libsndfile's own
+    // 16-bit output wraps the values an encoder's overshoot puts beyond full scale round to
+    // the other sign).
+    enum class Sample { U8, S16, S24, S32, F32, F64, FloatAsS16, MpegAsS16 };
 
     int64_t framesToTime(int64_t frames) const;
     int64_t readFrames(void* buffer, int64_t frames);

@@ -1,8 +1,12 @@
 // TAudioFileReader: blocks, times, seeking, failures, and the kinds of file it decodes.
 #include "audio/audiofilereader.h"
 
+#include <sndfile.h>
+
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "audiotest.h"
 #include "platform/codepage.h"
@@ -181,6 +185,55 @@ TEST_F(AudioFileReader, MpegFilesDecodeTo16BitWithTheirLength) {
         EXPECT_EQ(bytes, c.decodedFrames * 4);
         EXPECT_EQ(reader.SampleEnd().count(),
                   static_cast<int64_t>(c.decodedFrames) * 10'000'000 / 44100);
+    }
+}
+
+// libsndfile's floating-point decode of a whole file.
+std::vector<float> decodeFloats(const std::filesystem::path& host) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(host.c_str(), SFM_READ, &info);
+    std::vector<float> out;
+    if (f == nullptr) return out;
+    std::vector<float> block(4096 * static_cast<size_t>(info.channels));
+    sf_count_t n;
+    while ((n = sf_readf_float(f, block.data(), 4096)) > 0)
+        out.insert(out.end(), block.begin(), block.begin() + n * info.channels);
+    sf_close(f);
+    return out;
+}
+
+// MPEG audio at 16 bits is libsndfile's own 16-bit decode wherever that is right; where the
+// encoder's overshoot goes beyond full scale, full scale of the same sign (libsndfile wraps
+// those values round to the other sign: a loud click).
+TEST_F(AudioFileReader, MpegBeyondFullScaleStaysAtFullScale) {
+    for (const char* file : {"tone1s.mp3", "tone1s.mp2", "loud-square.mp3"}) {
+        SCOPED_TRACE(file);
+        const std::filesystem::path host = audiotest::fixtureFile(file);
+        const std::vector<float> floats = decodeFloats(host);
+        const std::vector<int16_t> library = audiotest::decode16(host);
+        TAudioFileReader reader(audiotest::winPathOf(host));
+        std::vector<int16_t> got;
+        std::vector<int16_t> block(32768);
+        while (uint32_t n = reader.Read(block.data(), 65536))
+            got.insert(got.end(), block.begin(), block.begin() + n / 2);
+        ASSERT_EQ(got.size(), floats.size());
+        ASSERT_EQ(got.size(), library.size());
+        std::size_t beyond = 0, wrong = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const double scaled = floats[i] * 32767.0;
+            if (std::fabs(scaled) > 32767.0) {
+                ++beyond;
+                if (got[i] != (scaled > 0 ? 32767 : -32768)) ++wrong;
+            } else if (got[i] != library[i]) {
+                ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << "of " << got.size() << " samples, " << beyond << " beyond";
+        if (std::string(file) == "loud-square.mp3") {
+            EXPECT_GT(beyond, 1000u);  // the case this is about
+        } else {
+            EXPECT_EQ(got, library);
+        }
     }
 }
 
