@@ -65,6 +65,17 @@ inline Vec4 load4(const double* p) {
     return v;
 }
 
+// Lane L of v in every lane.
+template <int L>
+inline Vec4 lane4(Vec4 v) {
+#if defined(__clang__)
+    return __builtin_shufflevector(v, v, L, L, L, L);
+#else
+    using Lanes = long long __attribute__((vector_size(32)));
+    return __builtin_shuffle(v, Lanes{L, L, L, L});
+#endif
+}
+
 inline Vec8 abs8(Vec8 v) {
     return reinterpret_cast<Vec8>(reinterpret_cast<Int8>(v) & 0x7fffffff);
 }
@@ -124,11 +135,10 @@ double filterOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][18][
         o2 = withState(2, o2);
         o3 = withState(3, o3);
         squares += (o0 * o0 + o1 * o1) + (o2 * o2 + o3 * o3);
-        using Lanes = long long __attribute__((vector_size(32)));
-        y1 = __builtin_shuffle(o3, Lanes{3, 3, 3, 3});
-        y2 = __builtin_shuffle(o3, Lanes{2, 2, 2, 2});
-        y3 = __builtin_shuffle(o3, Lanes{1, 1, 1, 1});
-        y4 = __builtin_shuffle(o3, Lanes{0, 0, 0, 0});
+        y1 = lane4<3>(o3);
+        y2 = lane4<2>(o3);
+        y3 = lane4<1>(o3);
+        y4 = lane4<0>(o3);
     }
     double sum = (squares[0] + squares[1]) + (squares[2] + squares[3]);
     double s1 = y1[0], s2 = y2[0], s3 = y3[0], s4 = y4[0];
@@ -183,15 +193,14 @@ void filterPairOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][18
         q1 = withState(1, q1, b1, b2, b3, b4);
         squaresA += p0 * p0 + p1 * p1;
         squaresB += q0 * q0 + q1 * q1;
-        using Lanes = long long __attribute__((vector_size(32)));
-        a1 = __builtin_shuffle(p1, Lanes{3, 3, 3, 3});
-        a2 = __builtin_shuffle(p1, Lanes{2, 2, 2, 2});
-        a3 = __builtin_shuffle(p1, Lanes{1, 1, 1, 1});
-        a4 = __builtin_shuffle(p1, Lanes{0, 0, 0, 0});
-        b1 = __builtin_shuffle(q1, Lanes{3, 3, 3, 3});
-        b2 = __builtin_shuffle(q1, Lanes{2, 2, 2, 2});
-        b3 = __builtin_shuffle(q1, Lanes{1, 1, 1, 1});
-        b4 = __builtin_shuffle(q1, Lanes{0, 0, 0, 0});
+        a1 = lane4<3>(p1);
+        a2 = lane4<2>(p1);
+        a3 = lane4<1>(p1);
+        a4 = lane4<0>(p1);
+        b1 = lane4<3>(q1);
+        b2 = lane4<2>(q1);
+        b3 = lane4<1>(q1);
+        b4 = lane4<0>(q1);
     }
     ya[0] = a1[0];
     ya[1] = a2[0];
