@@ -1,13 +1,16 @@
 // EBU R128 loudness, fast enough to run beside every decode. The audio is measured in
-// stretches of 4096 frames, one channel at a time:
-//  - the K-weighting filter (a high shelf and a high-pass, libebur128's coefficients) runs its
-//    zeros as a plain loop and its four poles on 16 outputs at once (each block's outputs are
-//    a fixed matrix times the last four outputs plus a fixed matrix times its inputs), so the
-//    recursion waits on itself once per 16 samples instead of once per sample;
+// stretches of 1024 frames (a channel pair's samples stay in the first-level cache):
+//  - the K-weighting filter (a high shelf and a high-pass, libebur128's coefficients) takes
+//    the second difference (the high-pass's zeros) as a plain loop, then the shelf's zeros and
+//    the four poles on 16 outputs at once (8 of each of two channels, interleaved): a block's
+//    outputs are a fixed matrix times the last four outputs plus a fixed matrix times its
+//    differences, so the recursion waits on itself once per block instead of once per sample;
 //  - the squares go to the present 100 ms; every 100 ms gives a 400 ms block and every
 //    second a 3 s block, as libebur128 times them;
-//  - the oversampler (libebur128's 49-tap Hann-windowed sinc) runs only over stretches whose
-//    highest sample, times the most the filter can gain, could beat the peak found so far.
+//  - the oversampler (libebur128's 49-tap Hann-windowed sinc) runs only over the windows of
+//    64 samples whose highest sample, times the most the filter can gain, could beat the
+//    highest value known.
+// The hot loops have copies for AVX2 and AVX-512, chosen when the program starts.
 #include "audio/loudnessmeter.h"
 
 #include <algorithm>
