@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "audio/vectorclones.h"
 #include "platform/codepage.h"
 #include "platform/filesystem.h"
 
@@ -71,9 +72,7 @@ inline int16_t floatToShort(float f) {
     return static_cast<int16_t>(std::nearbyint(v));
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("arch=x86-64-v3", "default")))
-#endif
+SONVERA_VECTOR_CLONES
 void floatsToShorts(const float* in, std::size_t n, int16_t* out) {
     using Floats = float __attribute__((vector_size(32)));
     using Ints = int32_t __attribute__((vector_size(32)));

@@ -22,6 +22,8 @@
 #include <xmmintrin.h>
 #endif
 
+#include "audio/vectorclones.h"
+
 namespace audio {
 
 namespace {
@@ -89,13 +91,6 @@ inline float highest8(Vec8 v) {
     return m;
 }
 
-// The filters' hot loops get a second copy for processors with AVX2 and FMA, chosen when the
-// program starts.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define SONVERA_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define SONVERA_VECTOR_CLONES
-#endif
 
 // The second differences of x[-4 .. n) into d[-2 .. n) (exact in single precision: the
 // samples have at most 24 significant bits). A constant gives exactly 0, so an offset never
