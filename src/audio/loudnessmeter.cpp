@@ -101,6 +101,37 @@ void secondDifferences(const float* x, std::size_t n, double* d) {
         d[i] = x[i] - 2.0f * x[i - 1] + x[i - 2];
 }
 
+// The last four outputs of a filter, each spread over a vector's lanes, newest first.
+struct LastFour {
+    Vec4 y1, y2, y3, y4;
+};
+
+inline LastFour spread(const double* y) {
+    return {Vec4{} + y[0], Vec4{} + y[1], Vec4{} + y[2], Vec4{} + y[3]};
+}
+
+// The outputs of the block as they follow from the last four (row r of 4), added to o.
+inline Vec4 withLastFour(const double (&fromOut)[4][4], Vec4 o, const LastFour& l) {
+    return o + ((load4(fromOut[0]) * l.y1 + load4(fromOut[1]) * l.y2) +
+                (load4(fromOut[2]) * l.y3 + load4(fromOut[3]) * l.y4));
+}
+
+// The last four of a block whose newest four outputs are o.
+inline LastFour lastFourOf(Vec4 o) {
+    return {lane4<3>(o), lane4<2>(o), lane4<1>(o), lane4<0>(o)};
+}
+
+inline void keep(const LastFour& l, double* y) {
+    y[0] = l.y1[0];
+    y[1] = l.y2[0];
+    y[2] = l.y3[0];
+    y[3] = l.y4[0];
+}
+
+inline double sumOf(Vec4 v) {
+    return (v[0] + v[1]) + (v[2] + v[3]);
+}
+
 // d[-2 .. n) through the shelf's zeros and the four poles; y holds the last four outputs
 // (newest first) and is left with the new last four. Gives the sum of the outputs' squares.
 // In double precision: the high-pass's poles lie so near 1 that single precision loses the
@@ -109,8 +140,7 @@ SONVERA_VECTOR_CLONES
 double filterOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][18][4],
                 const double* shelf, const double* poles, const double* d, std::size_t n,
                 double* y) {
-    // The last four outputs, each in every lane.
-    Vec4 y1 = Vec4{} + y[0], y2 = Vec4{} + y[1], y3 = Vec4{} + y[2], y4 = Vec4{} + y[3];
+    LastFour last = spread(y);
     Vec4 squares = {};
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
@@ -124,22 +154,15 @@ double filterOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][18][
             if (j < 14) o2 += load4(fromIn[2][j]) * dj;
             o3 += load4(fromIn[3][j]) * dj;
         }
-        const auto withState = [&](int r, Vec4 o) {
-            return o + ((load4(fromOut[r][0]) * y1 + load4(fromOut[r][1]) * y2) +
-                        (load4(fromOut[r][2]) * y3 + load4(fromOut[r][3]) * y4));
-        };
-        o0 = withState(0, o0);
-        o1 = withState(1, o1);
-        o2 = withState(2, o2);
-        o3 = withState(3, o3);
+        o0 = withLastFour(fromOut[0], o0, last);
+        o1 = withLastFour(fromOut[1], o1, last);
+        o2 = withLastFour(fromOut[2], o2, last);
+        o3 = withLastFour(fromOut[3], o3, last);
         squares += (o0 * o0 + o1 * o1) + (o2 * o2 + o3 * o3);
-        y1 = lane4<3>(o3);
-        y2 = lane4<2>(o3);
-        y3 = lane4<1>(o3);
-        y4 = lane4<0>(o3);
+        last = lastFourOf(o3);
     }
-    double sum = (squares[0] + squares[1]) + (squares[2] + squares[3]);
-    double s1 = y1[0], s2 = y2[0], s3 = y3[0], s4 = y4[0];
+    double sum = sumOf(squares);
+    double s1 = last.y1[0], s2 = last.y2[0], s3 = last.y3[0], s4 = last.y4[0];
     for (; i < n; ++i) {
         const std::ptrdiff_t k = static_cast<std::ptrdiff_t>(i);
         const double v = shelf[0] * d[k] + shelf[1] * d[k - 1] + shelf[2] * d[k - 2];
@@ -164,8 +187,7 @@ SONVERA_VECTOR_CLONES
 void filterPairOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][18][4],
                   const double* shelf, const double* poles, const double* da, const double* db,
                   std::size_t n, double* ya, double* yb, double* sumA, double* sumB) {
-    Vec4 a1 = Vec4{} + ya[0], a2 = Vec4{} + ya[1], a3 = Vec4{} + ya[2], a4 = Vec4{} + ya[3];
-    Vec4 b1 = Vec4{} + yb[0], b2 = Vec4{} + yb[1], b3 = Vec4{} + yb[2], b4 = Vec4{} + yb[3];
+    LastFour a = spread(ya), b = spread(yb);
     Vec4 squaresA = {}, squaresB = {};
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -181,35 +203,19 @@ void filterPairOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][18
             p1 += load4(fromIn[1][j]) * dj;
             q1 += load4(fromIn[1][j]) * ej;
         }
-        const auto withState = [&](int r, Vec4 o, Vec4 y1, Vec4 y2, Vec4 y3, Vec4 y4) {
-            return o + ((load4(fromOut[r][0]) * y1 + load4(fromOut[r][1]) * y2) +
-                        (load4(fromOut[r][2]) * y3 + load4(fromOut[r][3]) * y4));
-        };
-        p0 = withState(0, p0, a1, a2, a3, a4);
-        p1 = withState(1, p1, a1, a2, a3, a4);
-        q0 = withState(0, q0, b1, b2, b3, b4);
-        q1 = withState(1, q1, b1, b2, b3, b4);
+        p0 = withLastFour(fromOut[0], p0, a);
+        p1 = withLastFour(fromOut[1], p1, a);
+        q0 = withLastFour(fromOut[0], q0, b);
+        q1 = withLastFour(fromOut[1], q1, b);
         squaresA += p0 * p0 + p1 * p1;
         squaresB += q0 * q0 + q1 * q1;
-        a1 = lane4<3>(p1);
-        a2 = lane4<2>(p1);
-        a3 = lane4<1>(p1);
-        a4 = lane4<0>(p1);
-        b1 = lane4<3>(q1);
-        b2 = lane4<2>(q1);
-        b3 = lane4<1>(q1);
-        b4 = lane4<0>(q1);
+        a = lastFourOf(p1);
+        b = lastFourOf(q1);
     }
-    ya[0] = a1[0];
-    ya[1] = a2[0];
-    ya[2] = a3[0];
-    ya[3] = a4[0];
-    yb[0] = b1[0];
-    yb[1] = b2[0];
-    yb[2] = b3[0];
-    yb[3] = b4[0];
-    *sumA += (squaresA[0] + squaresA[1]) + (squaresA[2] + squaresA[3]);
-    *sumB += (squaresB[0] + squaresB[1]) + (squaresB[2] + squaresB[3]);
+    keep(a, ya);
+    keep(b, yb);
+    *sumA += sumOf(squaresA);
+    *sumB += sumOf(squaresB);
     // The last few one by one.
     *sumA += filterOf(fromOut, fromIn, shelf, poles, da + i, n - i, ya);
     *sumB += filterOf(fromOut, fromIn, shelf, poles, db + i, n - i, yb);

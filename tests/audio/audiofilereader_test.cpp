@@ -1,8 +1,6 @@
 // TAudioFileReader: blocks, times, seeking, failures, and the kinds of file it decodes.
 #include "audio/audiofilereader.h"
 
-#include <sndfile.h>
-
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -188,20 +186,6 @@ TEST_F(AudioFileReader, MpegFilesDecodeTo16BitWithTheirLength) {
     }
 }
 
-// libsndfile's floating-point decode of a whole file.
-std::vector<float> decodeFloats(const std::filesystem::path& host) {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(host.c_str(), SFM_READ, &info);
-    std::vector<float> out;
-    if (f == nullptr) return out;
-    std::vector<float> block(4096 * static_cast<size_t>(info.channels));
-    sf_count_t n;
-    while ((n = sf_readf_float(f, block.data(), 4096)) > 0)
-        out.insert(out.end(), block.begin(), block.begin() + n * info.channels);
-    sf_close(f);
-    return out;
-}
-
 // MPEG audio at 16 bits is libsndfile's own 16-bit decode wherever that is right; where the
 // encoder's overshoot goes beyond full scale, full scale of the same sign (libsndfile wraps
 // those values round to the other sign: a loud click).
@@ -209,7 +193,7 @@ TEST_F(AudioFileReader, MpegBeyondFullScaleStaysAtFullScale) {
     for (const char* file : {"tone1s.mp3", "tone1s.mp2", "loud-square.mp3"}) {
         SCOPED_TRACE(file);
         const std::filesystem::path host = audiotest::fixtureFile(file);
-        const std::vector<float> floats = decodeFloats(host);
+        const std::vector<float> floats = audiotest::decodeFloat(host);
         const std::vector<int16_t> library = audiotest::decode16(host);
         TAudioFileReader reader(audiotest::winPathOf(host));
         std::vector<int16_t> got;

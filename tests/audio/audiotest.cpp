@@ -61,19 +61,39 @@ std::filesystem::path fixtureFile(const std::string& name) {
     return std::filesystem::path(SONVERA_AUDIO_FIXTURES) / name;
 }
 
-std::vector<int16_t> decode16(const std::filesystem::path& host, int* channels, int* rate) {
+namespace {
+
+sf_count_t readFrames(SNDFILE* f, int16_t* out, sf_count_t frames) {
+    return sf_readf_short(f, out, frames);
+}
+sf_count_t readFrames(SNDFILE* f, float* out, sf_count_t frames) {
+    return sf_readf_float(f, out, frames);
+}
+
+template <class T>
+std::vector<T> decodeAll(const std::filesystem::path& host, int* channels, int* rate) {
     SF_INFO info{};
     SNDFILE* f = sf_open(host.c_str(), SFM_READ, &info);
-    std::vector<int16_t> out;
+    std::vector<T> out;
     if (f == nullptr) return out;
-    std::vector<int16_t> block(4096 * static_cast<size_t>(info.channels));
+    std::vector<T> block(4096 * static_cast<size_t>(info.channels));
     sf_count_t n;
-    while ((n = sf_readf_short(f, block.data(), 4096)) > 0)
+    while ((n = readFrames(f, block.data(), 4096)) > 0)
         out.insert(out.end(), block.begin(), block.begin() + n * info.channels);
     sf_close(f);
     if (channels) *channels = info.channels;
     if (rate) *rate = info.samplerate;
     return out;
+}
+
+}  // namespace
+
+std::vector<int16_t> decode16(const std::filesystem::path& host, int* channels, int* rate) {
+    return decodeAll<int16_t>(host, channels, rate);
+}
+
+std::vector<float> decodeFloat(const std::filesystem::path& host) {
+    return decodeAll<float>(host, nullptr, nullptr);
 }
 
 bool runEventLoop(int ms, const std::function<bool()>& done) {

@@ -40,6 +40,8 @@ std::filesystem::path fixtureFile(const std::string& name);
 // All samples of a file as libsndfile decodes them to 16 bits.
 std::vector<int16_t> decode16(const std::filesystem::path& host, int* channels = nullptr,
                               int* rate = nullptr);
+// The same as floating point (1.0 full scale).
+std::vector<float> decodeFloat(const std::filesystem::path& host);
 
 // Runs the application's event loop for ms, or until done() (checked after every event and
 // at least every 5 ms) with ms as the limit. Returns done() at the end.
