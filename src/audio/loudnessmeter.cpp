@@ -655,11 +655,11 @@ LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate)
 }
 
 template <class T>
-void LoudnessMeter::addFrames(const T* s, std::size_t frames, float scale) {
+void LoudnessMeter::addFrames(const T* s, std::size_t frames, float scale, float highestSample) {
     const FlushDenormals flush;
     // The highest sample of all that was handed over: the result is never below it, so no
     // value between the samples that stays under it needs to be made, here or before it.
-    ahead_ = peakOfSamples(s, frames * channels_) * scale;
+    ahead_ = highestSample >= 0.0f ? highestSample : peakOfSamples(s, frames * channels_) * scale;
     while (frames > 0) {
         const std::size_t n = std::min(frames, kStretch);
         if (channels_ == 2) {
@@ -821,6 +821,9 @@ LoudnessFigures LoudnessMeter::figures() const {
 
 void LoudnessMeter::add(const int16_t* s, std::size_t frames) {
     addFrames(s, frames, 1.0f / 32768.0f);
+}
+void LoudnessMeter::add(const int16_t* s, std::size_t frames, float highestSample) {
+    addFrames(s, frames, 1.0f / 32768.0f, highestSample);
 }
 void LoudnessMeter::add(const int32_t* s, std::size_t frames) {
     addFrames(s, frames, 1.0f / 2147483648.0f);

@@ -33,6 +33,9 @@ public:
     // Interleaved frames. 16-bit and 32-bit words are full scale at 2^15 and 2^31, floating
     // point at 1.0.
     void add(const int16_t* s, std::size_t frames);
+    // The same where the caller already knows a sample of the recording at least as high as
+    // the highest of these frames (1.0 full scale): the meter then does not look for it.
+    void add(const int16_t* s, std::size_t frames, float highestSample);
     void add(const int32_t* s, std::size_t frames);
     void add(const float* s, std::size_t frames);
     void add(const double* s, std::size_t frames);
@@ -81,7 +84,7 @@ private:
     };
 
     template <class T>
-    void addFrames(const T* s, std::size_t frames, float scale);
+    void addFrames(const T* s, std::size_t frames, float scale, float highestSample = -1.0f);
     void measureStretch(std::size_t n);
     void endOfSubBlock();
 

@@ -41,8 +41,10 @@ public:
             case 16: {
                 const auto* s = static_cast<const int16_t*>(p);
                 envelope_.addS16(s, frames);
+                const std::size_t from = peaks_.Completed();
                 peaks_.addS16(s, frames);
-                measure(s, frames);
+                // The millisecond peaks just found hold the block's highest sample.
+                meter_.add(s, frames, peaks_.HighestSince(from));
                 break;
             }
             case 24: {

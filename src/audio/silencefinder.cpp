@@ -40,6 +40,12 @@ void MillisecondPeaks::addS16(const int16_t* s, std::size_t frames) {
     }
 }
 
+float MillisecondPeaks::HighestSince(std::size_t from) const {
+    float highest = static_cast<float>(peak_ / 32768.0);
+    for (std::size_t i = from; i < peaks_.size(); ++i) highest = std::max(highest, peaks_[i]);
+    return highest;
+}
+
 std::vector<float> MillisecondPeaks::finish() const {
     std::vector<float> out = peaks_;
     const uint64_t start = peaks_.empty() ? 0 : blockEnd(peaks_.size() - 1);

@@ -28,6 +28,10 @@ public:
     void addS16(const int16_t* samples, std::size_t frames);
     // Peaks as fractions of full scale, one per started millisecond.
     std::vector<float> finish() const;
+    // Milliseconds completed so far, and the highest peak of those from `from` on and of the
+    // one under way.
+    std::size_t Completed() const { return peaks_.size(); }
+    float HighestSince(std::size_t from) const;
 
 private:
     uint64_t blockEnd(uint64_t block) const;
