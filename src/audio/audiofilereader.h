@@ -68,6 +68,11 @@ public:
     // as 16-bit PCM, which is what the mixer plays: Format says so, and float samples beyond
     // full scale are held at it. Other files are read as before.
     void DecodeAs16Bit();
+    // MPEG audio: the decoder's own values (1.0 full scale, beyond it where the encoder
+    // overshot) that the last Read made its 16-bit samples from; nothing for other kinds.
+    const float* DecodedFloats() const {
+        return sample_ == Sample::MpegAsS16 ? floatScratch_.data() : nullptr;
+    }
 
     const WaveFormat& Format() const { return format_; }
     const std::string& FileName() const { return fileName_; }

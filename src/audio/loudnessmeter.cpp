@@ -316,6 +316,16 @@ void splitShorts(const int16_t* s, std::size_t n, float scale, float* x0, float*
 void splitPair(const int16_t* s, std::size_t n, float scale, float* x0, float* x1) {
     splitShorts(s, n, scale, x0, x1);
 }
+SONVERA_VECTOR_CLONES
+void splitFloats(const float* s, std::size_t n, float scale, float* x0, float* x1) {
+    for (std::size_t i = 0; i < n; ++i) {
+        x0[i] = s[2 * i] * scale;
+        x1[i] = s[2 * i + 1] * scale;
+    }
+}
+void splitPair(const float* s, std::size_t n, float scale, float* x0, float* x1) {
+    splitFloats(s, n, scale, x0, x1);
+}
 template <class T>
 void splitPair(const T* s, std::size_t n, float scale, float* x0, float* x1) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -830,6 +840,9 @@ void LoudnessMeter::add(const int32_t* s, std::size_t frames) {
 }
 void LoudnessMeter::add(const float* s, std::size_t frames) {
     addFrames(s, frames, 1.0f);
+}
+void LoudnessMeter::add(const float* s, std::size_t frames, float highestSample) {
+    addFrames(s, frames, 1.0f, highestSample);
 }
 void LoudnessMeter::add(const double* s, std::size_t frames) {
     addFrames(s, frames, 1.0f);

@@ -36,6 +36,7 @@ public:
     // The same where the caller already knows a sample of the recording at least as high as
     // the highest of these frames (1.0 full scale): the meter then does not look for it.
     void add(const int16_t* s, std::size_t frames, float highestSample);
+    void add(const float* s, std::size_t frames, float highestSample);
     void add(const int32_t* s, std::size_t frames);
     void add(const float* s, std::size_t frames);
     void add(const double* s, std::size_t frames);

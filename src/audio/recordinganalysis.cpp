@@ -26,7 +26,10 @@ public:
           envelope_(f.samplesPerSec, f.channels),
           peaks_(f.samplesPerSec, f.channels) {}
 
-    void add(const void* p, std::size_t frames) {
+    // decoded: the decoder's floating-point values the 16-bit samples were made from, where
+    // there are (MPEG): the loudness is measured on them, so a true peak beyond full scale
+    // shows as such.
+    void add(const void* p, std::size_t frames, const float* decoded) {
         const std::size_t values = frames * f_.channels;
         switch (f_.bitsPerSample) {
             case 8: {
@@ -43,8 +46,12 @@ public:
                 envelope_.addS16(s, frames);
                 const std::size_t from = peaks_.Completed();
                 peaks_.addS16(s, frames);
-                // The millisecond peaks just found hold the block's highest sample.
-                meter_.add(s, frames, peaks_.HighestSince(from));
+                // The millisecond peaks just found hold the block's highest sample (or, held
+                // at full scale, one no higher than the decoder's).
+                if (decoded != nullptr)
+                    meter_.add(decoded, frames, peaks_.HighestSince(from));
+                else
+                    meter_.add(s, frames, peaks_.HighestSince(from));
                 break;
             }
             case 24: {
@@ -125,7 +132,7 @@ RecordingAnalysis AnalyseRecording(const std::string& winPath, double silenceThr
     for (;;) {
         const uint32_t got = reader.Read(buffer.data(), static_cast<uint32_t>(buffer.size()));
         if (got == 0) break;
-        pass.add(buffer.data(), got / f.blockAlign);
+        pass.add(buffer.data(), got / f.blockAlign, reader.DecodedFloats());
     }
     return pass.finish(silenceThresholdDb);
 }

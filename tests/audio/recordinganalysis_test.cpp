@@ -227,6 +227,18 @@ TEST_F(RecordingAnalysisTest, SilenceHasNoLoudnessAndNoSound) {
     EXPECT_EQ(a.Envelope.Points.size(), 100u);
 }
 
+// An MP3 whose decode goes beyond full scale (a full-scale square wave): its peaks are the
+// decoder's, above 0 dBFS, not those of the 16-bit samples held at full scale.
+TEST_F(RecordingAnalysisTest, AnMp3BeyondFullScaleShowsItsPeakAboveFullScale) {
+    const std::filesystem::path host = audiotest::fixtureFile("loud-square.mp3");
+    float highest = 0.0f;
+    for (float v : audiotest::decodeFloat(host)) highest = std::max(highest, std::fabs(v));
+    ASSERT_GT(highest, 1.0f);
+    const audio::RecordingAnalysis a = audio::AnalyseRecording(audiotest::winPathOf(host));
+    EXPECT_NEAR(a.Loudness.SamplePeakDbfs, audio::AmplitudeDb(highest), 1e-4);
+    EXPECT_GE(a.Loudness.TruePeakDbtp, a.Loudness.SamplePeakDbfs);
+}
+
 TEST_F(RecordingAnalysisTest, AMissingFileRaisesTheReadersError) {
     EXPECT_THROW(audio::AnalyseRecording(audiotest::winPathOf(hostFile("none.wav"))),
                  audio::EAudioReadError);
