@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "audio/loudnesskernels.h"
+
 namespace audio {
 
 // Figures of a whole recording. Silence has no loudness and no peak: those are -infinity
@@ -63,15 +65,7 @@ private:
     // The K-weighting filter for blocks of 16 outputs: the second difference (the high-pass's
     // zeros) runs on its own; the shelf's zeros and the four poles as one product of matrices
     // with the last four outputs and the block's second differences.
-    struct KFilter {
-        double shelf[3];
-        double poles[4];
-        alignas(32) double fromOutputs[4][4][4];  // [outputs / 4][output back][output % 4]
-        alignas(32) double fromInputs[4][18][4];  // [outputs / 4][2 + difference][output % 4]
-        // The first 8 outputs' as whole rows, for 8 outputs in one vector.
-        alignas(64) double fromOutputs8[4][8];
-        alignas(64) double fromInputs8[10][8];
-    };
+    using KFilter = kernels::FilterTables;
     // The oversampler's phases other than the samples themselves, folded on their symmetry
     // (see the kernels).
     struct Oversampler {

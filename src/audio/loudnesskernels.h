@@ -1,0 +1,81 @@
+// The loudness meter's hot loops (see loudnessmeter.cpp for what they make). Internal to the
+// meter; exposed in a header of their own only to keep the meter's file readable.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace audio::kernels {
+
+// The oversampler's gate looks at as many samples at once.
+constexpr std::size_t kWindow = 64;
+
+// The K-weighting filter's tables for blocks of 16 outputs (and of 8 in one vector): see
+// LoudnessMeter.
+struct FilterTables {
+    double shelf[3];
+    double poles[4];
+    alignas(32) double fromOutputs[4][4][4];  // [outputs / 4][output back][output % 4]
+    alignas(32) double fromInputs[4][18][4];  // [outputs / 4][2 + difference][output % 4]
+    alignas(64) double fromOutputs8[4][8];    // the first 8 outputs' as whole rows
+    alignas(64) double fromInputs8[10][8];
+};
+
+// The taps of the oversampler's phases other than the samples themselves, folded on their
+// symmetry. Four times: the half-sample phase is symmetric, so pairs of samples share a tap
+// ("half", 6); the quarter-sample phases are each other's mirror image, so the larger of their
+// two values is half the sum of the absolute values of their sum ("plus", on the pairs' sums)
+// and their difference ("minus", on the pairs' differences). Twice: one symmetric phase
+// ("half", 12).
+struct FoldedTaps {
+    int factor;
+    const float* half;
+    const float* plus;
+    const float* minus;
+    // The most a value of the half-sample phase, and of the quarter-sample ones (four times),
+    // can exceed the highest sample it is made from.
+    float gainHalf;
+    float gainQuarter;
+};
+
+
+// The second differences of x[-4 .. n) into d[-2 .. n) (exact in single precision: the
+// samples have at most 24 significant bits). A constant gives exactly 0.
+void secondDifferences(const float* x, std::size_t n, double* d);
+// d[-2 .. n) through the shelf's zeros and the four poles; y holds the last four outputs
+// (newest first) and is left with the new last four. Gives the sum of the outputs' squares.
+double filterOne(const FilterTables& k, const double* d, std::size_t n, double* y);
+// Two channels' at once; adds each channel's sum of squares to its own.
+void filterPair(const FilterTables& k, const double* da, const double* db, std::size_t n,
+                double* ya, double* yb, double* sumA, double* sumB);
+// The highest absolute values of x[-24 .. n) by windows of kWindow, 8 values a window (the
+// 24 samples before first). Gives the highest absolute sample of x[0 .. n).
+float windowPeaks(const float* x, std::size_t n, float* peak);
+// The highest value between the samples of x[0 .. n) beyond best, oversampling only the
+// windows that could beat it.
+float gatedTruePeak(const FoldedTaps& t, const float* x, std::size_t n, const float* peak,
+                    float best);
+
+// The highest absolute value of n samples.
+float peakOfSamples(const int16_t* s, std::size_t n);
+template <class T>
+float peakOfSamples(const T* s, std::size_t n) {
+    double peak = 0.0;
+    for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(static_cast<double>(s[i])));
+    return static_cast<float>(peak);
+}
+
+// Two interleaved channels apart, scaled.
+void splitPair(const int16_t* s, std::size_t n, float scale, float* x0, float* x1);
+void splitPair(const float* s, std::size_t n, float scale, float* x0, float* x1);
+template <class T>
+void splitPair(const T* s, std::size_t n, float scale, float* x0, float* x1) {
+    for (std::size_t i = 0; i < n; ++i) {
+        x0[i] = static_cast<float>(s[2 * i]) * scale;
+        x1[i] = static_cast<float>(s[2 * i + 1]) * scale;
+    }
+}
+
+}  // namespace audio::kernels
