@@ -157,7 +157,6 @@ LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate)
         // the sample itself.
         constexpr int kTaps = 49;
         const int factor = os_.factor;
-        os_.reach = (kTaps - 2) / factor;
         std::vector<double> gain(static_cast<std::size_t>(factor), 0.0);
         double tap[4][24] = {};
         for (int j = 0; j < kTaps; ++j) {
@@ -169,7 +168,7 @@ LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate)
             gain[static_cast<std::size_t>(j % factor)] += std::fabs(c);
             tap[j % factor][j / factor] = c;
         }
-        const int last = os_.reach;
+        const int last = (kTaps - 2) / factor;  // the farthest sample back a value reads
         for (int k = 0; k <= last / 2; ++k) {
             os_.half[k] = static_cast<float>(tap[factor / 2][k]);
             if (factor == 4) {

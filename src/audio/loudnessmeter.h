@@ -70,7 +70,6 @@ private:
     // (see the kernels).
     struct Oversampler {
         int factor = 1;  // 4, 2, or 1: none
-        int reach = 0;   // samples back a value is made from
         float half[12] = {};
         float plus[6] = {};
         float minus[6] = {};
