@@ -103,7 +103,7 @@ double filterOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][18][
     Vec4 squares = {};
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        // The inputs' part first: it does not wait for the last block.
+        // What the inputs give first: it does not wait for the last block.
         Vec4 o0 = {}, o1 = {}, o2 = {}, o3 = {};
 #pragma GCC unroll 18
         for (int j = 0; j < 18; ++j) {

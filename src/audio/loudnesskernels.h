@@ -30,16 +30,15 @@ struct FilterTables {
 // and their difference ("minus", on the pairs' differences). Twice: one symmetric phase
 // ("half", 12).
 struct FoldedTaps {
-    int factor;
-    const float* half;
-    const float* plus;
-    const float* minus;
+    int factor = 1;  // 4, 2, or 1: none
+    float half[12] = {};
+    float plus[6] = {};
+    float minus[6] = {};
     // The most a value of the half-sample phase, and of the quarter-sample ones (four times),
-    // can exceed the highest sample it is made from.
-    float gainHalf;
-    float gainQuarter;
+    // can exceed the highest sample it is made from (with a margin).
+    float gainHalf = 0.0f;
+    float gainQuarter = 0.0f;
 };
-
 
 // The second differences of x[-4 .. n) into d[-2 .. n) (exact in single precision: the
 // samples have at most 24 significant bits). A constant gives exactly 0.

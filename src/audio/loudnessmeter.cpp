@@ -178,7 +178,6 @@ LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate)
         }
         // The most a value between the samples can exceed the highest sample it is made
         // from, with a margin for the single-precision sums.
-        oversamplerGain_ = *std::max_element(gain.begin(), gain.end()) * 1.02;
         os_.gainHalf = static_cast<float>(gain[static_cast<std::size_t>(factor / 2)] * 1.02);
         if (factor == 4) os_.gainQuarter = static_cast<float>(std::max(gain[1], gain[3]) * 1.02);
     }
@@ -220,21 +219,20 @@ void LoudnessMeter::measureStretch(std::size_t n) {
         c.samplePeak = std::max(c.samplePeak, highest);
         best = std::max({best, c.samplePeak, c.truePeak});
         const float reach = std::max(highest, *std::max_element(peaks, peaks + 8));
-        if (os_.factor == 1 || !(oversamplerGain_ * reach > best)) continue;
-        const kernels::FoldedTaps taps{os_.factor, os_.half,     os_.plus,
-                                       os_.minus,  os_.gainHalf, os_.gainQuarter};
-        c.truePeak = std::max(c.truePeak, kernels::gatedTruePeak(taps, x, n, peaks, best));
+        const float gain = std::max(os_.gainHalf, os_.gainQuarter);
+        if (os_.factor == 1 || !(gain * reach > best)) continue;
+        c.truePeak = std::max(c.truePeak, kernels::gatedTruePeak(os_, x, n, peaks, best));
         best = std::max(best, c.truePeak);
     }
 
-    // The loudness: the stretch in parts that end where a 100 ms ends; each weighed
-    // channel through the filter, its squares to the part they belong to.
+    // The loudness: the stretch in pieces that end where a 100 ms ends; each weighed
+    // channel through the filter, its squares to the piece they belong to.
     segments_.clear();
     for (std::size_t at = 0, filled = filled_; at < n;) {
-        const std::size_t part = std::min(n - at, framesPer100ms_ - filled);
-        filled = (filled + part) % framesPer100ms_;
-        segments_.push_back({part, filled == 0, 0.0});
-        at += part;
+        const std::size_t piece = std::min(n - at, framesPer100ms_ - filled);
+        filled = (filled + piece) % framesPer100ms_;
+        segments_.push_back({piece, filled == 0, 0.0});
+        at += piece;
     }
     // Channels two by two (the weighed ones), through the filter together.
     Channel* waiting = nullptr;

@@ -55,7 +55,7 @@ private:
         float samplePeak = 0.0f;
         float truePeak = 0.0f;     // the highest value between the samples
     };
-    // A part of a stretch within one 100 ms, and whether that 100 ms ends with it.
+    // A piece of a stretch within one 100 ms, and whether that 100 ms ends with it.
     struct Segment {
         std::size_t frames;
         bool closes;
@@ -66,16 +66,8 @@ private:
     // zeros) runs on its own; the shelf's zeros and the four poles as one product of matrices
     // with the last four outputs and the block's second differences.
     using KFilter = kernels::FilterTables;
-    // The oversampler's phases other than the samples themselves, folded on their symmetry
-    // (see the kernels).
-    struct Oversampler {
-        int factor = 1;  // 4, 2, or 1: none
-        float half[12] = {};
-        float plus[6] = {};
-        float minus[6] = {};
-        float gainHalf = 0.0f;     // the most each phase gains over the highest sample
-        float gainQuarter = 0.0f;  // it is made from (with a margin)
-    };
+    // The oversampler's phases other than the samples themselves, folded on their symmetry.
+    using Oversampler = kernels::FoldedTaps;
 
     template <class T>
     void addFrames(const T* s, std::size_t frames, float scale, float highestSample = -1.0f);
@@ -91,7 +83,6 @@ private:
     std::vector<float> windowPeaks_;  // one channel's, 8 by 64 samples, those kept before first
     KFilter k_;
     Oversampler os_;
-    double oversamplerGain_ = 1.0;
     std::size_t framesPer100ms_;
     std::size_t filled_ = 0;  // frames of the present 100 ms
     double pending_ = 0.0;    // its weighed squares so far

@@ -53,7 +53,7 @@ struct SearchOutcome {
     bool cancelled = false;
 };
 
-// The worker's part: the index opened on this thread, refreshed under root and asked.
+// What the worker does: the index opened on this thread, refreshed under root and asked.
 SearchOutcome runSearch(const std::string& hostRoot, const library::SearchQuery& query,
                         SearchProgress& progress) {
     SearchOutcome out;
@@ -126,7 +126,7 @@ bool startsWithNoCase(const std::string& text, const std::string& prefix) {
     return a == b;
 }
 
-// A directory as the list shows it: the part below the search's root, "." for the root itself,
+// A directory as the list shows it: the path below the search's root, "." for the root itself,
 // the whole path for one elsewhere. Both are compared with one backslash at the end ("C:" is
 // how the catalog keeps a root).
 std::string shownBelow(const std::string& dir, const std::string& rootWin) {

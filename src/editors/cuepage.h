@@ -161,7 +161,7 @@ public:
     void repaintViews();
 
 private:
-    // The constructor's parts, in the order the controls are made.
+    // The constructor's steps, in the order the controls are made.
     void buildViews();
     void buildScrollBars();
     void buildButtons();

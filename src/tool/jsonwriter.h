@@ -10,7 +10,7 @@
 namespace tool::internal {
 
 // A JSON string literal of UTF-8 text: quote, backslash and control characters escaped; a byte
-// that is no part of a UTF-8 character (a host file name in another code page) becomes
+// that belongs to no UTF-8 character (a host file name in another code page) becomes
 // U+FFFD, so that the document stays readable as UTF-8.
 std::string jsonString(std::string_view utf8);
 
