@@ -16,6 +16,7 @@
 #include "drawkit/qtext.h"
 #include "drawkit/textfit.h"
 #include "platform/codepage.h"
+#include "services/texthelpers.h"
 
 namespace catalog {
 
@@ -40,21 +41,15 @@ constexpr int kListRight = 686;
 constexpr int kTextRight = kListRight - 5;
 constexpr int kColumnGap = 4;
 
-std::string minutesSeconds(int32_t ms) {
-    const int32_t s = (std::max(ms, 0) + 500) / 1000;
-    char text[24];
-    std::snprintf(text, sizeof text, "%02d:%02d", s / 60, s % 60);
-    return text;
-}
 
 }  // namespace
 
 std::string HitDurationText(const SearchHit& hit) {
-    return hit.durationMs > 0 ? minutesSeconds(hit.durationMs) : std::string("-");
+    return hit.durationMs > 0 ? services::FormatRoundedTime(hit.durationMs) : std::string("-");
 }
 
 std::string HitIntroText(const SearchHit& hit) {
-    return hit.introMs > 0 ? minutesSeconds(hit.introMs) : std::string("-");
+    return hit.introMs > 0 ? services::FormatRoundedTime(hit.introMs) : std::string("-");
 }
 
 std::string HitLufsText(const SearchHit& hit) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "descriptions/riffchunks.h"
+#include "descriptions/sidecar.h"
 #include "descriptions/wavewriter.h"
 #include "platform/file.h"
 #include "services/texthelpers.h"
@@ -53,6 +54,20 @@ const std::array<InfoItemInfo, kInfoItemCount> kInfoItems = {{
 
 namespace {
 
+// The exact milliseconds of long cue times (sidecar.h), one item beside each time item: "ix"
+// and the last two letters of the time's own id, in the order of kCueTimeMembers.
+constexpr std::array<const char*, kCueTimeCount> kExactTimeIds = {
+    "ixot", "ixin", "ixou", "ixmx", "ixnp", "ixnk", "ixfi", "ixfo", "ixlp", "ixlk", "ixfp", "ixfk",
+};
+
+int exactTimeIndex(std::string_view id) {
+    if (id.size() != 4) return -1;
+    for (std::size_t i = 0; i < kCueTimeCount; ++i) {
+        if (std::memcmp(id.data(), kExactTimeIds[i], 4) == 0) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 const InfoItemInfo* itemOf(std::string_view id) {
     // Every id is four characters: compared as such, without measuring the table's texts.
     if (id.size() != 4) return nullptr;
@@ -64,7 +79,7 @@ const InfoItemInfo* itemOf(std::string_view id) {
 
 // An id whose value the description takes (it is written back from the field, if at all).
 bool takenId(std::string_view id) {
-    if (id == "intr" || id == "imix") return true;
+    if (id == "intr" || id == "imix" || exactTimeIndex(id) >= 0) return true;
     const InfoItemInfo* item = itemOf(id);
     return item != nullptr && item->Read;
 }
@@ -104,6 +119,13 @@ std::string BuildInfoChunk(const OpisType& opis) {
         } else {
             items += InfoItemBytes(item.Id, field);
         }
+    }
+    for (std::size_t i = 0; i < kCueTimeCount; ++i) {
+        // Only beside the text written with it: a time typed since means its text.
+        const int32_t exact = opis.ExactCueMs[i];
+        if (exact == kNoExactCueTime || !HasExactCueLine(exact)) continue;
+        if ((opis.*CueTextMember(i)).str() != services::FormatStoredCueTime(exact)) continue;
+        items += itemFromWin1250(kExactTimeIds[i], std::to_string(exact));
     }
     for (const auto& [id, whole] : opis.Origin.Foreign) {
         // A standard item this program writes itself replaces the one it carried.
@@ -150,6 +172,11 @@ void storeItem(const char id[4], const std::string& value, OpisType& opis) {
         const std::optional<int64_t> s = wholeNumber(value);
         if (!s) return;
         (key == "intr" ? opis.Int : opis.Mix) = legacySeconds(value, *s);
+        return;
+    }
+    if (const int t = exactTimeIndex(key); t >= 0) {
+        const std::optional<int32_t> ms = ExactCueValue(value);
+        opis.ExactCueMs[static_cast<std::size_t>(t)] = ms ? *ms : kNoExactCueTime;
         return;
     }
     for (const InfoItemInfo& item : kInfoItems) {

@@ -1,6 +1,7 @@
 // Health checks of one recording.
 #include "descriptions/libraryhealth.h"
 
+#include <cstdlib>
 #include <optional>
 #include <set>
 
@@ -64,6 +65,9 @@ void checkTimes(const SygnalType& t, int32_t totMs, std::vector<HealthFinding>& 
     }
 }
 
+constexpr std::size_t kTotIndex = 0;
+constexpr std::size_t kEndIndexes[] = {5, 7, 2};  // NwKMs, FOuMs, OutMs
+
 SygnalType unsetTimes(const std::string& winPath) {
     SygnalType t;
     t.FileName = winPath;
@@ -76,6 +80,22 @@ bool isCompanion(const std::string& extUpper) {
 }
 
 }  // namespace
+
+std::vector<std::size_t> HourDroppedEnds(const OpisType& stored, int32_t totMs, bool& dropped) {
+    dropped = false;
+    std::vector<std::size_t> ends;
+    if (totMs < services::kHourMs) return ends;
+    const int32_t storedTot = CueTimeOf(stored, kTotIndex);
+    const int64_t withoutHours = totMs % services::kHourMs;
+    // The old length could come out a millisecond short of ours.
+    if (storedTot < 0 || storedTot >= services::kHourMs || std::abs(storedTot - withoutHours) > 2)
+        return ends;
+    dropped = true;
+    for (const std::size_t i : kEndIndexes) {
+        if (CueTimeOf(stored, i) == storedTot) ends.push_back(i);
+    }
+    return ends;
+}
 
 int CheckDirectoryNames(const std::string& hostDir, std::vector<LibraryName>& out) {
     out.clear();
@@ -179,6 +199,18 @@ std::vector<HealthFinding> CheckRecordingHealth(const std::string& winPath,
             f.Field = ".DAT";
             f.Error = e.ErrorCode;
             out.push_back(f);
+        }
+        if (haveTimes) {
+            bool dropped = false;
+            const std::vector<std::size_t> ends = HourDroppedEnds(side, s.TotMs, dropped);
+            if (dropped) {
+                HealthFinding f{HealthKind::HoursDropped};
+                for (const std::size_t i : ends)
+                    f.Field += std::string(f.Field.empty() ? "" : ", ") + kCueTimeNames[i];
+                f.Ms = CueTimeOf(side, kTotIndex);
+                f.LimitMs = s.TotMs;
+                out.push_back(f);
+            }
         }
         if (haveTimes && haveChunk) {
             if (anyField(chunk)) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "descriptions/opis.h"
 #include "platform/doserror.h"
 #include "platform/filesystem.h"
 
@@ -24,6 +25,9 @@ enum class HealthKind {
     EnvelopeStale,    // ".OBW" made before the recording last changed
     ForeignJournal,   // a save journal beside it that is not its own: Field (the journal's
                       // name), Reason (why, UTF-8); left as it is, and saves refuse
+    HoursDropped,     // a recording of an hour and more whose stored times a writer that
+                      // dropped the hours wrote: Ms the stored length, LimitMs the real one,
+                      // Field the end times that hold the stored length (", " between them)
 };
 
 struct HealthFinding {
@@ -38,6 +42,14 @@ struct HealthFinding {
     platform::DosError Error = platform::errNone;  // Unreadable: why (errBadFormat among them)
     std::string Reason;        // Unsupported: the dialog's text (Windows-1250)
 };
+
+// The end times (indexes into kCueTimeMembers: new end, fade-out, outro) that a writer which
+// dropped the hours left on a recording of totMs, from its stored description: the stored
+// length (Tot, always written from the recording's length) is the length without its hours,
+// and an end that was at the length holds that same value. dropped tells whether the stored
+// length shows such a writer at all (an empty result then means no end to mend). Other times
+// of such a description may have lost an hour too; nothing tells which, so they are left.
+std::vector<std::size_t> HourDroppedEnds(const OpisType& stored, int32_t totMs, bool& dropped);
 
 // What the names in one directory of a library tell before any file is read.
 enum class NameKind {

@@ -55,6 +55,7 @@ void ClearOpis(OpisType& rec) {
     // Most fields are empty already (every catalog row clears the current description).
     for (const OpisFieldInfo& f : kOpisFields)
         if ((rec.*f.Member).size() != 0) (rec.*f.Member).clear();
+    rec.ExactCueMs = kNoExactCueTimes;
     rec.Origin = InfoChunkOrigin{};
     rec.PlaceholderTitle = false;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -83,6 +84,12 @@ using CueTimeMember = int32_t SygnalType::*;
 extern const std::array<CueTimeMember, kCueTimeCount> kCueTimeMembers;
 extern const std::array<const char*, kCueTimeCount> kCueTimeNames;  // "TotMs", ...
 
+constexpr int32_t kNoExactCueTime = INT32_MIN;
+constexpr std::array<int32_t, kCueTimeCount> kNoExactCueTimes = {
+    kNoExactCueTime, kNoExactCueTime, kNoExactCueTime, kNoExactCueTime,
+    kNoExactCueTime, kNoExactCueTime, kNoExactCueTime, kNoExactCueTime,
+    kNoExactCueTime, kNoExactCueTime, kNoExactCueTime, kNoExactCueTime};
+
 // ---- SygnalWAVType -------------------------------------------------------------------------
 constexpr std::size_t kWaveHeaderSize = 44;
 struct SygnalWAVType {
@@ -128,6 +135,11 @@ struct OpisType {
     ShortText Ncd{1}, Cas{8}, Kat{8}, Nad{8};
     ShortText A1z{9}, A2z{9}, A3z{9}, A4z{9}, A5z{9}, A6z{9};
     ShortText A1t{8}, A2t{8}, A3t{8}, A4t{8}, A5t{8}, A6t{8};
+    // The exact milliseconds of cue times of an hour and more (our addition), in the order of
+    // kCueTimeMembers, kNoExactCueTime where the cue text alone tells the time. The cue texts
+    // hold the form the old workstation reads (services::FormatStoredCueTime); a text that
+    // still is what the exact value gives means that value, one changed since means itself.
+    std::array<int32_t, kCueTimeCount> ExactCueMs = kNoExactCueTimes;
     InfoChunkOrigin Origin;
     // Tyt holds the placeholder a recording without any description is shown with (our
     // addition): a display state, never stored as the title.

@@ -2,6 +2,8 @@
 #include "descriptions/sidecar.h"
 
 #include <array>
+#include <climits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -87,6 +89,15 @@ bool isMazoviaLetter(char c) {
     return letterTables().mazovia[static_cast<unsigned char>(c)];
 }
 
+// The cue time an exact line ("TOTMS" upper-cased) belongs to, or -1.
+int exactLineOfKey(const std::string& key) {
+    if (key.size() != 5) return -1;
+    for (std::size_t i = 0; i < kCueTimeCount; ++i) {
+        if (services::UpperCasedAscii(kCueTimeNames[i]) == key) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 bool hasEndingLetter(const std::string& mix) {
     return mix.find_first_of("CFcf") != std::string::npos;
 }
@@ -143,7 +154,7 @@ std::string SidecarText(const SygnalType& sygnal, const OpisType& opis) {
         if (line.Member != nullptr) {
             value = opis.*line.Member;
         } else if (line.TimeIndex >= 0) {
-            value = services::FormatCueTime(sygnal.*kCueTimeMembers[line.TimeIndex]);
+            value = services::FormatStoredCueTime(sygnal.*kCueTimeMembers[line.TimeIndex]);
         }
         // A line break or any other control character in a value would start a line of its
         // own (a field the description never had): the sidecar never holds one.
@@ -154,7 +165,42 @@ std::string SidecarText(const SygnalType& sygnal, const OpisType& opis) {
         text += (key + value).substr(0, key.size() + line.Capacity);
         text += "\r\n";
     }
+    // The exact milliseconds of the times the old text form cannot hold, after its lines.
+    for (std::size_t i = 0; i < kCueTimeCount; ++i) {
+        const int32_t ms = sygnal.*kCueTimeMembers[i];
+        if (HasExactCueLine(ms)) {
+            text += std::string(kCueTimeNames[i]) + "=" + std::to_string(ms) + "\r\n";
+        }
+    }
     return text;
+}
+
+OpisMember CueTextMember(std::size_t index) {
+    return kCueTextMembers[index];
+}
+
+bool HasExactCueLine(int32_t ms) {
+    return ms >= services::kHourMs;
+}
+
+std::optional<int32_t> ExactCueValue(std::string_view text) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    int64_t v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    if (v > INT32_MAX) return std::nullopt;
+    return static_cast<int32_t>(v);
+}
+
+int32_t CueTimeOf(const OpisType& opis, std::size_t index) {
+    const std::string& text = (opis.*kCueTextMembers[index]).str();
+    const int32_t exact = opis.ExactCueMs[index];
+    // The exact value holds while the text is still the one written with it; a text changed
+    // since (by the old workstation, or typed) means what it says.
+    if (exact != kNoExactCueTime && services::FormatStoredCueTime(exact) == text) return exact;
+    return services::ParseCueTime(text);
 }
 
 void WriteSidecar(const SygnalType& sygnal, const OpisType& opis) {
@@ -189,6 +235,9 @@ void ReadSidecarText(const std::string& text, OpisType& opis) {
         const std::string key = services::IniKeyOf(line);
         if (OpisMember m = fieldOfKey(key); m != nullptr && !key.empty()) {
             opis.*m = SidecarValueAsMazovia(services::IniValueOf(line));
+        } else if (const int t = exactLineOfKey(key); t >= 0) {
+            const std::optional<int32_t> ms = ExactCueValue(services::IniValueOf(line));
+            opis.ExactCueMs[static_cast<std::size_t>(t)] = ms ? *ms : kNoExactCueTime;
         }
         // An old mix value carries the ending letter behind the time.
         if (hasEndingLetter(opis.Mix)) {
@@ -240,7 +289,9 @@ void ReadSidecar(SygnalType& sygnal, OpisType& opis, bool recordingSpeltExactly)
 void TimesToOpis(const SygnalType& sygnal, OpisType& opis) {
     for (std::size_t i = 0; i < kCueTimeCount; ++i) {
         // The ShortText capacity (9, or 11 for Mix) does the cut.
-        opis.*kCueTextMembers[i] = services::FormatCueTime(sygnal.*kCueTimeMembers[i]);
+        const int32_t ms = sygnal.*kCueTimeMembers[i];
+        opis.*kCueTextMembers[i] = services::FormatStoredCueTime(ms);
+        opis.ExactCueMs[i] = HasExactCueLine(ms) ? ms : kNoExactCueTime;
     }
 }
 
@@ -251,7 +302,7 @@ void OpisToTimes(OpisType& opis, SygnalType& sygnal) {
         opis.Mix = "00:" + opis.Mix.str() + ".000";
     }
     for (std::size_t i = 0; i < kCueTimeCount; ++i) {
-        sygnal.*kCueTimeMembers[i] = services::ParseCueTime(opis.*kCueTextMembers[i]);
+        sygnal.*kCueTimeMembers[i] = CueTimeOf(opis, i);
     }
 }
 

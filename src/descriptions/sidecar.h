@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,7 +59,23 @@ std::string SidecarValueAsMazovia(std::string_view value);
 // The same for sidecar text already in memory (every line of it, as the reader takes it).
 void ReadSidecarText(const std::string& text, OpisType& opis);
 
-// Cue times (ms) -> their texts in opis, cut to 9 characters (11 for Mix).
+// Cue times of an hour and more: the time lines hold the text the old workstation reads
+// (services::FormatStoredCueTime: 61:00.000, or 99:59.999 from 100 minutes on, which it reads
+// as 59:59.xxx), and after the 36 lines one more line per such time gives its exact
+// milliseconds under the time's own name ("OutMs=7500000"). The old workstation ignores
+// those keys. On reading, an exact line counts while its time line still holds the text
+// written with it; a time line changed since (the old workstation rewrote the sidecar) wins.
+// The description chunk carries the same pairs (infochunk.h).
+bool HasExactCueLine(int32_t ms);
+// The value of an exact line: decimal digits that fit 32 bits, else nothing.
+std::optional<int32_t> ExactCueValue(std::string_view text);
+// The cue time opis holds for one index of kCueTimeMembers, by the rule above.
+int32_t CueTimeOf(const OpisType& opis, std::size_t index);
+// The cue text of opis for one index of kCueTimeMembers.
+ShortText OpisType::*CueTextMember(std::size_t index);
+
+// Cue times (ms) -> their texts in opis (services::FormatStoredCueTime, at most 9 characters)
+// and the exact values of the long ones.
 void TimesToOpis(const SygnalType& sygnal, OpisType& opis);
 // Cue texts -> times, -1 for an empty or invalid text. A Mix of one or two characters is
 // taken as whole seconds and widened to a cue-time text first (stored back into opis.Mix).

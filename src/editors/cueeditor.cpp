@@ -420,10 +420,7 @@ namespace {
 
 // MM:SS.mmm with the minutes whole, so an hour and more reads 60:00.000, 125:30.000.
 std::string minutesWholeText(int32_t ms) {
-    if (ms < 0) return services::FormatCueTime(ms % kDayMs);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d:%02d.%03d", ms / 60000, ms / 1000 % 60, ms % 1000);
-    return buf;
+    return services::FormatCueTime(ms < 0 ? ms % kDayMs : ms);
 }
 
 }  // namespace

@@ -398,11 +398,18 @@ void TDlgOpisNagr::Button7Click() {
     services::ClearEvent();
 }
 
+// The fields show whole seconds of times the cue editor holds to the millisecond: only a text
+// the operator edited is applied, so leaving a field untouched (an intro of 3.700 s shown as
+// 3) changes nothing.
 void TDlgOpisNagr::IntroEditExit() {
+    if (!IntroEdit->isModified()) return;
+    IntroEdit->setModified(false);
     if (const std::optional<int32_t> v = wholeNumber(IntroEdit->text())) cue_->SetIntroSeconds(*v);
 }
 
 void TDlgOpisNagr::OutroEditExit() {
+    if (!OutroEdit->isModified()) return;
+    OutroEdit->setModified(false);
     if (const std::optional<int32_t> v = wholeNumber(OutroEdit->text())) cue_->SetOutroSeconds(*v);
 }
 

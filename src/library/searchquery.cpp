@@ -85,7 +85,7 @@ bool parseValue(const std::string& name, const std::string& value, SearchTerm& t
         if ((!low.empty() && !term.low) || (!high.empty() && !term.high) ||
             (low.empty() && high.empty())) {
             why = name + "=" + value + ": to nie jest zakres (np. " +
-                  (term.fieldKind == SearchTerm::Field::Time ? "IntMs=15..25 albo TotMs=2:50..3:20"
+                  (term.fieldKind == SearchTerm::Field::Time ? "IntMs=15s..25s albo TotMs=2:50..3:20"
                                                               : "Bpm=120..130") +
                   ")";
             return false;
@@ -128,35 +128,9 @@ bool IsNumberField(const std::string& name) {
 }
 
 std::optional<int64_t> ParseRangeTimeMs(const std::string& text) {
-    const std::size_t colon = text.find(':');
-    if (colon == std::string::npos) {
-        const std::optional<double> seconds = parseNumber(text);
-        if (!seconds || *seconds < 0 || *seconds > 24.0 * 3600.0) return std::nullopt;
-        return static_cast<int64_t>(std::llround(*seconds * 1000.0));
-    }
-    // MM:SS[.mmm]: minutes of one to four digits, seconds of one or two below 60, a fraction
-    // of one to three digits ("5" is 500 ms).
-    auto digits = [](const std::string& t) {
-        if (t.empty()) return false;
-        for (const char c : t) {
-            if (c < '0' || c > '9') return false;
-        }
-        return true;
-    };
-    const std::string minutes = text.substr(0, colon);
-    std::string seconds = text.substr(colon + 1);
-    std::string fraction;
-    if (const std::size_t point = seconds.find_first_of(".,"); point != std::string::npos) {
-        fraction = seconds.substr(point + 1);
-        seconds.resize(point);
-        if (!digits(fraction) || fraction.size() > 3) return std::nullopt;
-    }
-    if (!digits(minutes) || minutes.size() > 4 || !digits(seconds) || seconds.size() > 2)
-        return std::nullopt;
-    const int64_t s = std::stoll(seconds);
-    if (s >= 60) return std::nullopt;
-    fraction.append(3 - fraction.size(), '0');
-    return (std::stoll(minutes) * 60 + s) * 1000 + std::stoll(fraction);
+    const std::optional<int32_t> ms = services::ParseTimeArgument(text);
+    if (!ms || *ms < 0) return std::nullopt;
+    return *ms;
 }
 
 std::optional<SearchQuery> ParseSearchTerms(const std::vector<std::string>& terms,

@@ -53,7 +53,8 @@ std::optional<SearchQuery> ParseSearchTerms(const std::vector<std::string>& term
 // term (Tyt="Dla Elizy").
 std::vector<std::string> SplitSearchLine(const std::string& line);
 
-// A time as a range end: seconds ("15", "15.5") or MM:SS[.mmm] ("2:50", "02:50.500"), in ms.
+// A time as a range end, in the one grammar of times (services::ParseTimeArgument): a bare
+// number is milliseconds, "15s" seconds, "2:50" or "1:02:50.5" a clock time; in ms.
 std::optional<int64_t> ParseRangeTimeMs(const std::string& text);
 
 }  // namespace library

@@ -2,6 +2,9 @@
 #include "services/texthelpers.h"
 
 #include <charconv>
+#include <climits>
+#include <optional>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 
@@ -250,8 +253,67 @@ void SplitDuration(int32_t ms, std::string& minutes, std::string& seconds, std::
     }
 }
 
+namespace {
+
+// A clock time as this program writes and the operator types it: [H:]MM:SS[.f], minutes of
+// any number where no hour is given (61:00.000, 125:00.000), two-digit minutes below 60 after
+// an hour (1:01:00.000), a fraction of one to three digits ("5" is 500 ms). Anything else is
+// read by the old shape rules below.
+std::optional<int64_t> clockTime(std::string_view text) {
+    std::vector<int64_t> groups;
+    std::vector<std::size_t> widths;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t first = pos;
+        int64_t v = 0;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+            v = v * 10 + (text[pos] - '0');
+            if (v > INT32_MAX) return std::nullopt;
+            ++pos;
+        }
+        if (pos == first) return std::nullopt;
+        groups.push_back(v);
+        widths.push_back(pos - first);
+        if (pos < text.size() && text[pos] == ':') {
+            ++pos;
+            continue;
+        }
+        break;
+    }
+    if (groups.size() < 2 || groups.size() > 3) return std::nullopt;
+    if (widths.back() != 2 || groups.back() > 59) return std::nullopt;
+    if (groups.size() == 3 && (widths[1] != 2 || groups[1] > 59)) return std::nullopt;
+    int64_t millis = 0;
+    if (pos < text.size()) {
+        if (text[pos] != '.' && text[pos] != ',') return std::nullopt;
+        const std::size_t first = ++pos;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+        const std::size_t digits = pos - first;
+        if (digits < 1 || digits > 3 || pos != text.size()) return std::nullopt;
+        std::string f(text.substr(first, digits));
+        f.append(3 - digits, '0');
+        millis = std::stoi(f);
+    }
+    const int64_t hours = groups.size() == 3 ? groups[0] : 0;
+    const int64_t minutes = groups[groups.size() - 2];
+    const int64_t ms = ((hours * 60 + minutes) * 60 + groups.back()) * 1000 + millis;
+    if (ms > INT32_MAX) return std::nullopt;
+    return ms;
+}
+
+// The form the old workstation wrote: MM:SS.mmm with the hours dropped.
+std::string minutesForm(int64_t v) {
+    const int64_t m = (v % 3600000) / 60000;
+    const int64_t s = (v % 60000) / 1000;
+    const int64_t f = v % 1000;
+    return zeroPadded(m, 2) + ":" + zeroPadded(s, 2) + "." + zeroPadded(f, 3);
+}
+
+}  // namespace
+
 int32_t ParseCueTime(std::string_view text) {
     if (text.empty()) return -1;
+    if (const std::optional<int64_t> exact = clockTime(text)) return static_cast<int32_t>(*exact);
     int sign = 1;
     std::string_view minutesField;
     std::string_view secondsField;
@@ -282,6 +344,8 @@ int32_t ParseCueTime(std::string_view text) {
     int64_t minutes = toInteger(minutesField).value;
     int64_t seconds = toInteger(secondsField).value;
     const Converted millis = toInteger(fraction);
+    // Only a text of no clock shape gets here (a hand-made one): its minutes of 60 or more
+    // are read as the old reader read them.
     if (minutes >= 60) {
         minutes = 59;
         seconds = 59;
@@ -296,10 +360,60 @@ int32_t ParseCueTime(std::string_view text) {
 std::string FormatCueTime(int32_t ms) {
     if (ms == -1) return {};
     const int64_t v = ms < 0 ? -static_cast<int64_t>(ms) : ms;
-    const int64_t m = (v % 3600000) / 60000;
-    const int64_t s = (v % 60000) / 1000;
-    const int64_t f = v % 1000;
-    return (ms < 0 ? "-" : "") + zeroPadded(m, 2) + ":" + zeroPadded(s, 2) + "." + zeroPadded(f, 3);
+    return (ms < 0 ? "-" : "") + zeroPadded(v / 60000, 2) + ":" + zeroPadded((v % 60000) / 1000, 2) +
+           "." + zeroPadded(v % 1000, 3);
+}
+
+std::optional<int32_t> ParseTimeArgument(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    if (text.find(':') != std::string_view::npos) {
+        const std::optional<int64_t> ms = clockTime(text);
+        if (!ms) return std::nullopt;
+        return static_cast<int32_t>(*ms);
+    }
+    const bool seconds = text.back() == 's' || text.back() == 'S';
+    if (seconds) text.remove_suffix(1);
+    const bool negative = !seconds && !text.empty() && text[0] == '-';
+    if (negative) text.remove_prefix(1);
+    const std::size_t point = text.find_first_of(".,");
+    if (!seconds && point != std::string_view::npos) return std::nullopt;  // ms are whole
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if (whole.empty() || whole.size() > 10 || fraction.size() > 3 ||
+        (point != std::string_view::npos && fraction.empty())) {
+        return std::nullopt;
+    }
+    int64_t v = 0;
+    for (const char c : whole) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    int64_t f = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const char c = i < fraction.size() ? fraction[i] : '0';
+        if (c < '0' || c > '9') return std::nullopt;
+        f = f * 10 + (c - '0');
+    }
+    const int64_t ms = seconds ? v * 1000 + f : (negative ? -v : v);
+    if (ms > INT32_MAX || ms < INT32_MIN) return std::nullopt;
+    return static_cast<int32_t>(ms);
+}
+
+std::string FormatRoundedTime(int32_t ms) {
+    const int64_t s = ms < 0 ? 0 : (static_cast<int64_t>(ms) + 500) / 1000;
+    return zeroPadded(s / 60, 2) + ":" + zeroPadded(s % 60, 2);
+}
+
+std::string FormatStoredCueTime(int32_t ms) {
+    if (ms == -1) return {};
+    if (ms < 0) return "-" + minutesForm(-static_cast<int64_t>(ms));
+    if (ms < kHourMs) return minutesForm(ms);
+    // The old reader takes two digits of minutes and reads 60 and more as 59:59 with the
+    // fraction kept: up to 99 minutes the text holds the time whole for us and the old
+    // workstation reads its nearest value; beyond, the nearest value is all the text holds.
+    if (ms < kStoredMinutesLimitMs) return FormatCueTime(ms);
+    return "99:59.999";
 }
 
 }  // namespace services

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,10 +47,34 @@ TypedText TypedDescriptionText(std::string_view win1250);
 // 185120 -> " 3", "05", "120"; 6000000 -> "100", " 0", " 0".
 void SplitDuration(int32_t ms, std::string& minutes, std::string& seconds, std::string& millis);
 
-// Cue time text (MM:SS.mmm, -MM:SS.mmm, M:SS.m, :SS.m) -> milliseconds; -1 for an empty or
-// invalid text.
+// Cue times of an hour and more. The old workstation's text form holds two digits of minutes
+// and reads minutes of 60 and more as 59:59 (fraction kept); it wrote times with the hours
+// dropped. This program writes, in the same fields, the text FormatStoredCueTime gives: the
+// old form below an hour, the minutes whole up to 99:59.999 (61:00.000), "99:59.999" beyond;
+// so the old workstation reads every long time as at least 59:59.000, never as a small
+// wrapped value. Where the text cannot hold a time whole (an hour and more), the exact
+// milliseconds are stored beside it, under keys the old workstation ignores (see sidecar.h).
+constexpr int64_t kHourMs = 3600000;
+constexpr int64_t kStoredMinutesLimitMs = 100 * 60000;
+
+// Cue time text -> milliseconds; -1 for an empty or invalid text. Clock texts are read whole:
+// MM:SS[.f] with minutes of any number (75:10.000 is 75 minutes), H:MM:SS[.f]; "5" after the
+// point is 500 ms. Other texts (-MM:SS.mmm, :SS.m, hand-made ones) by the old shape rules.
 int32_t ParseCueTime(std::string_view text);
-// Milliseconds -> MM:SS.mmm (leading "-" for negative values, hours dropped); "" for -1.
+// A time as the operator gives it to a command or a search, one grammar everywhere: a bare
+// number is milliseconds ("3630000", "-1"), seconds carry an "s" ("15s", "1.5s", "1,5s"), a
+// clock time is [H:]MM:SS[.f] with minutes over 59 allowed where no hour is given ("75:00",
+// "1:15:00.5"). Nothing for any other text or a time beyond 32 bits of milliseconds.
+std::optional<int32_t> ParseTimeArgument(std::string_view text);
+// Milliseconds -> the time as every screen, report and log shows it: MM:SS.mmm with the
+// minutes whole, so an hour and more keeps its hours (61:00.000, 125:00.000); a leading "-"
+// for negative values; "" for -1.
 std::string FormatCueTime(int32_t ms);
+// Milliseconds -> whole seconds, rounded, for lists and reports: MM:SS with the minutes whole
+// (61:00, 125:00); 00:00 for a negative time.
+std::string FormatRoundedTime(int32_t ms);
+// Milliseconds -> the cue text stored in the sidecar and the description chunk (at most 9
+// characters; see above); "" for -1.
+std::string FormatStoredCueTime(int32_t ms);
 
 }  // namespace services

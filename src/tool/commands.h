@@ -23,6 +23,7 @@ int indexLibrary(const std::vector<std::string>& args, std::ostream& out, std::o
 int find(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
          const ToolOptions& options);
 int setFields(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int mendHours(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int importTags(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                const ToolOptions& options);
 

@@ -37,11 +37,12 @@ enum class Kind {
     EnvelopeMissing,
     EnvelopeStale,
     ForeignJournal,
+    HoursDropped,
     Orphan,
     BadName,
     Loudness,
 };
-constexpr std::size_t kKindCount = 12;
+constexpr std::size_t kKindCount = 13;
 
 // Identifier (JSON) and Polish name (summary) of each kind, in the order of the summary.
 constexpr std::array<std::pair<const char*, const char*>, kKindCount> kKinds = {{
@@ -54,6 +55,7 @@ constexpr std::array<std::pair<const char*, const char*>, kKindCount> kKinds = {
     {"envelope-missing", "bez obwiedni .OBW"},
     {"envelope-stale", "z nieaktualną obwiednią .OBW"},
     {"foreign-journal", "obce dzienniki zapisu (nietknięte)"},
+    {"hours-dropped", "długie nagrania z czasami zapisanymi bez godzin"},
     {"orphan", "zbiory .DAT/.OBW bez nagrania"},
     {"bad-name", "nazwy, których katalog nie pokaże"},
     {"loudness", "poza oknem głośności"},
@@ -121,6 +123,13 @@ Finding describe(const std::string& file, const d::HealthFinding& h) {
             return {file, Kind::EnvelopeMissing, "brak obwiedni .OBW"};
         case d::HealthKind::EnvelopeStale:
             return {file, Kind::EnvelopeStale, "obwiednia .OBW starsza niż nagranie"};
+        case d::HealthKind::HoursDropped:
+            return {file, Kind::HoursDropped,
+                    "czasy zapisane bez godzin: długość " + timeText(h.Ms) + " w opisie, " +
+                        timeText(h.LimitMs) + " naprawdę" +
+                        (h.Field.empty() ? std::string()
+                                         : "; " + h.Field + " na końcu (naprawi: sonvera-tool "
+                                                            "mend-hours)")};
         case d::HealthKind::ForeignJournal:
             return {file, Kind::ForeignJournal,
                     "obcy dziennik zapisu " + win1250ToUtf8(h.Field) + " (" + h.Reason +

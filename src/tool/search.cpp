@@ -60,13 +60,6 @@ std::string timeText(int32_t ms) {
     return ms < 0 ? std::string("-") : services::FormatCueTime(ms);
 }
 
-// "03:14" for the report of the authors' society: minutes and seconds, rounded.
-std::string minutesSeconds(int32_t ms) {
-    const int32_t s = ms < 0 ? 0 : (ms + 500) / 1000;
-    char text[24];
-    std::snprintf(text, sizeof text, "%02d:%02d", s / 60, s % 60);
-    return text;
-}
 
 std::string csvField(const std::string& v) {
     if (v.find_first_of(",\"\r\n") == std::string::npos) return v;
@@ -123,7 +116,7 @@ void printCsv(const std::vector<library::IndexedRecording>& found, std::ostream&
     for (const library::IndexedRecording& r : found) {
         for (const char* f : {"Tyt", "Wyk", "Kom", "Aut", "Wyd", "Rok", "Kod"})
             out << csvField(r.Field(f)) << ",";
-        out << minutesSeconds(r.durationMs) << "\r\n";
+        out << services::FormatRoundedTime(r.durationMs) << "\r\n";
     }
 }
 

@@ -1,6 +1,5 @@
 // sonvera-tool set: description fields and cue times from the command line, checked as the
 // description dialog would take them and saved through the dialog's accept.
-#include <climits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -42,49 +41,12 @@ int findTimeIgnoringCase(const std::string& name) {
     return -1;
 }
 
-// How many ASCII digits text holds from at on.
-std::size_t digitsAt(const std::string& text, std::size_t at) {
-    std::size_t n = 0;
-    while (at + n < text.size() && text[at + n] >= '0' && text[at + n] <= '9') ++n;
-    return n;
-}
-
-// "-?[0-9]{1,10}": milliseconds.
-bool isMillisecondsText(const std::string& text) {
-    const std::size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
-    const std::size_t digits = digitsAt(text, sign);
-    return digits >= 1 && digits <= 10 && sign + digits == text.size();
-}
-
-// "-?[0-9]{0,2}:[0-9]{2}(\.[0-9]{1,3})?": minutes, seconds and a fraction.
-bool isCueTimeText(const std::string& text) {
-    std::size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
-    const std::size_t minutes = digitsAt(text, at);
-    if (minutes > 2) return false;
-    at += minutes;
-    if (at >= text.size() || text[at] != ':') return false;
-    ++at;
-    if (digitsAt(text, at) != 2) return false;
-    at += 2;
-    if (at == text.size()) return true;
-    if (text[at] != '.') return false;
-    const std::size_t fraction = digitsAt(text, at + 1);
-    return fraction >= 1 && fraction <= 3 && at + 1 + fraction == text.size();
-}
-
-// A cue time as milliseconds or as MM:SS.mmm (M:SS.m, -MM:SS.mmm); empty means unset (-1).
+// A cue time in the one grammar of times (services::ParseTimeArgument: a bare number is
+// milliseconds, "15s" seconds, [H:]MM:SS[.mmm] a clock time); empty means unset (-1).
 // The program's own reader takes almost any text; here a mistyped time is refused instead.
 std::optional<int32_t> parseTime(const std::string& text) {
     if (text.empty()) return -1;
-    if (isMillisecondsText(text)) {
-        const long long v = std::stoll(text);
-        if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<int32_t>(v);
-        return std::nullopt;
-    }
-    if (!isCueTimeText(text)) return std::nullopt;
-    const int32_t ms = services::ParseCueTime(text);
-    if (ms == -1) return std::nullopt;
-    return ms;
+    return services::ParseTimeArgument(text);
 }
 
 // One Field=Value operand, checked: the field or cue time it names, the value as the

@@ -12,6 +12,7 @@
 #include "descriptions/opis.h"
 #include "descriptions/recording.h"
 #include "descriptions/riffchunks.h"
+#include "descriptions/sidecar.h"
 #include "platform/codepage.h"
 #include "platform/filesystem.h"
 #include "services/dialogs.h"
@@ -127,8 +128,8 @@ std::string helpText() {
         "  słowo          słowo (albo jego początek) w dowolnym polu tekstowym; wielkość\n"
         "                 liter i polskie znaki bez znaczenia (zazolc znajdzie Zażółć)\n"
         "  Pole=tekst     pole opisu zawiera tekst (np. Wyk=kowal, Ktg=dzingiel)\n"
-        "  Pole=A..B      zakres: Bpm=120..130, Rok=1990..1999, czasy w sekundach albo\n"
-        "                 MM:SS[.mmm] (TotMs=2:50..3:20, IntMs=15..25), głośność\n"
+        "  Pole=A..B      zakres: Bpm=120..130, Rok=1990..1999, czasy jak w set\n"
+        "                 (TotMs=2:50..3:20, IntMs=15s..25s, TotMs=1:00:00..), głośność\n"
         "                 (Lufs=-25..-21, TruePeak=-1..); jeden koniec może być pusty\n"
         "  -Pole          pole puste (np. -Wyk: bez wykonawcy)\n"
         "--csv daje raport dla ZAiKS (UTF-8): tytuł, wykonawca, kompozytor, autor,\n"
@@ -138,8 +139,10 @@ std::string helpText() {
         text += std::string("  ") + f.name + "  " + f.meaning + "\n";
     text += "  (pozostałe pola opisu, np. Dyr, Ork, Cho, A1z...A6t, także po nazwie)\n";
     text +=
-        "Czasy (milisekundy albo MM:SS.mmm; pusta wartość usuwa czas; czas musi\n"
-        "leżeć w nagraniu, od 0 do TotMs):\n";
+        "Czasy: sama liczba to milisekundy (IntMs=3630000), sekundy z literą s\n"
+        "(IntMs=15s, 1,5s), MM:SS[.mmm] także z minutami ponad 59 (75:00) albo\n"
+        "G:MM:SS[.mmm] (1:01:00.000); tak samo w find i w oknie Szukaj. Pusta wartość\n"
+        "usuwa czas; czas musi leżeć w nagraniu, od 0 do TotMs:\n";
     for (const FieldHelp& f : kTimeHelp)
         text += std::string("  ") + f.name + "  " + f.meaning + "\n";
     text +=
@@ -236,7 +239,16 @@ int showOne(const std::string& file, bool json, std::ostream& out, std::ostream&
     std::vector<std::pair<std::string, std::string>> fields;
     for (const d::OpisFieldInfo& f : d::kOpisFields) {
         const d::ShortText& t = d::CurrentOpis.*f.Member;
-        if (!t.empty()) fields.emplace_back(f.Name, mazoviaToUtf8(t));
+        if (t.empty()) continue;
+        // A cue text shows the time it holds in the form of every other output (hours kept;
+        // the stored text of a long time is the old workstation's nearest value).
+        std::string value = mazoviaToUtf8(t);
+        for (std::size_t i = 0; i < d::kCueTimeCount; ++i) {
+            if (d::CueTextMember(i) == f.Member) {
+                value = services::FormatCueTime(s.*d::kCueTimeMembers[i]);
+            }
+        }
+        fields.emplace_back(f.Name, value);
     }
 
     if (!json) {
@@ -484,6 +496,7 @@ int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (command == "find") return find(args, out, err, options);
     if (command == "show") return show(args, out, err, options);
     if (command == "set") return setFields(args, out, err);
+    if (command == "mend-hours") return mendHours(args, out, err);
     if (command == "check") return check(args, out, err, options);
     if (command == "chunks") return chunks(args, out, err);
     if (command == "envelope") return envelope(args, out, err);

@@ -65,6 +65,11 @@ const std::vector<CommandInfo>& table() {
           {"--json", nullptr, "jedna tablica JSON"},
           {"--csv", nullptr, "CSV w UTF-8 z nagłówkiem (raport dla ZAiKS)"}},
          Operands::Terms},
+        {"mend-hours", "mend-hours ZBIÓR...",
+         "Nagrania godzinne i dłuższe, którym dawny zapis obciął godziny (scan je wskazuje): "
+         "nowy koniec, wyciszenie i zakończenie równe obciętej długości dostają długość "
+         "nagrania; innych czasów nie zmienia.",
+         {}, Operands::Files},
         {"import", "import ZBIÓR... [--overwrite]",
          "Puste pola opisu z tagów ID3 i pozycji INFO innych programów.",
          {{"--overwrite", nullptr, "także pola już wypełnione"}}, Operands::Files},

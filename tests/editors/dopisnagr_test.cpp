@@ -551,6 +551,8 @@ TEST_F(DescriptionDialog, IntroAndOutroSecondsTakeEffectWhenTheFieldIsLeft) {
             cue().SetTimes({1200, 1200, 2000, 3000, 3800, 3800});
             form.IntroEdit->setText(q(c.typed));
             form.OutroEdit->setText(q(c.typed));
+            form.IntroEdit->setModified(true);  // as typed by the operator
+            form.OutroEdit->setModified(true);
             form.IntroEdit->setFocus();
             QApplication::processEvents();
             EXPECT_EQ(cue().Times().Intro, 2000);  // nothing while typing
@@ -578,6 +580,25 @@ TEST_F(DescriptionDialog, LeavingTheFieldRunsItsExitButLeavingTheWindowDoesNot) 
         QFocusEvent byMouse(QEvent::FocusOut, Qt::MouseFocusReason);
         QApplication::sendEvent(form.OutroEdit, &byMouse);
         EXPECT_EQ(cue().Times().Outro, 2800);
+    });
+}
+
+TEST_F(DescriptionDialog, AFieldLeftUntypedChangesNoTime) {
+    // The fields show whole seconds; an intro of 3.700 s shows 3. Passing through the field
+    // without typing must not make it 3.000 s (nor the outro whole seconds either).
+    drive.writeFile("A.WAV", fourSecondWave());
+    open("A.WAV", [&] {
+        cue().SetTimes({0, 0, 3700, 3350, 3800, 3800});
+        form.IntroEdit->setText(q("3"));  // what the page shows
+        form.OutroEdit->setText(q("0"));
+        QFocusEvent byTab(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(form.IntroEdit, &byTab);
+        QApplication::sendEvent(form.OutroEdit, &byTab);
+        EXPECT_EQ(cue().Times().Intro, 3700);
+        EXPECT_EQ(cue().Times().Outro, 3350);
+        type(form.IntroEdit, "2");  // typed: applied as ever
+        QApplication::sendEvent(form.IntroEdit, &byTab);
+        EXPECT_EQ(cue().Times().Intro, 2000);
     });
 }
 

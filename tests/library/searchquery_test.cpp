@@ -33,15 +33,18 @@ TEST(SearchFolding, PolishAndOtherLettersLoseTheirMarks) {
               (std::vector<std::string>{"rock", "n", "roll", "1999"}));
 }
 
-TEST(SearchTerms, RangeTimesInSecondsOrMinutes) {
+TEST(SearchTerms, RangeTimesInTheOneGrammarOfTimes) {
+    // A bare number is milliseconds, as in set; seconds carry an "s".
     const struct {
         const char* text;
         long long ms;  // -1: refused
     } cases[] = {
-        {"15", 15000},       {"15.5", 15500},    {"15,25", 15250},  {"2:50", 170000},
-        {"02:50.5", 170500}, {"3:20.125", 200125}, {"0:06.05", 6050}, {"2:60", -1},
-        {"2:5x", -1},        {"-3", -1},         {"1:2:3", -1},     {"", -1},
-        {"12345:00", -1},    {"0:00.1234", -1},
+        {"15", 15},           {"15s", 15000},      {"15.5s", 15500},    {"15,25s", 15250},
+        {"2:50", 170000},     {"02:50.5", 170500}, {"3:20.125", 200125}, {"0:06.05", 6050},
+        {"61:00", 3660000},   {"125:00.000", 7500000}, {"1:01:00", 3660000},
+        {"2:05:00.5", 7500500}, {"2:60", -1},      {"2:5x", -1},        {"-3", -1},
+        {"1:60:00", -1},      {"", -1},            {"0:00.1234", -1},   {"15.5", -1},
+        {"1:2:3", -1},        {"s", -1},           {"9999999:00", -1},
     };
     for (const auto& c : cases) {
         const auto ms = library::ParseRangeTimeMs(c.text);
@@ -52,7 +55,7 @@ TEST(SearchTerms, RangeTimesInSecondsOrMinutes) {
 TEST(SearchTerms, TermsBecomeWhatTheyAsk) {
     std::string why;
     const auto q = library::ParseSearchTerms(
-        {"Zażółć", "wyk=Kowal", "Bpm=120..", "intms=0:15..25", "-Wyk", "Lufs=-25..-21"}, why);
+        {"Zażółć", "wyk=Kowal", "Bpm=120..", "intms=0:15..25s", "-Wyk", "Lufs=-25..-21"}, why);
     ASSERT_TRUE(q) << why;
     ASSERT_EQ(q->terms.size(), 6u);  // the bare words are one term, last
     EXPECT_EQ(q->terms[0].kind, SearchTerm::Kind::Contains);

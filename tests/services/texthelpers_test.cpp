@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <regex>
 
+#include "oldcuereader.h"
 #include "platform/filesystem.h"
 #include "tempdrive.h"
 
@@ -23,8 +25,14 @@ TEST(ParseCueTime, ReadsEveryShapeOfTheText) {
         {":05.05", 5050},
         {"-00:01.250", -1250},
         {"-01:23.456", -83456},
-        {"75:10.000", 3599000},  // minutes of 60 or more: 59:59
-        {"60:00.000", 3599000},
+        {"75:10.000", 4510000},  // minutes of 60 and more are whole: an hour and more
+        {"60:00.000", 3600000},
+        {"125:00.000", 7500000},
+        {"99:59.999", 5999999},
+        {"1:01:00.000", 3660000},  // with the hour written apart
+        {"2:05:00.5", 7500500},
+        {"1:60:00.000", 60000},  // no clock: the old shape rules (M:SS, a bad fraction)
+        {"75:1x.000", 3599000},
         {"59:59.999", 3599999},
         {"12:61.000", -1},
         {"12:60.000", -1},
@@ -45,26 +53,95 @@ TEST(ParseCueTime, ReadsEveryShapeOfTheText) {
     }
 }
 
-TEST(FormatCueTime, WritesMinutesSecondsAndMillis) {
+TEST(FormatCueTime, WritesMinutesSecondsAndMillisWithTheMinutesWhole) {
     struct {
         int32_t ms;
         std::string text;
     } cases[] = {
         {0, "00:00.000"},          {-1, ""},
         {-2, "-00:00.002"},        {83456, "01:23.456"},
-        {-83456, "-01:23.456"},    {3723000, "02:03.000"},
-        {3599999, "59:59.999"},    {INT32_MAX, "31:23.647"},
-        {INT32_MIN, "-31:23.648"},
+        {-83456, "-01:23.456"},    {3723000, "62:03.000"},
+        {3599999, "59:59.999"},    {7500000, "125:00.000"},
+        {INT32_MAX, "35791:23.647"}, {INT32_MIN, "-35791:23.648"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatCueTime(c.ms), c.text) << c.ms;
-        EXPECT_LE(FormatCueTime(c.ms).size(), 10u);
     }
 }
 
-TEST(CueTime, FormattedTimesBelowAnHourReadBackTheSame) {
-    for (int32_t ms : {-1, 0, 1, 999, 1000, 83456, 3599999, -2, -1250, -3599999}) {
+TEST(CueTime, FormattedTimesReadBackTheSameWhateverTheirLength) {
+    for (int32_t ms : {-1, 0, 1, 999, 1000, 83456, 3599999, 3600000, 3630000, 7500000,
+                       INT32_MAX, -2, -1250, -3599999}) {
         EXPECT_EQ(ParseCueTime(FormatCueTime(ms)), ms) << ms;
+    }
+}
+
+TEST(FormatStoredCueTime, TheOldWorkstationReadsALongTimeAsItsNearestValueNeverAWrappedOne) {
+    struct {
+        int32_t ms;
+        std::string text;
+    } cases[] = {
+        {-1, ""},
+        {0, "00:00.000"},
+        {83456, "01:23.456"},
+        {3599999, "59:59.999"},
+        {3600000, "60:00.000"},
+        {3660000, "61:00.000"},
+        {5999999, "99:59.999"},
+        {6000000, "99:59.999"},  // from 100 minutes the text holds the nearest value only
+        {7500000, "99:59.999"},
+        {INT32_MAX, "99:59.999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ms);
+        const std::string text = FormatStoredCueTime(c.ms);
+        EXPECT_EQ(text, c.text);
+        EXPECT_LE(text.size(), 9u);  // the sidecar's time lines hold 9 characters
+        if (c.ms < 0) continue;
+        const int64_t old = testsupport::OldWorkstationReadsCueText(text);
+        if (c.ms < kHourMs) {
+            EXPECT_EQ(old, c.ms);
+        } else {
+            EXPECT_GE(old, 3599000);
+            EXPECT_LE(old, 3599999);
+        }
+        // This program reads the text whole while it can hold the time.
+        if (c.ms < kStoredMinutesLimitMs) EXPECT_EQ(ParseCueTime(text), c.ms);
+    }
+}
+
+TEST(ParseTimeArgument, OneGrammarOfTimesForCommandsAndSearches) {
+    struct {
+        const char* text;
+        int64_t ms;  // INT64_MIN: refused
+    } cases[] = {
+        {"15", 15},
+        {"3630000", 3630000},
+        {"-1", -1},
+        {"15s", 15000},
+        {"1.5s", 1500},
+        {"1,25s", 1250},
+        {"00:15", 15000},
+        {"01:23.456", 83456},
+        {"75:00", 4500000},
+        {"1:01:00.000", 3660000},
+        {"2:05:00", 7500000},
+        {"596:31:23.647", INT32_MAX},
+        {"596:31:23.648", INT64_MIN},
+        {"9999999999", INT64_MIN},
+        {"1:60:00", INT64_MIN},
+        {"12:61", INT64_MIN},
+        {"1.5", INT64_MIN},  // a fraction of a millisecond
+        {"15 s", INT64_MIN},
+        {"s", INT64_MIN},
+        {"-5s", INT64_MIN},
+        {"", INT64_MIN},
+        {"abc", INT64_MIN},
+        {"1:2:3", INT64_MIN},
+    };
+    for (const auto& c : cases) {
+        const std::optional<int32_t> ms = ParseTimeArgument(c.text);
+        EXPECT_EQ(ms ? static_cast<int64_t>(*ms) : INT64_MIN, c.ms) << "[" << c.text << "]";
     }
 }
 
