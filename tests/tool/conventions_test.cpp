@@ -42,6 +42,7 @@ const Command kCommands[] = {
     {"Trim", {"trim"}, "trim ZBIÓR", {}, true},
     {"Import", {"import"}, "import ZBIÓR", {}, true},
     {"Analyse", {"analyse"}, "analyse ZBIÓR", {}, true},
+    {"MendHours", {"mend-hours"}, "mend-hours ZBIÓR", {}, true},
 };
 
 class Conventions : public tooltest::ToolTest, public ::testing::WithParamInterface<Command> {

@@ -510,3 +510,92 @@ TEST_F(Tool, AnImpossibleFormatIsRefused) {
 }
 
 }  // namespace
+
+// A programme of an hour and more: a title-only save keeps every time, times past the hour
+// read back as given, every text output shows the hours.
+TEST_F(Tool, ALongProgrammeKeepsEveryCueTimeThroughSetAndShowsItsHours) {
+    if (std::system("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+    const std::string file = host("A61.WAV");
+    ASSERT_EQ(std::system(("sox -n -r 8000 -c 1 -b 16 '" + file + "' trim 0 3660")
+                              .c_str()),
+              0);
+    auto cueTimesOf = [](const std::string& shown) {
+        std::vector<std::string> t;
+        for (const char* name : {"TotMs", "IntMs", "OutMs", "MixMs", "NwPMs", "NwKMs", "FInMs",
+                                 "FOuMs", "LpPMs", "LpKMs", "FrPMs", "FrKMs"}) {
+            t.push_back(valueOf(shown, name));
+        }
+        return t;
+    };
+    const std::vector<std::string> before = cueTimesOf(run({"show", file}).out);
+    EXPECT_EQ(before[0], "3660000");
+    Result r = run({"set", file, "Tyt=X"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(cueTimesOf(run({"show", file}).out), before);
+
+    r = run({"set", file, "IntMs=3630000", "OutMs=3600000", "NwKMs=3659000"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    std::string shown = run({"show", file}).out;
+    EXPECT_EQ(valueOf(shown, "IntMs"), "3630000");
+    EXPECT_EQ(valueOf(shown, "OutMs"), "3600000");
+    EXPECT_EQ(valueOf(shown, "NwKMs"), "3659000");
+    EXPECT_EQ(valueOf(shown, "Tot"), "61:00.000");
+    EXPECT_EQ(valueOf(shown, "Int"), "60:30.000");
+
+    // Minutes over 59 and hours written apart are times as given.
+    const struct {
+        const char* assignment;
+        const char* stored;
+    } typed[] = {
+        {"IntMs=75:00", nullptr},  // past the recording: refused
+        {"IntMs=61:00", "3660000"},
+        {"IntMs=1:00:30.5", "3630500"},
+        {"IntMs=90s", "90000"},
+        {"IntMs=15", "15"},
+    };
+    for (const auto& t : typed) {
+        SCOPED_TRACE(t.assignment);
+        r = run({"set", file, t.assignment});
+        if (t.stored == nullptr) {
+            EXPECT_EQ(r.rc, tool::kExitUsage);
+            EXPECT_NE(r.err.find("czas poza nagraniem"), std::string::npos) << r.err;
+            continue;
+        }
+        ASSERT_EQ(r.rc, 0) << r.err;
+        EXPECT_EQ(valueOf(run({"show", file}).out, "IntMs"), t.stored);
+    }
+}
+
+// What the old workstation saved of a 61-minute programme (every end at 1:00, the hour
+// dropped): scan names it, mend-hours puts the hour back on the ends and on nothing else.
+TEST_F(Tool, ScanNamesALongProgrammeWhoseHoursWereDroppedAndMendHoursMendsItsEnds) {
+    if (std::system("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+    const std::string file = host("A61.WAV");
+    ASSERT_EQ(std::system(("sox -n -r 8000 -c 1 -b 16 '" + file + "' trim 0 3660")
+                              .c_str()),
+              0);
+    put("A61.DAT",
+        "Tyt=Audycja\r\nTot=01:00.000\r\nInt=00:30.000\r\nOut=01:00.000\r\nNwP=00:00.000\r\n"
+        "NwK=01:00.000\r\nFIn=00:00.000\r\nFOu=01:00.000\r\n");
+    Result r = run({"scan", file});
+    EXPECT_EQ(r.rc, tool::kExitFindings);
+    EXPECT_NE(r.out.find("czasy zapisane bez godzin: długość 01:00.000 w opisie, 61:00.000 "
+                         "naprawdę; NwKMs, FOuMs, OutMs na końcu"),
+              std::string::npos)
+        << r.out;
+
+    r = run({"mend-hours", file});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.out.find("NwKMs 01:00.000 -> 61:00.000"), std::string::npos) << r.out;
+    const std::string shown = run({"show", file}).out;
+    EXPECT_EQ(valueOf(shown, "NwKMs"), "3660000");
+    EXPECT_EQ(valueOf(shown, "FOuMs"), "3660000");
+    EXPECT_EQ(valueOf(shown, "OutMs"), "3660000");
+    EXPECT_EQ(valueOf(shown, "IntMs"), "30000");  // nothing tells whether it lost an hour
+    EXPECT_EQ(valueOf(shown, "Tyt"), "Audycja");
+
+    r = run({"mend-hours", file});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_NE(r.out.find("nic do naprawy"), std::string::npos) << r.out;
+    EXPECT_EQ(run({"scan", file}).out.find("bez godzin"), std::string::npos);
+}
