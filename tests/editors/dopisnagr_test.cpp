@@ -671,6 +671,30 @@ TEST_F(DescriptionDialog, ChunkAndSidecarAgreeOnTheCueTimes) {
     }
 }
 
+// A programme of two hours and five minutes: a title typed and accepted keeps every cue time,
+// those past 100 minutes (which the stored text cannot hold) too.
+TEST_F(DescriptionDialog, ATitleOnlyAcceptOfALongProgrammeKeepsEveryCueTime) {
+    const uint32_t bytes = 7500u * 16000u;  // 125 minutes of 8 kHz mono
+    drive.writeFile("A.WAV", WaveBuilder().fmt(1, 8000, 16).chunkWithSize("data", bytes, "").build(
+                                 36 + bytes));
+    std::filesystem::resize_file(drive.hostPath("A.WAV"), 44 + uint64_t{bytes});
+    drive.writeFile("A.DAT",
+                    "Tyt=Stary\r\nInt=60:30.000\r\nOut=99:59.999\r\nNwK=99:59.999\r\n"
+                    "FOu=99:59.999\r\nOutMs=7000000\r\nNwKMs=7499000\r\nFOuMs=7200000\r\n");
+    const d::SygnalType before = load("A.WAV");
+    ASSERT_EQ(before.NwKMs, 7499000);
+    open("A.WAV", [&] {
+        type(form.UtworEdit, "Nowy");
+        acceptWithYes();
+    });
+    const d::SygnalType after = load("A.WAV");
+    EXPECT_EQ(d::CurrentOpis.Tyt, "Nowy");
+    for (std::size_t i = 0; i < d::kCueTimeCount; ++i) {
+        EXPECT_EQ(after.*d::kCueTimeMembers[i], before.*d::kCueTimeMembers[i])
+            << d::kCueTimeNames[i];
+    }
+}
+
 // A save the writer refuses leaves the dialog open with the reason in Polish, and neither
 // the recording nor its sidecar changed (nor a sidecar made).
 TEST_F(DescriptionDialog, ARefusedSaveKeepsTheDialogOpenAndChangesNothing) {
