@@ -129,6 +129,11 @@ std::vector<uint8_t> EnvelopeAccumulator::finish() const {
 }
 
 RecordingEnvelope MakeEnvelope(const std::string& winPath) {
+    return MakeEnvelope(winPath, nullptr);
+}
+
+RecordingEnvelope MakeEnvelope(const std::string& winPath,
+                               const std::function<bool(const std::vector<uint8_t>&)>& progress) {
     TAudioFileReader reader(winPath);
     const WaveFormat& f = reader.Format();
     EnvelopeAccumulator acc(f.samplesPerSec, f.channels);
@@ -161,6 +166,7 @@ RecordingEnvelope MakeEnvelope(const std::string& winPath) {
             default:
                 CheckStreamResult(streamresult::kUnsupportedStream);
         }
+        if (progress && !progress(acc.points())) break;
     }
     return {acc.finish(), f.samplesPerSec, f.channels};
 }

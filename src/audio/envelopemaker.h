@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
     std::vector<uint8_t> finish() const;
 
     uint64_t frames() const { return frame_; }
+    // The whole points so far (without the open window), for a caller that shows them as
+    // they come.
+    const std::vector<uint8_t>& points() const { return points_; }
 
 private:
     template <class PeakOfSpan>
@@ -55,5 +59,11 @@ struct RecordingEnvelope {
 // Decodes the whole recording (a Windows path, as the program names files) and gives its
 // points. Raises EAudioReadError when it cannot be opened or decoded.
 RecordingEnvelope MakeEnvelope(const std::string& winPath);
+
+// The same, handing the whole points made so far to progress after every block decoded (about
+// a second and a half of audio; the first block comes at once, so a view can start drawing);
+// progress returning false stops the decode, and the points so far are returned.
+RecordingEnvelope MakeEnvelope(const std::string& winPath,
+                               const std::function<bool(const std::vector<uint8_t>&)>& progress);
 
 }  // namespace audio

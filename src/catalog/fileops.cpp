@@ -1,11 +1,13 @@
 // Delete and new name for the catalog, keeping a recording and its companions together.
 #include "catalog/fileops.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/codepage.h"
 #include "platform/filesystem.h"
+#include "platform/trash.h"
 #include "services/paths.h"
 #include "services/texthelpers.h"
 
@@ -13,53 +15,15 @@ namespace catalog {
 
 namespace {
 
-constexpr const char* kCompanions[] = {".DAT", ".OBW"};
-
 std::string fileNameOf(const std::string& path) {
     const std::size_t cut = path.find_last_of("\\:");
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// Existing companions of a recording, looked up while it still has its name: its own, and
-// those another recording of the directory uses too (A.DAT of A.WAV beside A.MP3), which stay.
-struct Companions {
-    std::vector<std::string> Own;
-    std::vector<std::string> Shared;
-    std::string SharedWith;  // the other recording's name
-};
-
-// Another recording of path's directory whose companion of this kind is companion too.
-std::string otherRecordingUsing(const std::string& path, const std::string& ext,
-                                const std::string& companion) {
-    std::string dir, name, recExt;
-    services::SplitFilePath(path, dir, name, recExt);
-    const std::string prefix = path.substr(0, path.size() - fileNameOf(path).size());
-    for (const char* other : {".WAV", ".MP2", ".MP3"}) {
-        // A case twin of the same kind (Take.wav beside TAKE.WAV) keeps to its own companions
-        // as FindCompanion settles them; it shares nothing.
-        if (services::UpperCasedAscii(recExt) == other) continue;
-        for (const std::string& variant : platform::caseVariants(prefix + name + other)) {
-            if (prefix + variant == path) continue;
-            if (services::FindCompanion(prefix + variant, ext) == companion) return variant;
-        }
-    }
-    return {};
-}
+using Companions = services::RecordingCompanions;
 
 Companions companionsOf(const std::string& path) {
-    Companions found;
-    if (!services::IsRecordingName(path)) return found;
-    for (const char* ext : kCompanions) {
-        std::string companion = services::FindCompanion(path, ext);
-        if (companion.empty()) continue;
-        if (std::string other = otherRecordingUsing(path, ext, companion); !other.empty()) {
-            found.Shared.push_back(std::move(companion));
-            found.SharedWith = std::move(other);
-        } else {
-            found.Own.push_back(std::move(companion));
-        }
-    }
-    return found;
+    return services::CompanionsOf(path);
 }
 
 // One log line per delete or rename, so a station can tell what became of a recording.
@@ -94,6 +58,37 @@ platform::DosError DeleteWithCompanions(const std::string& path, bool& deleted) 
         }
     }
     logOperation("Skasowano zbior " + path, taken, err, &companions);
+    return err;
+}
+
+std::string TrashOf(const std::string& path, std::string* why) {
+    const std::optional<std::string> host = platform::hostPathOf(path);
+    if (!host) {
+        if (why) *why = "ścieżka poza dyskami programu";
+        return {};
+    }
+    return platform::trashDirectoryFor(*host, why);
+}
+
+platform::DosError TrashWithCompanions(const std::string& path, bool& trashed,
+                                       std::string& trashDir) {
+    trashed = false;
+    const Companions companions = companionsOf(path);
+    std::vector<std::string> taken;
+    std::string why;
+    platform::DosError err = platform::trashFile(path, trashDir, &why);
+    if (err == 0) {
+        trashed = true;
+        for (const std::string& companion : companions.Own) {
+            if (!services::FileExistsAny(companion)) continue;
+            std::string companionTrash;
+            if ((err = platform::trashFile(companion, companionTrash)) != 0) break;
+            taken.push_back(fileNameOf(companion));
+        }
+    }
+    logOperation("Do kosza zbior " + path + (trashDir.empty() ? "" : " (" + trashDir + ")") +
+                     (why.empty() ? "" : " - " + why),
+                 taken, err, &companions);
     return err;
 }
 

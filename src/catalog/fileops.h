@@ -19,6 +19,14 @@ namespace catalog {
 // A companion another recording of the same base name uses too (A.DAT of A.WAV beside
 // A.MP3) is left in place by both, and the log line says so.
 [[nodiscard]] platform::DosError DeleteWithCompanions(const std::string& path, bool& deleted);
+// The desktop's trash that path (Windows) would go to (host path, UTF-8), made when missing;
+// empty when none can be had, why then says why (Polish, UTF-8).
+std::string TrashOf(const std::string& path, std::string* why = nullptr);
+// As DeleteWithCompanions, but into the desktop's trash, each file with its ".trashinfo", so
+// that any file manager restores it; trashDir gets the trash (host path). trashed tells
+// whether path itself went. A companion another recording uses too stays.
+[[nodiscard]] platform::DosError TrashWithCompanions(const std::string& path, bool& trashed,
+                                                     std::string& trashDir);
 // What the delete question adds for such companions ("Opis A.DAT należy też do A.WAV:
 // zostaje", Windows-1250), or empty.
 std::string SharedCompanionsNote(const std::string& path);

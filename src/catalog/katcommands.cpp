@@ -349,11 +349,25 @@ void TKatalog::DeleteCommand() {
             services::ShowErrorCode(platform::errFileInUseDelete);
         } else {
             const std::string shared = SharedCompanionsNote(st.SelPath);
+            // The recording and its companions go to the desktop's trash, where any file
+            // manager restores them; where no trash can be had the operator is told so and
+            // asked once more before they are deleted for ever.
+            std::string noTrash;
+            const std::string trash = TrashOf(st.SelPath, &noTrash);
+            const std::string where =
+                trash.empty() ? std::string() : pl(" (do kosza ") + platform::utf8ToWin1250(trash) + ")";
             if (services::Confirmed(pl("Czy skasować zbiór ?"),
-                                    shared.empty() ? st.SelName : st.SelName + " - " + shared)) {
+                                    (shared.empty() ? st.SelName : st.SelName + " - " + shared) +
+                                        where) &&
+                (!trash.empty() ||
+                 services::Confirmed(pl("Kosza nie ma: skasować na zawsze?"),
+                                     platform::utf8ToWin1250(noTrash)))) {
                 services::ClearEvent();
                 bool deleted = false;
-                const platform::DosError err = DeleteWithCompanions(st.SelPath, deleted);
+                std::string trashDir;
+                const platform::DosError err =
+                    trash.empty() ? DeleteWithCompanions(st.SelPath, deleted)
+                                  : TrashWithCompanions(st.SelPath, deleted, trashDir);
                 if (err != 0) {
                     services::ShowErrorCode(err);
                 } else if (deleted) {

@@ -13,11 +13,19 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <climits>
+
+#include "descriptions/envelope.h"
 #include "descriptions/opis.h"
 #include "drawkit/colors.h"
 #include "drawkit/fonts.h"
 #include "editors/cuepaint.h"
 #include "editors/cuepreview.h"
+#include "services/texthelpers.h"
+#include "services/dialogs.h"
+#include "platform/filesystem.h"
+#include "platform/codepage.h"
 
 namespace editors {
 
@@ -36,6 +44,12 @@ constexpr int kTimeLabelY = 212;
 constexpr int kTimeLabelHeight = 34;
 constexpr int kTimeLabelPixels = 32;
 constexpr int kWheelStep = 120;  // one notch of the wheel
+// The envelope note fills the gap between the marker buttons and the whole view.
+constexpr int kEnvelopeNoteX = 32;
+constexpr int kEnvelopeNoteY = 281;
+constexpr int kEnvelopeNoteWidth = 585;
+constexpr int kEnvelopeNoteHeight = 15;
+constexpr int kEnvelopeTakeMs = 100;  // how often points made from the audio are drawn
 constexpr drawkit::TColor kPanelColor = drawkit::clGray;
 
 QPalette filled(QPalette palette, drawkit::TColor background, drawkit::TColor text) {
@@ -199,6 +213,16 @@ TCuePage::TCuePage(QWidget* parent) : QWidget(parent) {
     space->setAutoRepeat(false);
     connect(space, &QShortcut::activated, this, [this] { Button12Click(); });
 
+    EnvelopeNote = new QLabel(this);
+    EnvelopeNote->setObjectName("EnvelopeNote");
+    EnvelopeNote->setGeometry(kEnvelopeNoteX, kEnvelopeNoteY, kEnvelopeNoteWidth, kEnvelopeNoteHeight);
+    EnvelopeNote->setTextFormat(Qt::RichText);
+    EnvelopeNote->hide();
+    connect(EnvelopeNote, &QLabel::linkActivated, this, [this](const QString&) { saveMadeEnvelope(); });
+    envelopeTimer_ = new QTimer(this);
+    envelopeTimer_->setInterval(kEnvelopeTakeMs);
+    connect(envelopeTimer_, &QTimer::timeout, this, [this] { takeMadeEnvelope(); });
+
     preview_ = std::make_unique<CuePreview>(editor_, this);
     preview_->onRunningChanged = [this](bool running) {
         setRunningCaption(running);
@@ -333,7 +357,90 @@ void TCuePage::buildTimeLabels() {
 
 TCuePage::~TCuePage() {
     WykresTimer->stop();
+    envelopeTimer_->stop();
+    envelopeWorker_.Stop();
     preview_.reset();
+}
+
+void TCuePage::startMadeEnvelope() {
+    stopMadeEnvelope();
+    const CueState& st = editor_.State;
+    if (!st.AudioPresent) return;
+    const descriptions::EnvelopeCheck check = descriptions::CheckEnvelope(st.FilePath);
+    if (check.State != descriptions::EnvelopeState::Missing &&
+        check.State != descriptions::EnvelopeState::Stale) {
+        return;
+    }
+    madeFromStale_ = check.State == descriptions::EnvelopeState::Stale;
+    editor_.State.Envelope.clear();
+    editor_.State.EnvelopePresent = true;
+    editor_.State.EnvelopeSize = descriptions::kEnvelopeHeaderSize;
+    editor_.Initial.Envelope.clear();
+    editor_.Initial.EnvelopePresent = true;
+    editor_.Initial.EnvelopeSize = descriptions::kEnvelopeHeaderSize;
+    envelopeMade_ = true;
+    envelopeFinished_ = false;
+    EnvelopeNote->setText(QString::fromUtf8(madeFromStale_
+                                                ? "Obwiednia .OBW nieaktualna: liczona z dźwięku…"
+                                                : "Brak obwiedni .OBW: liczona z dźwięku…"));
+    EnvelopeNote->show();
+    envelopeWorker_.Start(st.FilePath);
+    envelopeTimer_->start();
+}
+
+void TCuePage::takeMadeEnvelope() {
+    bool finished = false;
+    std::string error;
+    std::vector<uint8_t>& points = editor_.State.Envelope;
+    if (envelopeWorker_.TakeNewPoints(points, finished, error)) {
+        const auto size = static_cast<int32_t>(
+            std::min<std::size_t>(points.size() + descriptions::kEnvelopeHeaderSize, INT32_MAX));
+        editor_.State.EnvelopeSize = size;
+        // "Początkowe" brings back the times of the opening, not an envelope half made.
+        editor_.Initial.Envelope = points;
+        editor_.Initial.EnvelopeSize = size;
+        repaintViews();
+    }
+    if (!finished) return;
+    envelopeTimer_->stop();
+    envelopeFinished_ = error.empty();
+    if (!error.empty()) {
+        services::WriteLogLine(platform::utf8ToWin1250("Obwiednia z dźwięku " + editor_.State.FilePath +
+                                                       ": " + error));
+        EnvelopeNote->setText(QString::fromUtf8("Obwiedni nie można policzyć: nie można odczytać dźwięku"));
+        return;
+    }
+    EnvelopeNote->setText(
+        QString::fromUtf8(madeFromStale_ ? "Obwiednia policzona z dźwięku (.OBW nieaktualna) — "
+                                         : "Obwiednia policzona z dźwięku (brak .OBW) — ") +
+        QStringLiteral("<a href=\"save\">") + QString::fromUtf8("zapisz jako .OBW") +
+        QStringLiteral("</a>"));
+}
+
+void TCuePage::saveMadeEnvelope() {
+    const CueState& st = editor_.State;
+    if (!envelopeMade_ || !envelopeFinished_) return;
+    descriptions::EnvelopeHeader header;
+    header.PointCount = static_cast<uint32_t>(st.Envelope.size());
+    header.SampleRate = envelopeWorker_.SampleRate();
+    header.Channels = envelopeWorker_.Channels();
+    platform::FileStamp stamp;
+    if (platform::fileStamp(st.FilePath, stamp) == 0) header.Recording = stamp;
+    // Through the save of envelope files: a new file beside the old, put in place in one step.
+    if (const platform::DosError e = descriptions::WriteEnvelope(st.FilePath, header, st.Envelope)) {
+        services::ShowErrorCode(e);
+        return;
+    }
+    services::WriteLogLine("Zapisano obwiednie " + descriptions::EnvelopePathOf(st.FilePath));
+    envelopeMade_ = false;
+    EnvelopeNote->setText(QString::fromUtf8("Obwiednia zapisana jako .OBW"));
+}
+
+void TCuePage::stopMadeEnvelope() {
+    envelopeTimer_->stop();
+    envelopeWorker_.Stop();
+    envelopeMade_ = false;
+    EnvelopeNote->hide();
 }
 
 void TCuePage::AttachIntroOutroFields(QLineEdit* intro, QLineEdit* outro) {
@@ -343,6 +450,7 @@ void TCuePage::AttachIntroOutroFields(QLineEdit* intro, QLineEdit* outro) {
 
 void TCuePage::OpenRecording(const descriptions::SygnalType& working) {
     editor_.Open(working);
+    startMadeEnvelope();
     showScrollPositions();
     editor_.LayoutViews();
     applyLayout();
@@ -428,6 +536,7 @@ void TCuePage::Closing() {
             page->WykresTimer->stop();
         }
     } stopTimers{this};
+    stopMadeEnvelope();
     preview_->Close();
 }
 

@@ -13,6 +13,7 @@
 
 #include "drawkit/canvas.h"
 #include "editors/cueeditor.h"
+#include "editors/envelopeworker.h"
 #include "editors/cuelink.h"
 
 class QLabel;
@@ -137,6 +138,9 @@ public:
     QLabel* OPISTrwaLabel = nullptr;
     QLabel* OPISOutroLabel = nullptr;
     QTimer* WykresTimer = nullptr;
+    // Our addition: the line that says the envelope is made from the audio (no envelope file,
+    // or a stale one), with its offer to save it as the envelope file.
+    QLabel* EnvelopeNote = nullptr;
 
     CueShape* marker(int view, CueMarker m) const {
         return Markers[view][static_cast<int>(m)];
@@ -174,7 +178,19 @@ private:
     void restOrRunLabelTimer();
     void setRunningCaption(bool running);
 
+    // The envelope made from the audio: started at the opening where the file has none (or a
+    // stale one), taken into the views as it comes; saved only when the operator asks.
+    void startMadeEnvelope();
+    void takeMadeEnvelope();
+    void saveMadeEnvelope();
+    void stopMadeEnvelope();
+
     CueEditor editor_;
+    EnvelopeWorker envelopeWorker_;
+    QTimer* envelopeTimer_ = nullptr;
+    bool envelopeMade_ = false;   // the views show a made envelope, not yet saved
+    bool envelopeFinished_ = false;  // the made envelope is whole
+    bool madeFromStale_ = false;  // the file had an envelope, made before the audio changed
     std::unique_ptr<CuePreview> preview_;
     QLineEdit* introEdit_ = nullptr;
     QLineEdit* outroEdit_ = nullptr;

@@ -1,5 +1,6 @@
 // Directory search, attributes, delete and rename, drive sizes and labels.
 #include "platform/filesystem.h"
+#include "platform/trash.h"
 
 #include <dirent.h>
 #include <grp.h>
@@ -275,6 +276,28 @@ DosError deleteFile(const std::string& winPath) {
     // Windows refuses to delete a read-only file; a recording protected that way stays.
     if (S_ISREG(r.st.st_mode) && internal::hostReadOnly(r.host, r.st)) return errAccessDenied;
     return removeResolved(r);
+}
+
+std::optional<std::string> hostPathOf(const std::string& winPath) {
+    const internal::Resolved r = internal::resolve(internal::parsePath(winPath));
+    if (r.error || !r.exists) return std::nullopt;
+    return r.host;
+}
+
+DosError trashFile(const std::string& winPath, std::string& trashDir, std::string* why) {
+    if (DosError injected = internal::countFileOperation()) return injected;
+    internal::writePoint();
+    const internal::Resolved r = internal::resolve(internal::parsePath(winPath));
+    if (r.error) return r.error;
+    if (!r.exists) return internal::missingError(r);
+    if (S_ISDIR(r.st.st_mode)) return errAccessDenied;
+    if (S_ISREG(r.st.st_mode) && internal::hostReadOnly(r.host, r.st)) return errAccessDenied;
+    trashDir = trashDirectoryFor(r.host, why);
+    if (trashDir.empty()) return errAccessDenied;
+    internal::DirectoryChange change(internal::hostDirOf(r.host), r.dirKnown ? &r.dirSt : nullptr);
+    if (const int e = moveHostFileToTrash(r.host, trashDir)) return dosErrorFromErrno(e);
+    change.made(lastName(r.host), {}, 0);
+    return errNone;
 }
 
 DosError renameFile(const std::string& oldWinPath, const std::string& newWinPath) {

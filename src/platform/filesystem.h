@@ -51,6 +51,9 @@ struct SearchRec {
 // Deletes a file. A directory or a read-only file is refused with errAccessDenied (5), as
 // Windows refuses them.
 [[nodiscard]] DosError deleteFile(const std::string& winPath);
+// The host path (UTF-8) of an existing file or directory, found as every operation finds it;
+// nothing when it does not exist or cannot be reached.
+std::optional<std::string> hostPathOf(const std::string& winPath);
 // Gives a file a new name in its own directory. Never replaces an existing entry
 // (errAccessDenied 5; a change of case only of the same file is allowed). A new name that
 // would move the file to another directory or drive is refused with errNotSameDevice (17),

@@ -233,4 +233,47 @@ int64_t FileSizeOf(const std::string& path) {
     return size;
 }
 
+namespace {
+
+std::string fileNameOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of("\\:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// Another recording of path's directory whose companion of this kind is companion too.
+std::string otherRecordingUsing(const std::string& path, const std::string& ext,
+                                const std::string& companion) {
+    std::string dir, name, recExt;
+    SplitFilePath(path, dir, name, recExt);
+    const std::string prefix = path.substr(0, path.size() - fileNameOf(path).size());
+    for (const char* other : {".WAV", ".MP2", ".MP3"}) {
+        // A case twin of the same kind (Take.wav beside TAKE.WAV) keeps to its own companions
+        // as FindCompanion settles them; it shares nothing.
+        if (UpperCasedAscii(recExt) == other) continue;
+        for (const std::string& variant : platform::caseVariants(prefix + name + other)) {
+            if (prefix + variant == path) continue;
+            if (FindCompanion(prefix + variant, ext) == companion) return variant;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+RecordingCompanions CompanionsOf(const std::string& recordingPath) {
+    RecordingCompanions found;
+    if (!IsRecordingName(recordingPath)) return found;
+    for (const char* ext : {".DAT", ".OBW"}) {
+        std::string companion = FindCompanion(recordingPath, ext);
+        if (companion.empty()) continue;
+        if (std::string other = otherRecordingUsing(recordingPath, ext, companion); !other.empty()) {
+            found.Shared.push_back(std::move(companion));
+            found.SharedWith = std::move(other);
+        } else {
+            found.Own.push_back(std::move(companion));
+        }
+    }
+    return found;
+}
+
 }  // namespace services

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/doserror.h"
 #include "services/operatorerror.h"
@@ -36,6 +37,15 @@ std::string SiblingFileName(const std::string& path, const std::string& suffix);
 // exactly that of another recording (a case twin: Take.wav beside TAKE.WAV). Returns that
 // file's real path, or empty when the recording has no companion of that kind.
 std::string FindCompanion(const std::string& recordingPath, const std::string& ext);
+// A recording's existing companions (".DAT", ".OBW"), looked up while it still has its name:
+// its own, and those another recording of its directory uses too (A.DAT of A.WAV beside
+// A.MP3), which a delete or a new name leaves where they are.
+struct RecordingCompanions {
+    std::vector<std::string> Own;
+    std::vector<std::string> Shared;
+    std::string SharedWith;  // the other recording's name
+};
+RecordingCompanions CompanionsOf(const std::string& recordingPath);
 // The companion to open for reading: FindCompanion's file, or any entry spelt exactly as a
 // new companion would be (a directory there is an error to report, not a missing file); empty
 // when the recording has none. Never a case twin's companion.

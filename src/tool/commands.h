@@ -24,6 +24,7 @@ int find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
          const ToolOptions& options);
 int setFields(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int mendHours(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int removeToTrash(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int importTags(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                const ToolOptions& options);
 

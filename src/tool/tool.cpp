@@ -497,6 +497,7 @@ int dispatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (command == "show") return show(args, out, err, options);
     if (command == "set") return setFields(args, out, err);
     if (command == "mend-hours") return mendHours(args, out, err);
+    if (command == "rm") return removeToTrash(args, out, err);
     if (command == "check") return check(args, out, err, options);
     if (command == "chunks") return chunks(args, out, err);
     if (command == "envelope") return envelope(args, out, err);

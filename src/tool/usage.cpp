@@ -70,6 +70,10 @@ const std::vector<CommandInfo>& table() {
          "nowy koniec, wyciszenie i zakończenie równe obciętej długości dostają długość "
          "nagrania; innych czasów nie zmienia.",
          {}, Operands::Files},
+        {"rm", "rm ZBIÓR...",
+         "Nagrania do kosza pulpitu razem z ich opisami .DAT i obwiedniami .OBW (jak Kasuj w "
+         "katalogu); z kosza przywraca je każdy menedżer plików. Bez kosza nic nie kasuje.",
+         {}, Operands::Files},
         {"import", "import ZBIÓR... [--overwrite]",
          "Puste pola opisu z tagów ID3 i pozycji INFO innych programów.",
          {{"--overwrite", nullptr, "także pola już wypełnione"}}, Operands::Files},

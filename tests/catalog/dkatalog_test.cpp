@@ -384,10 +384,14 @@ TEST_F(CatalogFormTest, DeleteTakesCompanionsAndMovesTheCursorUp) {
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.last().Kind, BoxKind::Decision);
     EXPECT_EQ(dialogs.last().Line1, pl("Czy skasować zbiór ?"));
-    EXPECT_EQ(dialogs.last().Line2, "B.WAV");
-    EXPECT_FALSE(drive.exists("NAGR/B.WAV"));
-    EXPECT_FALSE(drive.exists("NAGR/B.DAT"));
-    EXPECT_FALSE(drive.exists("NAGR/B.OBW"));
+    const std::filesystem::path trash = drive.dataHome() / "Trash";
+    EXPECT_EQ(dialogs.last().Line2, "B.WAV" + pl(" (do kosza ") + trash.string() + ")");
+    for (const char* name : {"B.WAV", "B.DAT", "B.OBW"}) {
+        EXPECT_FALSE(drive.exists(std::string("NAGR/") + name)) << name;
+        EXPECT_TRUE(std::filesystem::exists(trash / "files" / name)) << name;
+        EXPECT_TRUE(std::filesystem::exists(trash / "info" / (std::string(name) + ".trashinfo")))
+            << name;
+    }
     EXPECT_EQ(State.Total, 2);
     EXPECT_EQ(State.SelName, "A.WAV");
     EXPECT_FALSE(form.Finished());
@@ -410,10 +414,36 @@ TEST_F(CatalogFormTest, DeleteAsksNamingTheCompanionsAnotherRecordingUsesAndKeep
     key(Qt::Key_Delete);
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.last().Line1, pl("Czy skasować zbiór ?"));
-    EXPECT_EQ(dialogs.last().Line2, pl("A.MP3 - Opis A.DAT należy też do A.WAV: zostaje"));
+    EXPECT_EQ(dialogs.last().Line2, pl("A.MP3 - Opis A.DAT należy też do A.WAV: zostaje") +
+                                        pl(" (do kosza ") + (drive.dataHome() / "Trash").string() +
+                                        ")");
     EXPECT_FALSE(drive.exists("NAGR/A.MP3"));
     EXPECT_TRUE(drive.exists("NAGR/A.WAV"));
     EXPECT_TRUE(drive.exists("NAGR/A.DAT"));
+}
+
+// Where no trash can be had (here someone's link stands where it would be), the operator is
+// told so and asked once more; only then is the recording deleted for ever.
+TEST_F(CatalogFormTest, WithoutATrashDeleteAsksOnceMoreBeforeDeletingForEver) {
+    for (const char* n : {"NAGR/A.WAV", "NAGR/B.WAV", "NAGR/B.DAT"}) file(n);
+    std::filesystem::create_directories(drive.dataHome());
+    std::filesystem::create_directory_symlink(drive.hostPath("NAGR"), drive.dataHome() / "Trash");
+    Settings.CzyNadkatalog = false;
+    config.SelName = "B.WAV";
+    open();
+    dialogs.answerDecision(services::DecisionAnswer::Yes);
+    dialogs.answerDecision(services::DecisionAnswer::No);
+    key(Qt::Key_Delete);
+    ASSERT_EQ(dialogs.shown().size(), 2u);
+    EXPECT_EQ(dialogs.shown()[0].Line2, "B.WAV");
+    EXPECT_EQ(dialogs.shown()[1].Line1, pl("Kosza nie ma: skasować na zawsze?"));
+    EXPECT_TRUE(drive.exists("NAGR/B.WAV"));
+    dialogs.answerDecision(services::DecisionAnswer::Yes);
+    dialogs.answerDecision(services::DecisionAnswer::Yes);
+    key(Qt::Key_Delete);
+    EXPECT_FALSE(drive.exists("NAGR/B.WAV"));
+    EXPECT_FALSE(drive.exists("NAGR/B.DAT"));
+    EXPECT_TRUE(drive.exists("NAGR/A.WAV"));
 }
 
 TEST_F(CatalogFormTest, DeletingTheLastFilesEmptiesTheList) {

@@ -145,6 +145,7 @@ protected:
         }
         form.MixEdit->setText("07");
         form.IntroEdit->setText("2");
+        form.IntroEdit->setModified(true);  // as typed
         QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(form.IntroEdit, &leave);
     }

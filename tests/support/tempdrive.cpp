@@ -40,6 +40,11 @@ TempDrive::~TempDrive() {
                                      std::filesystem::perm_options::add, ec);
     }
     std::filesystem::remove_all(root_, ec);
+    std::filesystem::remove_all(dataHome(), ec);
+}
+
+std::filesystem::path TempDrive::dataHome() const {
+    return root_.string() + "-data";
 }
 
 std::filesystem::path TempDrive::hostPath(const std::string& relUtf8) const {
@@ -82,6 +87,8 @@ bool TempDrive::exists(const std::string& relUtf8) const {
 }
 
 void TempDriveTest::SetUp() {
+    // A trash of the test's own: what the tests delete never reaches the user's.
+    setenv("XDG_DATA_HOME", drive.dataHome().c_str(), 1);
     platform::resetDriveMap();
     drive.remap();
     platform::failNthFileOperation(0);

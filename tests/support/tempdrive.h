@@ -30,6 +30,9 @@ public:
 
     // Host path of a relative UTF-8 path ("NAGR/take1.wav") inside the drive.
     std::filesystem::path hostPath(const std::string& relUtf8) const;
+    // The XDG data directory the tests use (the desktop's trash lives there): beside the
+    // drive, removed with it.
+    std::filesystem::path dataHome() const;
     // Windows path on this drive: winPath("NAGR\\TAKE1.WAV") == "T:\\NAGR\\TAKE1.WAV" (the
     // argument is taken as Windows-1250 bytes, as the program would write it).
     std::string winPath(const std::string& relWin = {}) const;

@@ -43,6 +43,7 @@ const Command kCommands[] = {
     {"Import", {"import"}, "import ZBIÓR", {}, true},
     {"Analyse", {"analyse"}, "analyse ZBIÓR", {}, true},
     {"MendHours", {"mend-hours"}, "mend-hours ZBIÓR", {}, true},
+    {"Rm", {"rm"}, "rm ZBIÓR", {}, true},
 };
 
 class Conventions : public tooltest::ToolTest, public ::testing::WithParamInterface<Command> {

@@ -599,3 +599,29 @@ TEST_F(Tool, ScanNamesALongProgrammeWhoseHoursWereDroppedAndMendHoursMendsItsEnd
     EXPECT_NE(r.out.find("nic do naprawy"), std::string::npos) << r.out;
     EXPECT_EQ(run({"scan", file}).out.find("bez godzin"), std::string::npos);
 }
+
+// rm puts the recording and the companions that are its own into the trash, each with its
+// info; a companion another recording uses too stays.
+TEST_F(Tool, RmMovesARecordingAndItsOwnCompanionsToTheTrash) {
+    const std::string wav = put("A.WAV", CanonicalWave(Audio(400)));
+    put("A.DAT", "Tyt=Stary\r\n");
+    put("A.OBW", "obwiednia");
+    put("B.WAV", CanonicalWave(Audio(400)));
+    put("B.MP3", "\xFF\xFB\x90\x64");
+    put("B.DAT", "Tyt=Wspólny\r\n");  // B.WAV's and B.MP3's
+    Result r = run({"rm", wav, host("B.MP3")});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const std::filesystem::path trash = drive.dataHome() / "Trash";
+    EXPECT_NE(r.out.find("A.WAV: do kosza " + trash.string() + ", z nim A.DAT, z nim A.OBW"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("zostaje, bo należy też do B.WAV: B.DAT"), std::string::npos) << r.out;
+    for (const char* name : {"A.WAV", "A.DAT", "A.OBW", "B.MP3"}) {
+        EXPECT_FALSE(drive.exists(name)) << name;
+        EXPECT_TRUE(std::filesystem::exists(trash / "files" / name)) << name;
+        EXPECT_TRUE(std::filesystem::exists(trash / "info" / (std::string(name) + ".trashinfo")))
+            << name;
+    }
+    EXPECT_EQ(drive.readFile("B.DAT"), "Tyt=Wspólny\r\n");
+    EXPECT_TRUE(drive.exists("B.WAV"));
+}
