@@ -32,7 +32,7 @@ uint64_t EnvelopeAccumulator::windowEnd(uint64_t point) const {
     return ((point + 1) * rate_ + kPointsPerSecond - 1) / kPointsPerSecond;
 }
 
-void EnvelopeAccumulator::emit(double peak) {
+void EnvelopeAccumulator::emitPoint(double peak) {
     points_.push_back(EnvelopePointOf(peak));
 }
 
@@ -49,7 +49,7 @@ void EnvelopeAccumulator::add(std::size_t frames, PeakOfSpan peakOfSpan) {
         done += static_cast<std::size_t>(take);
         frame_ += take;
         if (frame_ == windowEnd_) {
-            emit(peak_);
+            emitPoint(peak_);
             peak_ = 0.0;
             windowEnd_ = windowEnd(points_.size());
         }

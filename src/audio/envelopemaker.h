@@ -37,7 +37,7 @@ private:
     template <class PeakOfSpan>
     void add(std::size_t frames, PeakOfSpan peakOfSpan);
     uint64_t windowEnd(uint64_t point) const;
-    void emit(double peak);
+    void emitPoint(double peak);
 
     uint32_t rate_;
     uint16_t channels_;

@@ -15,6 +15,8 @@ namespace catalog {
 
 namespace {
 
+constexpr const char* kCompanions[] = {".DAT", ".OBW"};
+
 std::string fileNameOf(const std::string& path) {
     const std::size_t cut = path.find_last_of("\\:");
     return cut == std::string::npos ? path : path.substr(cut + 1);

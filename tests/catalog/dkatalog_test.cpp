@@ -1137,7 +1137,9 @@ TEST_F(CatalogFormTest, DeleteAndNewNameLeaveALogLineWithTheirCompanions) {
     key(Qt::Key_Insert);
     services::LogFileName.clear();
     const std::string log = drive.readFile("LOG.TXT");
-    EXPECT_NE(log.find("->  Skasowano zbior T:\\NAGR\\A.WAV, z nim: A.DAT\n"), std::string::npos)
+    EXPECT_NE(log.find("->  Do kosza zbior T:\\NAGR\\A.WAV (" +
+                       (drive.dataHome() / "Trash").string() + "), z nim: A.DAT\n"),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find("->  Nowa nazwa zbioru T:\\NAGR\\B.WAV -> C.WAV, z nim: B.OBW -> C.OBW\n"),
               std::string::npos)

@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "audio/dsmixer.h"
+#include "audio/envelopemaker.h"
+#include "descriptions/envelope.h"
 #include "audiotest.h"
 #include "descriptions/opis.h"
 #include "drawkit/canvas.h"
@@ -763,3 +765,49 @@ TEST_F(CuePage, WithoutAnAudioFileThePreviewRunsSilentlyAndStops) {
 }
 
 }  // namespace
+
+namespace {
+
+// Waits (events flowing) until the page's made envelope is whole; false after 20 s.
+bool waitForMadeEnvelope(TCuePage& page) {
+    for (int i = 0; i < 400; ++i) {
+        if (page.EnvelopeNote->text().contains(QStringLiteral("href"))) return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+}  // namespace
+
+// A recording copied in without an envelope file: the views draw an envelope made from the
+// audio, the page says so, and the file is written only when the operator asks.
+TEST_F(CuePage, WithoutAnEnvelopeFileTheAudioGivesOneSavedOnlyWhenAsked) {
+    const std::string path = open("BEZ.WAV", 3, {0, 0, 0, 3000, 3000, 3000});
+    EXPECT_TRUE(page->EnvelopeNote->isVisibleTo(page.get()));
+    EXPECT_TRUE(page->EnvelopeNote->text().contains(QString::fromUtf8("Brak obwiedni .OBW")))
+        << page->EnvelopeNote->text().toStdString();
+    ASSERT_TRUE(waitForMadeEnvelope(*page));
+    const audio::RecordingEnvelope expected = audio::MakeEnvelope(path);
+    const editors::CueEditor& ed = page->Editor();
+    EXPECT_TRUE(ed.State.EnvelopePresent);
+    EXPECT_EQ(ed.State.Envelope, expected.Points);
+    EXPECT_EQ(ed.State.pointCount(), static_cast<int32_t>(expected.Points.size()));
+    EXPECT_EQ(ed.Initial.Envelope, expected.Points);  // "Początkowe" keeps it
+    EXPECT_FALSE(std::filesystem::exists(hostFile("BEZ.OBW")));
+
+    emit page->EnvelopeNote->linkActivated(QStringLiteral("save"));
+    ASSERT_TRUE(std::filesystem::exists(hostFile("BEZ.OBW")));
+    EXPECT_EQ(descriptions::CheckEnvelope(path).State, descriptions::EnvelopeState::Fresh);
+    descriptions::EnvelopeData read;
+    descriptions::ReadEnvelope(path, read);
+    EXPECT_EQ(read.Envelope, expected.Points);
+}
+
+// An envelope made elsewhere (a header we do not know) is the old workstation's: it is drawn
+// as it is and nothing is made in its place.
+TEST_F(CuePage, AForeignEnvelopeIsDrawnAsItIsWithoutANote) {
+    writeEnvelope(hostFile("OBCA.WAV"), {10, 20, 30});
+    open("OBCA.WAV", 3, {0, 0, 0, 3000, 3000, 3000});
+    EXPECT_FALSE(page->EnvelopeNote->isVisibleTo(page.get()));
+    EXPECT_EQ(page->Editor().State.Envelope, (std::vector<uint8_t>{10, 20, 30}));
+}
