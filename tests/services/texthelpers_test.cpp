@@ -106,7 +106,9 @@ TEST(FormatStoredCueTime, TheOldWorkstationReadsALongTimeAsItsNearestValueNeverA
             EXPECT_LE(old, 3599999);
         }
         // This program reads the text whole while it can hold the time.
-        if (c.ms < kStoredMinutesLimitMs) EXPECT_EQ(ParseCueTime(text), c.ms);
+        if (c.ms < kStoredMinutesLimitMs) {
+            EXPECT_EQ(ParseCueTime(text), c.ms);
+        }
     }
 }
 
