@@ -164,7 +164,7 @@ int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     const std::vector<std::string>& files = a->operands;
     // Every file on a core of its own, the blocks in the order the files were named.
     // JSON is one document: an object for one file, an array of them for several.
-    const bool array = json && files.size() > 1;
+    const bool array = json && (files.size() > 1 || options.severalNamed);
     std::vector<std::string> objects(array ? files.size() : 0);
     auto showEach = [&](std::size_t k) {
         std::ostringstream blockOut, blockErr;
@@ -475,8 +475,21 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         if (i >= FirstOperand(*c) && args[i].rfind('-', 0) != 0) anyOperand = true;
         rest.push_back(args[i]);
     }
-    if (!anyOperand || c->Takes == Operands::FileAndFields) return kExitFileError;
-    const int rc = dispatch(rest, out, err, options);
+    if (c->Takes == Operands::FileAndFields) return kExitFileError;
+    ToolOptions named = options;
+    std::size_t namedCount = 0;
+    for (std::size_t i = FirstOperand(*c); i < args.size(); ++i)
+        if (args[i].rfind('-', 0) != 0) ++namedCount;
+    named.severalNamed = namedCount > 1;
+    if (!anyOperand) {
+        // Nothing left to do; a JSON answer about several files is still an (empty) array.
+        if (named.severalNamed && std::string(c->Name) == "show" &&
+            std::find(args.begin(), args.end(), "--json") != args.end()) {
+            out << "[]\n";
+        }
+        return kExitFileError;
+    }
+    const int rc = dispatch(rest, out, err, named);
     return rc == kExitUsage ? rc : kExitFileError;
 }
 

@@ -35,6 +35,9 @@ constexpr int kExitFindings = 3;  // done, with findings to report (scan, check)
 struct ToolOptions {
     bool progress = false;  // batches show a progress line on err (a terminal)
     unsigned threads = 0;   // workers of a batch; 0 means one per core
+    // Set by RunTool: the command was named several files, even if some of them were not
+    // there (a JSON answer about several files is an array whatever became of each).
+    bool severalNamed = false;
 };
 
 // Runs one command; args excludes the program name.

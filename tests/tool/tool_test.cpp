@@ -388,6 +388,17 @@ TEST_F(Tool, ShowTakesSeveralFilesEachHeadedByItsName) {
     EXPECT_NE(r.out.find("},\n{\"file\":\"" + b + "\","), std::string::npos) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - 4), "}\n]\n") << r.out;
     EXPECT_NE(r.err.find("brak.wav: Nie odnaleziono zbioru (błąd 2)"), std::string::npos);
+    // Several files named: an array whatever became of each, even one left, even none.
+    r = run({"show", "--json", a, missing});
+    EXPECT_EQ(r.rc, tool::kExitFileError);
+    EXPECT_EQ(r.out.rfind("[\n{\"file\":\"" + a + "\",", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - 4), "}\n]\n") << r.out;
+    r = run({"show", "--json", missing, host("brak2.wav")});
+    EXPECT_EQ(r.rc, tool::kExitFileError);
+    EXPECT_EQ(r.out, "[]\n");
+    // One file named: one object, as ever.
+    r = run({"show", "--json", a});
+    EXPECT_EQ(r.out.rfind("{\"file\":", 0), 0u) << r.out;
 }
 
 TEST_F(Tool, SetTakesCueTimesInsideTheRecordingAndUnsetsThem) {
