@@ -482,9 +482,9 @@ std::vector<std::string> journalsOf(const std::string& recordingPath, const Save
 }
 
 std::string journalNote(const std::string& journalPath, const JournalAssessment& a) {
-    return "ukryty zbiór " + nameOnly(journalPath) + ", właściciel " +
-           platform::utf8ToWin1250(platform::userName(a.Owner)) + ": " +
-           platform::utf8ToWin1250(a.Reason);
+    return platform::utf8ToWin1250("ukryty zbiór ") + nameOnly(journalPath) +
+           platform::utf8ToWin1250(", właściciel " + platform::userName(a.Owner) + ": " +
+                                   a.Reason);
 }
 
 struct Recovery {
@@ -662,11 +662,12 @@ struct SidecarBeforeSave {
         if (!exists(path)) journalPath = path;
     }
     if (journalPath.empty()) {
-        gJournalNote = "wszystkie miejsca na dziennik zajęte";
+        gJournalNote = platform::utf8ToWin1250("wszystkie miejsca na dziennik zapisu są zajęte");
         return platform::errForeignJournal;
     }
     if (!r.LeftStanding.empty()) {
-        gJournalNote = "zapis obok dziennika zakończonego zapisu, którego nie można usunąć (" +
+        gJournalNote = platform::utf8ToWin1250("zapisano obok dziennika wcześniejszego zapisu, "
+                                               "którego nie można usunąć (") +
                        r.LeftStanding.front() + ")";
     }
     return platform::errNone;
