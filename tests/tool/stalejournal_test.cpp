@@ -15,13 +15,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "descriptions/opis.h"
 #include "descriptions/recording.h"
+#include "descriptions/savejournal.h"
 #include "tooltest.h"
 #include "wavebuilder.h"
 
@@ -385,5 +388,104 @@ TEST_F(StaleJournal, EveryCommandRefusesAFifoNamedLikeARecording) {
     }
     EXPECT_TRUE(fs::is_fifo(drive.hostPath("POTOK.WAV")));
 }
+
+// ---- Journals a colleague who may write the recording forges -------------------------------
+
+struct Forgery {
+    const char* name;
+    const char* reason;  // what scan says of it
+    // Fills the journal; the recording's size and where its audio starts and ends are given.
+    std::function<void(d::journal::Journal&, int64_t size, int64_t audioAt)> make;
+};
+
+void PrintTo(const Forgery& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class ForgedJournal : public StaleJournal, public ::testing::WithParamInterface<Forgery> {};
+
+// B may write A's recording (the station's group) but not A's sidecar, in a sticky directory.
+// Whatever B's journal says, neither A's nor anybody else's show or scan writes what B could
+// not write itself, nor a byte of the audio.
+TEST_P(ForgedJournal, NobodysReaderActsOnIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "two users need root";
+    const fs::path dir = drive.root() / "WSPOLNE";
+    fs::create_directory(dir);
+    ASSERT_EQ(chmod(drive.root().c_str(), 0755), 0);
+    ASSERT_EQ(chown(dir.c_str(), 0, kStation), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 03775), 0);
+    const std::string wave = oldTake();
+    put("WSPOLNE/TAKE1.WAV", wave);
+    put("WSPOLNE/TAKE1.DAT", kOldSidecar);
+    put("WSPOLNE/.TAKE1.DAT.0123456789abcdef.tmp", "Tyt=Podrzucony\r\n");
+    for (const auto& [name, owner, mode] :
+         {std::tuple<std::string, uid_t, mode_t>{"WSPOLNE/TAKE1.WAV", kColleagueA, 0664},
+          {"WSPOLNE/TAKE1.DAT", kColleagueA, 0644},
+          {"WSPOLNE/.TAKE1.DAT.0123456789abcdef.tmp", kColleagueB, 0644}}) {
+        ASSERT_EQ(chown(drive.hostPath(name).c_str(), owner, kStation), 0);
+        ASSERT_EQ(chmod(drive.hostPath(name).c_str(), mode), 0);
+    }
+    struct stat rec {}, side {};
+    ASSERT_EQ(stat(drive.hostPath("WSPOLNE/TAKE1.WAV").c_str(), &rec), 0);
+    ASSERT_EQ(stat(drive.hostPath("WSPOLNE/TAKE1.DAT").c_str(), &side), 0);
+    d::journal::Journal j;
+    j.RecordingName = "TAKE1.WAV";
+    j.Recording = {true, static_cast<uint64_t>(rec.st_dev), static_cast<uint64_t>(rec.st_ino),
+                   static_cast<int64_t>(wave.size())};
+    j.Sidecar = {true, static_cast<uint64_t>(side.st_dev), static_cast<uint64_t>(side.st_ino),
+                 static_cast<int64_t>(kOldSidecar.size())};
+    j.IsWave = true;
+    j.OldLength = j.NewLength = static_cast<int64_t>(wave.size());
+    j.SidecarText = "Tyt=Podrzucony\r\n";
+    j.OldSidecarPresent = true;
+    j.OldSidecarSize = static_cast<int64_t>(kOldSidecar.size());
+    j.OldSidecar = d::Sha256Of(kOldSidecar);
+    GetParam().make(j, static_cast<int64_t>(wave.size()), 44);
+    put("WSPOLNE/.TAKE1.WAV.svjournal", d::journal::Encode(j));
+    ASSERT_EQ(chown(drive.hostPath("WSPOLNE/.TAKE1.WAV.svjournal").c_str(), kColleagueB, kStation),
+              0);
+
+    const auto before = snapshot();
+    const std::string take = host("WSPOLNE/TAKE1.WAV");
+    EXPECT_EQ(runTool({"show", take}, 0, kColleagueA).rc, 0);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(run({"show", take}).rc, 0);
+    EXPECT_EQ(snapshot(), before);
+    const Result scan = run({"scan", dir.string()});
+    EXPECT_NE(scan.out.find(std::string("(") + GetParam().reason + ")"), std::string::npos)
+        << scan.out;
+    EXPECT_EQ(snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forgeries, ForgedJournal,
+    ::testing::Values(
+        Forgery{"RewritingTheSidecarInPlace", "dziennik zapisał ktoś, kto nie może zapisywać opisu",
+                [](d::journal::Journal& j, int64_t, int64_t) {
+                    j.Committed = true;
+                    j.OldSidecarText = kOldSidecar;
+                }},
+        Forgery{"RenamingItsOwnFileOverTheSidecar",
+                "dziennik zapisał ktoś, kto nie może zapisywać opisu",
+                [](d::journal::Journal& j, int64_t, int64_t) {
+                    j.Committed = true;
+                    j.TempName = ".TAKE1.DAT.0123456789abcdef.tmp";
+                }},
+        Forgery{"UndoingChosenBytesIntoTheAudio", "dziennik sięga do dźwięku nagrania",
+                [](d::journal::Journal& j, int64_t, int64_t audioAt) {
+                    // The audio as it is counts as "after"; the undo would write the planted
+                    // bytes.
+                    const std::string now = oldTake().substr(static_cast<std::size_t>(audioAt), 8);
+                    j.Undo = {{audioAt, "PLANTED!"}};
+                    j.After = {d::Sha256Of(now)};
+                }},
+        Forgery{"CuttingTheAudio", "dziennik sięga do dźwięku nagrania",
+                [](d::journal::Journal& j, int64_t, int64_t) {
+                    // As if a save had appended everything from byte 100 on.
+                    j.OldLength = 100;
+                    j.Recording.Size = 100;
+                    j.Appended = d::Sha256Of(oldTake().substr(100));
+                }}),
+    [](const ::testing::TestParamInfo<Forgery>& info) { return std::string(info.param.name); });
 
 }  // namespace
