@@ -257,6 +257,8 @@ struct JournalAssessment {
     uint32_t Owner = 0;   // the journal's owner
     bool Pending = true;  // finishing or undoing it would still change a file
     bool MayRewriteSidecar = false;  // its owner could write the sidecar in place
+    bool Settled = false;            // left standing by a save that found it done with
+    std::string Digest;              // of the journal's bytes (hex)
 };
 
 JournalAssessment foreign(const char* reason, uint32_t owner = 0) {
@@ -333,6 +335,40 @@ JournalAssessment proveJournal(const std::string& recordingPath, const SaveNames
     return a;
 }
 
+// The mark a save leaves beside a journal of somebody else's that it found done with but could
+// not remove, before it changes the files: from then on the files move on, and the journal no
+// longer proves anything about them. Named by the journal's digest, so it stands for those
+// very bytes and nothing else.
+std::string settledMarkOf(const std::string& journalPath, const std::string& digest) {
+    return journalPath + "." + digest.substr(0, 32) + ".settled";
+}
+
+// A mark is trusted where its maker could have acted on the journal: its owner is the
+// journal's, or may write the recording and the sidecar.
+bool isTrustedSettledMark(const std::string& mark, uint32_t journalOwner,
+                          const std::string& recordingPath, const SaveNames& n) {
+    platform::FileInfo mi;
+    if (platform::entryInfoExact(mark, mi) != 0 || !mi.isRegular || mi.isLink || mi.links != 1)
+        return false;
+    if (mi.owner == journalOwner) return true;
+    platform::FileInfo ri, si;
+    if (platform::entryInfo(recordingPath, ri) == 0 && !platform::userCouldWrite(mi.owner, ri))
+        return false;
+    const platform::DosError se = platform::entryInfoExact(n.Sidecar, si);
+    return se == platform::errFileNotFound || (se == 0 && platform::userCouldWrite(mi.owner, si));
+}
+
+[[nodiscard]] platform::DosError leaveSettledMark(const std::string& mark) {
+    platform::File f;
+    platform::DosError err = f.createExclusive(mark);
+    if (err == platform::errAccessDenied && exists(mark)) return platform::errNone;
+    if (err == 0) err = f.flush();
+    const platform::DosError closeErr = f.close();
+    if (err == 0) err = closeErr;
+    if (err == 0) err = platform::syncDirectoryOf(mark);
+    return err;
+}
+
 // A journal is acted on only when it is what a save of this very recording wrote: a plain
 // file whose owner could have written the recording, naming the recording by its name and
 // identity, its temporary name of the save's own form, its undo within the recording as it
@@ -376,6 +412,7 @@ JournalAssessment assessJournal(const std::string& recordingPath, const SaveName
     JournalAssessment a;
     a.Owner = ji.owner;
     if (!journal::Decode(bytes, a.J)) return foreign("dziennik uszkodzony albo obcy", ji.owner);
+    a.Digest = Sha256Hex(Sha256Of(bytes));
     const Journal& j = a.J;
     if (j.Recording.Present != recordingThere || j.RecordingName != n.HostName ||
         (recordingThere && !sameFile(ri, j.Recording))) {
@@ -409,7 +446,16 @@ JournalAssessment assessJournal(const std::string& recordingPath, const SaveName
     }
     if (j.TempName.empty() && !j.Sidecar.Present)
         return foreign("dziennik niezgodny z opisem", ji.owner);
-    if (j.Version >= 3) return proveJournal(recordingPath, n, std::move(a), recordingThere);
+    if (j.Version >= 3) {
+        if (isTrustedSettledMark(settledMarkOf(journalPath, a.Digest), ji.owner, recordingPath, n)) {
+            // Done with when a later save began: the files have moved on since.
+            a.Verdict = JournalVerdict::Genuine;
+            a.Pending = false;
+            a.Settled = true;
+            return a;
+        }
+        return proveJournal(recordingPath, n, std::move(a), recordingThere);
+    }
 
     // The first form: the sidecar is the one the save began with until the new one is put in
     // place (a committed save whose new sidecar is already in place has nothing left to do
@@ -522,9 +568,16 @@ Recovery recoverAll(const std::string& recordingPath, const SaveNames& n, Journa
                 return out;
             }
             out.LeftStanding.push_back(journalNote(path, a));
+            // A writer changes the files next: the mark says the journal was done with before.
+            // Without it the journal only goes on to name itself to later saves.
+            if (role == JournalRole::Writer && !a.Settled)
+                (void)leaveSettledMark(settledMarkOf(path, a.Digest));
             continue;
         }
         (void)platform::syncDirectoryOf(path);  // the journal is gone either way
+        // A mark somebody left beside it goes with it where this user may remove it.
+        if (a.J.Version >= 3 && exists(settledMarkOf(path, a.Digest)))
+            (void)platform::removeEntry(settledMarkOf(path, a.Digest));
     }
     if (!blocker.empty() && role == JournalRole::Writer) {
         gJournalNote = blocker;

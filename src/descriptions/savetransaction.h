@@ -40,8 +40,12 @@
 // process that may not itself write the recording leaves the journal to one who may. Once
 // acted on, a journal is removed; where that is refused (a sticky directory), it stays,
 // proving only that the files are as its save left them, and never stops a save: the save
-// takes the next free place for its own journal (".NAME.WAV.1.svjournal" and on) and says
-// once that it left one standing.
+// takes the next free place for its own journal (".NAME.WAV.1.svjournal" and on), says once
+// that it left one standing, and first leaves a mark beside it (".NAME.WAV.svjournal.<digest of
+// the journal>.settled"): from then on the journal counts as done with, for everybody, where
+// the mark's owner could have acted on it (the journal's owner, or a user who may write the
+// recording and the sidecar). Without the mark the files would move on and the journal would
+// stop every later save.
 //
 // Without a writable directory there is no room for a journal: the WAVE file is written and
 // synced first and the sidecar rewritten in place; failures are still undone, but a crash

@@ -272,10 +272,10 @@ TEST_F(StaleJournal, AColleaguesSidecarWrittenAfterACommittedSaveStays) {
 
 // ---- Two colleagues in a sticky, set-group-ID shared directory -----------------------------
 
-// A's save killed at each of its writes never stops B's save of another field: B finishes or
+// A's save killed at each of its writes never stops B's saves of other fields: B finishes or
 // undoes A's save where it may (as A could have), leaves the journal it cannot remove, and
-// saves beside it. The recording reads back with B's field and A's either wholly old or
-// wholly new; the audio stays.
+// saves beside it, then saves again; no reader reports the journal. The recording reads back
+// with B's fields and A's either wholly old or wholly new; the audio stays.
 TEST_F(StaleJournal, ACrashedSaveOfOneColleagueNeverStopsTheOthersSave) {
     if (geteuid() != 0) GTEST_SKIP() << "two users need root";
     const fs::path dir = drive.root() / "WSPOLNE";
@@ -308,11 +308,17 @@ TEST_F(StaleJournal, ACrashedSaveOfOneColleagueNeverStopsTheOthersSave) {
         }
         const ToolRun set = runTool({"set", take, "Wyk=Kolega"}, 0, kColleagueB);
         EXPECT_EQ(set.rc, 0) << set.err;
+        // And the next save too, with A's journal (if it could not be removed) still there.
+        const ToolRun again = runTool({"set", take, "Kom=Kolega"}, 0, kColleagueB);
+        EXPECT_EQ(again.rc, 0) << again.err;
+        const ToolRun scan = runTool({"scan", dir.string()}, 0, kColleagueB);
+        EXPECT_EQ(scan.out.find("obcy dziennik"), std::string::npos) << scan.out;
 
         d::SygnalType s;
         s.FileName = drive.winPath("WSPOLNE\\TAKE1.WAV");
         d::LoadRecording(s, true);
         EXPECT_EQ(d::CurrentOpis.Wyk, "Kolega");
+        EXPECT_EQ(d::CurrentOpis.Kom, "Kolega");
         EXPECT_TRUE(d::CurrentOpis.Tyt == "Stary" || d::CurrentOpis.Tyt == "Nowy")
             << d::CurrentOpis.Tyt.str();
         EXPECT_NE(drive.readFile("WSPOLNE/TAKE1.WAV").find(audio), std::string::npos);
