@@ -4,9 +4,11 @@
 // as a new take copied over the name or a colleague's edit would, always so that some region,
 // the size or the sidecar is neither the old nor the new one. Whatever the input, neither a
 // reader nor a writer acts on the journal: the recording, the sidecar, the temporary sidecar
-// and the journal stay exactly as they were, and the writer refuses.
+// and the journal stay exactly as they were. The writer refuses, except over a save that had
+// written nothing yet (prepared, the recording as before it): that one it leaves standing.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "descriptions/riffchunks.h"
@@ -150,6 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             wave[at] = c;
         }
     }
+    // What a writer left last time (its mark of a journal it went past) goes too.
+    for (const auto& e : std::filesystem::directory_iterator(fuzzdrive::hostDir()))
+        if (e.path().extension() == ".settled") std::filesystem::remove(e.path());
     fuzzdrive::remove(".A.WAV.svjournal");
     fuzzdrive::remove(kTemp);
     // Written in place, as cp writes over a name: the recording keeps the inode the journal
@@ -164,8 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const JournalCheck check = InspectSaveJournal("F:\\A.WAV");
     FUZZ_CHECK(check.Verdict == JournalVerdict::Foreign);
     (void)RecoverInterruptedSave("F:\\A.WAV", JournalRole::Reader);
+    const bool untouched = !committed && changeSidecar;
     FUZZ_CHECK(RecoverInterruptedSave("F:\\A.WAV", JournalRole::Writer) ==
-               platform::errForeignJournal);
+               (untouched ? platform::errNone : platform::errForeignJournal));
     FUZZ_CHECK(fuzzdrive::read("A.WAV") == wave);
     FUZZ_CHECK(fuzzdrive::read("A.DAT") == sidecar);
     FUZZ_CHECK(fuzzdrive::read(".A.WAV.svjournal") == journal);

@@ -258,6 +258,9 @@ struct JournalAssessment {
     bool Pending = true;  // finishing or undoing it would still change a file
     bool MayRewriteSidecar = false;  // its owner could write the sidecar in place
     bool Settled = false;            // left standing by a save that found it done with
+    // Foreign to the files as they stand, but provably without a trace in them: a save that
+    // had written nothing yet (the recording exactly as before it) over a sidecar changed since.
+    bool Untouched = false;
     std::string Digest;              // of the journal's bytes (hex)
 };
 
@@ -305,7 +308,12 @@ JournalAssessment proveJournal(const std::string& recordingPath, const SaveNames
     const std::string temp = j.TempName.empty() ? std::string() : n.Dir + j.TempName;
     if (!j.Committed) {
         // Until the commit mark the save has not touched the sidecar.
-        if (!side.IsOld) return foreign("dziennik nie pasuje do opisu", owner);
+        if (!side.IsOld) {
+            JournalAssessment f = foreign("dziennik nie pasuje do opisu", owner);
+            f.Untouched = !j.IsWave || !rec.AnyAfter;
+            f.Digest = a.Digest;
+            return f;
+        }
         a.Pending = rec.AnyAfter;
     } else {
         // Committed: every write into the recording is made; the sidecar follows.
@@ -528,9 +536,9 @@ std::vector<std::string> journalsOf(const std::string& recordingPath, const Save
 }
 
 std::string journalNote(const std::string& journalPath, const JournalAssessment& a) {
+    const std::string why = *a.Reason != '\0' ? std::string(": ") + a.Reason : std::string();
     return platform::utf8ToWin1250("ukryty zbiór ") + nameOnly(journalPath) +
-           platform::utf8ToWin1250(", właściciel " + platform::userName(a.Owner) + ": " +
-                                   a.Reason);
+           platform::utf8ToWin1250(", właściciel " + platform::userName(a.Owner) + why);
 }
 
 struct Recovery {
@@ -548,7 +556,13 @@ Recovery recoverAll(const std::string& recordingPath, const SaveNames& n, Journa
         if (a.Verdict == JournalVerdict::None) continue;  // another process dealt with it
         if (a.Verdict == JournalVerdict::Foreign) {
             // Never acted on and never removed: a reader reads the files as they are, a writer
-            // refuses until somebody has looked at it.
+            // refuses until somebody has looked at it, unless the journal provably left no
+            // trace in the files: then the save goes on beside it, marking it done with.
+            if (a.Untouched && role == JournalRole::Writer) {
+                out.LeftStanding.push_back(journalNote(path, a));
+                (void)leaveSettledMark(settledMarkOf(path, a.Digest));
+                continue;
+            }
             if (blocker.empty()) blocker = journalNote(path, a);
             continue;
         }
@@ -719,8 +733,8 @@ struct SidecarBeforeSave {
         return platform::errForeignJournal;
     }
     if (!r.LeftStanding.empty()) {
-        gJournalNote = platform::utf8ToWin1250("zapisano obok dziennika wcześniejszego zapisu, "
-                                               "którego nie można usunąć (") +
+        gJournalNote = platform::utf8ToWin1250("zapisano obok dziennika innego zapisu, który "
+                                               "niczego tu już nie zmieni (") +
                        r.LeftStanding.front() + ")";
     }
     return platform::errNone;

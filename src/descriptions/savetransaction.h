@@ -29,7 +29,9 @@
 // the old or the new text (or, rewritten in place, the new text over the rest of the old).
 // Anything else is not its save's doing (a new take copied over the name, a colleague's newer
 // sidecar): nothing is written or removed, readers read the files as they stand, the library
-// scan names the journal with the reason, writers refuse and name it and its owner.
+// scan names the journal with the reason, writers refuse and name it and its owner, unless the
+// files are provably untouched by it (a save cut off before it wrote into the recording, which
+// is exactly as it was, whatever the sidecar holds since): then they save and leave it be.
 //
 // Whose journal it is. A journal is acted on, by anybody who finds it, only in ways its owner
 // could act directly: its owner must be able to write the recording, and for the sidecar

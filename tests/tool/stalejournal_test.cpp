@@ -110,6 +110,16 @@ ToolRun runTool(const std::vector<std::string>& args, int killAt = 0, uid_t uid 
 
 class StaleJournal : public tooltest::ToolTest {
 protected:
+    // The station's shared directory: its group's, writable by the group, set-group-ID and
+    // sticky (each user may remove only their own files).
+    fs::path sharedDirectory() {
+        const fs::path dir = drive.root() / "WSPOLNE";
+        fs::create_directory(dir);
+        EXPECT_EQ(chmod(drive.root().c_str(), 0755), 0);
+        EXPECT_EQ(chown(dir.c_str(), 0, kStation), 0);
+        EXPECT_EQ(chmod(dir.c_str(), 03775), 0);
+        return dir;
+    }
     // Every entry below the drive's root with its bytes.
     std::map<std::string, std::string> snapshot() const {
         std::map<std::string, std::string> out;
@@ -270,6 +280,43 @@ TEST_F(StaleJournal, AColleaguesSidecarWrittenAfterACommittedSaveStays) {
     EXPECT_GT(cases, 0);
 }
 
+// A save killed before it wrote anything into the recording, then a colleague's sidecar: the
+// journal no longer matches, but provably left no trace, so the next save goes on beside it
+// (saying so) and leaves it be, and so does the one after; the colleague's text stays.
+TEST_F(StaleJournal, ASaveThatWroteNothingYetNeverStopsTheNextOverAColleaguesSidecar) {
+    const std::string take = host("TAKE1.WAV");
+    const std::string colleague = "Tyt=Stary\r\nWyk=Kolega\r\n";
+    int cases = 0;
+    for (int n = 1; n < 80; ++n) {
+        clear();
+        put("TAKE1.WAV", oldTake());
+        put("TAKE1.DAT", kOldSidecar);
+        const ToolRun killed = runTool({"set", take, "Tyt=Nowy"}, n);
+        if (killed.rc != -SIGKILL) break;
+        if (journalState() != 'P' || drive.readFile("TAKE1.WAV") != oldTake()) continue;
+        ++cases;
+        SCOPED_TRACE("killed before write " + std::to_string(n));
+        const std::string journal = journals().front();
+        const std::string journalBytes = drive.readFile(journal);
+        copyOver("TAKE1.DAT", colleague);
+        const Result scan = run({"scan", drive.root().string()});
+        EXPECT_NE(scan.out.find(journal + " (dziennik nie pasuje do opisu)"), std::string::npos)
+            << scan.out;
+        const Result set = run({"set", take, "Kom=Trzeci"});
+        EXPECT_EQ(set.rc, 0) << set.err;
+        EXPECT_NE(set.err.find("zapisano obok dziennika innego zapisu"), std::string::npos)
+            << set.err;
+        EXPECT_EQ(drive.readFile(journal), journalBytes);
+        // Marked done with by that save, it stops no later one (whose user may remove it).
+        const Result again = run({"set", take, "Pro=Czwarty"});
+        EXPECT_EQ(again.rc, 0) << again.err;
+        const std::string sidecar = drive.readFile("TAKE1.DAT");
+        for (const char* line : {"Wyk=Kolega\r\n", "Kom=Trzeci\r\n", "Pro=Czwarty\r\n"})
+            EXPECT_NE(sidecar.find(line), std::string::npos) << line << sidecar;
+    }
+    EXPECT_GT(cases, 0);
+}
+
 // ---- Two colleagues in a sticky, set-group-ID shared directory -----------------------------
 
 // A's save killed at each of its writes never stops B's saves of other fields: B finishes or
@@ -278,11 +325,7 @@ TEST_F(StaleJournal, AColleaguesSidecarWrittenAfterACommittedSaveStays) {
 // with B's fields and A's either wholly old or wholly new; the audio stays.
 TEST_F(StaleJournal, ACrashedSaveOfOneColleagueNeverStopsTheOthersSave) {
     if (geteuid() != 0) GTEST_SKIP() << "two users need root";
-    const fs::path dir = drive.root() / "WSPOLNE";
-    fs::create_directory(dir);
-    ASSERT_EQ(chmod(drive.root().c_str(), 0755), 0);
-    ASSERT_EQ(chown(dir.c_str(), 0, kStation), 0);
-    ASSERT_EQ(chmod(dir.c_str(), 03775), 0);
+    const fs::path dir = sharedDirectory();
     const std::string take = host("WSPOLNE/TAKE1.WAV");
     const std::string audio = Audio(44100 * 2, 7);
     int withJournal = 0;
@@ -308,6 +351,11 @@ TEST_F(StaleJournal, ACrashedSaveOfOneColleagueNeverStopsTheOthersSave) {
         }
         const ToolRun set = runTool({"set", take, "Wyk=Kolega"}, 0, kColleagueB);
         EXPECT_EQ(set.rc, 0) << set.err;
+        // A journal left standing is said, once.
+        const std::size_t said = set.err.find("zapisano obok dziennika innego zapisu");
+        EXPECT_TRUE(said == std::string::npos ||
+                    set.err.find("zapisano obok dziennika innego zapisu", said + 1) == std::string::npos)
+            << set.err;
         // And the next save too, with A's journal (if it could not be removed) still there.
         const ToolRun again = runTool({"set", take, "Kom=Kolega"}, 0, kColleagueB);
         EXPECT_EQ(again.rc, 0) << again.err;
@@ -415,11 +463,7 @@ class ForgedJournal : public StaleJournal, public ::testing::WithParamInterface<
 // not write itself, nor a byte of the audio.
 TEST_P(ForgedJournal, NobodysReaderActsOnIt) {
     if (geteuid() != 0) GTEST_SKIP() << "two users need root";
-    const fs::path dir = drive.root() / "WSPOLNE";
-    fs::create_directory(dir);
-    ASSERT_EQ(chmod(drive.root().c_str(), 0755), 0);
-    ASSERT_EQ(chown(dir.c_str(), 0, kStation), 0);
-    ASSERT_EQ(chmod(dir.c_str(), 03775), 0);
+    const fs::path dir = sharedDirectory();
     const std::string wave = oldTake();
     put("WSPOLNE/TAKE1.WAV", wave);
     put("WSPOLNE/TAKE1.DAT", kOldSidecar);
