@@ -120,6 +120,19 @@ protected:
         EXPECT_EQ(chmod(dir.c_str(), 03775), 0);
         return dir;
     }
+    // The take and its sidecar afresh, then `set` killed before its n-th write; false when
+    // the save has no n-th write (it went through).
+    bool killSaveAt(int n, const std::vector<std::string>& fields = {"Tyt=Nowy"}) {
+        clear();
+        put("TAKE1.WAV", oldTake());
+        put("TAKE1.DAT", kOldSidecar);
+        std::vector<std::string> args{"set", host("TAKE1.WAV")};
+        args.insert(args.end(), fields.begin(), fields.end());
+        const ToolRun r = runTool(args, n);
+        if (r.rc == -SIGKILL) return true;
+        EXPECT_EQ(r.rc, 0) << r.err;
+        return false;
+    }
     // Every entry below the drive's root with its bytes.
     std::map<std::string, std::string> snapshot() const {
         std::map<std::string, std::string> out;
@@ -180,14 +193,7 @@ TEST_P(NewTakeOverTheName, EveryCommandLeavesTheNewTakeAndTheJournalAsTheyAre) {
     const std::string take = host("TAKE1.WAV");
     int withJournal = 0;
     for (int n = 1; n < 80; ++n) {
-        clear();
-        put("TAKE1.WAV", oldTake());
-        put("TAKE1.DAT", kOldSidecar);
-        const ToolRun killed = runTool({"set", take, "Tyt=Nowy", "Wyk=Nowy wykonawca"}, n);
-        if (killed.rc != -SIGKILL) {
-            ASSERT_EQ(killed.rc, 0) << killed.err;
-            break;
-        }
+        if (!killSaveAt(n, {"Tyt=Nowy", "Wyk=Nowy wykonawca"})) break;
         const std::vector<std::string> left = journals();
         if (left.empty()) continue;
         ++withJournal;
@@ -255,11 +261,7 @@ TEST_F(StaleJournal, AColleaguesSidecarWrittenAfterACommittedSaveStays) {
     const std::string colleague = "Tyt=Nowy\r\nWyk=Kolega\r\n";
     int cases = 0;
     for (int n = 1; n < 80; ++n) {
-        clear();
-        put("TAKE1.WAV", oldTake());
-        put("TAKE1.DAT", kOldSidecar);
-        const ToolRun killed = runTool({"set", take, "Tyt=Nowy"}, n);
-        if (killed.rc != -SIGKILL) break;
+        if (!killSaveAt(n)) break;
         // Killed at the sidecar's rename: committed, the new sidecar still in its temporary file.
         if (journalState() != 'C' || !hasTemp()) continue;
         ++cases;
@@ -288,11 +290,7 @@ TEST_F(StaleJournal, ASaveThatWroteNothingYetNeverStopsTheNextOverAColleaguesSid
     const std::string colleague = "Tyt=Stary\r\nWyk=Kolega\r\n";
     int cases = 0;
     for (int n = 1; n < 80; ++n) {
-        clear();
-        put("TAKE1.WAV", oldTake());
-        put("TAKE1.DAT", kOldSidecar);
-        const ToolRun killed = runTool({"set", take, "Tyt=Nowy"}, n);
-        if (killed.rc != -SIGKILL) break;
+        if (!killSaveAt(n)) break;
         if (journalState() != 'P' || drive.readFile("TAKE1.WAV") != oldTake()) continue;
         ++cases;
         SCOPED_TRACE("killed before write " + std::to_string(n));
