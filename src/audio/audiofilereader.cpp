@@ -2,15 +2,20 @@
 // is stored, 16/24/32-bit PCM and float as stored, every compressed kind as 16-bit PCM.
 #include "audio/audiofilereader.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "audio/vectorclones.h"
 #include "platform/codepage.h"
+#include "platform/doserror.h"
 #include "platform/filesystem.h"
 
 namespace audio {
@@ -115,9 +120,20 @@ TAudioFileReader::TAudioFileReader(const std::string& fileName) {
     if (host.error != 0) CheckStreamResult(streamresult::fromDosError(host.error));
     if (!host.exists) CheckStreamResult(streamresult::fromDosError(platform::errFileNotFound));
 
+    // Opened without waiting and checked before libsndfile sees it: a FIFO or a device named
+    // like a recording would otherwise hold the open (or the first read) for ever.
+    const int fd = ::open(host.host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) CheckStreamResult(streamresult::fromDosError(platform::dosErrorFromErrno(errno)));
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        CheckStreamResult(streamresult::fromDosError(platform::errAccessDenied));
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
-    file_ = sf_open(host.host.c_str(), SFM_READ, &info);
+    file_ = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
     if (file_ == nullptr) {
         // Not a kind libsndfile decodes (or unreadable): the library says why.
         throw EAudioReadError(sf_strerror(nullptr), streamresult::kUnsupportedStream);

@@ -554,6 +554,20 @@ bool userCouldWrite(uint32_t uid, const FileInfo& file) {
     return false;
 }
 
+std::string userName(uint32_t uid) {
+    long bufSize = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(static_cast<std::size_t>(bufSize > 0 ? bufSize : 16384));
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr)
+        return std::to_string(uid);
+    return pw.pw_name;
+}
+
+uint32_t currentUser() {
+    return geteuid();
+}
+
 DosError renameInDirectory(const std::string& oldWinPath, const std::string& newName) {
     if (!isValidFileName(newName)) {
         // Counted like the rename it stands for, so the fault injector sees the same sequence.

@@ -103,6 +103,10 @@ bool canGiveOwnership(uint32_t owner, uint32_t group);
 // True when the user uid could write the file described: its owner (who may change its mode),
 // root, a member of its group where the group may write it, anyone where others may.
 bool userCouldWrite(uint32_t uid, const FileInfo& file);
+// The account name of a user, or the number when the system knows no name for it.
+std::string userName(uint32_t uid);
+// The user this process acts as (its effective user).
+uint32_t currentUser();
 bool fileExists(const std::string& winPath);  // a regular file
 bool dirExists(const std::string& winPath);
 bool isReadOnly(const std::string& winPath);  // a file the user cannot write

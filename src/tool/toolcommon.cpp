@@ -33,10 +33,15 @@ std::string win1250ToUtf8(const std::string& text) {
 int fileError(std::ostream& err, const std::string& file, platform::DosError code) {
     err << "sonvera-tool: " << file << ": " << win1250ToUtf8(services::ErrorText(code));
     if (code == platform::errForeignJournal) {
-        // Which file stops the save: the hidden journal beside the recording.
-        const std::size_t slash = file.find_last_of('/');
-        const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-        err << " (ukryty zbiór ." << name << ".svjournal; sprawdź, czyj jest, i usuń go)";
+        // Which file stops the save: the hidden journal beside the recording, and whose it is.
+        const std::string note = d::TakeJournalNote();
+        if (!note.empty()) {
+            err << " (" << win1250ToUtf8(note) << "; sprawdź go i usuń, jeśli nie trwa zapis)";
+        } else {
+            const std::size_t slash = file.find_last_of('/');
+            const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+            err << " (ukryty zbiór ." << name << ".svjournal; sprawdź, czyj jest, i usuń go)";
+        }
     }
     err << " (błąd " << code << ")\n";
     return kExitFileError;
@@ -97,11 +102,15 @@ int editRecording(const std::string& file, const std::string& winPath, const Edi
         }
         d::SygnalType s;
         if (int rc = loadRecording(file, winPath, s, err)) return rc;
+        (void)d::TakeJournalNote();
         if (const std::optional<d::DescriptionEdit> change = edit(s))
             d::AcceptDescription(s, *change);
     } catch (const services::EInOutError& e) {
         return fileError(err, file, e.ErrorCode);
     }
+    // A journal of somebody else's finished save that could not be removed: said once.
+    if (const std::string note = d::TakeJournalNote(); !note.empty())
+        err << "sonvera-tool: " << file << ": " << win1250ToUtf8(note) << "\n";
     return kExitOk;
 }
 
