@@ -92,6 +92,11 @@ StartRequest ParseStartArguments(const std::vector<std::string>& args, std::ostr
             return wrong(arg + ": Nie odnaleziono zbioru (błąd 2)");
         r.Directory = p.has_parent_path() ? p.parent_path().string() : std::string(".");
         r.FileName = p.filename().string();
+    } else if (!fs::exists(p, ec) &&
+               (arg.back() == '/' || p.filename().string().find('.') == std::string::npos)) {
+        // Nothing there, and no name a configuration file would have: a mistyped directory,
+        // not a configuration file that cannot be read.
+        return wrong(arg + ": Nie odnaleziono ścieżki (błąd 3)");
     } else if (arg.size() >= 5) {
         r.ConfigFile = arg;
     }
