@@ -2,6 +2,10 @@
 // what it wants in a KatStan and calls RunCatalog; the record carries the result back.
 #pragma once
 
+#include <optional>
+
+#include "platform/dirstamp.h"
+
 #include <cstdint>
 
 #include "catalog/katstan.h"
@@ -86,6 +90,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Leaving the window takes the directory's stamp; coming back compares it, and a directory
+    // changed meanwhile (a file deleted or added by someone else, another program) is read
+    // again. Nothing runs while the window is left alone.
+    void changeEvent(QEvent* event) override;
 
 public:
     void reject() override;  // only the catalog's own commands end the run
@@ -126,6 +134,9 @@ private:
     // Keeps the cursor on an entry after a rescan that may have shortened the list.
     void KeepCursorInList();
     void TakeFocusBack();
+    // The current directory's stamp (host), or nothing when it cannot be had.
+    std::optional<platform::DirectoryStamp> CurrentDirectoryStamp() const;
+    std::optional<platform::DirectoryStamp> stampWhenLeft_;
 
     drawkit::ButtonRec buttons_[ButtonCount + 1];  // 1-based
     KatStan work_;

@@ -1,5 +1,7 @@
 // The catalog form's commands: moving the cursor, marking, sorting, the view mode,
 // changing directory, the hooks, deleting and renaming.
+#include <QEvent>
+
 #include <algorithm>
 #include <exception>
 
@@ -266,6 +268,41 @@ void TKatalog::RescanCommand() {
     DrawCursor(true);
     DrawInfoLine();
     services::ClearEvent();
+}
+
+std::optional<platform::DirectoryStamp> TKatalog::CurrentDirectoryStamp() const {
+    const std::optional<std::string> host = platform::hostPathOf(State.CurDir);
+    platform::DirectoryStamp stamp;
+    if (!host || platform::directoryStamp(*host, stamp) != 0) return std::nullopt;
+    return stamp;
+}
+
+void TKatalog::changeEvent(QEvent* event) {
+    drawkit::TRForm::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange) return;
+    if (!isActiveWindow()) {
+        stampWhenLeft_ = CurrentDirectoryStamp();
+        return;
+    }
+    if (!stampWhenLeft_) return;
+    const std::optional<platform::DirectoryStamp> now = CurrentDirectoryStamp();
+    const bool changed = !now || !now->sameAs(*stampWhenLeft_);
+    stampWhenLeft_.reset();
+    if (!changed) return;
+    CatalogState& st = State;
+    const int before = st.Cursor;
+    if (st.Total > 0)
+        st.SelName = Entries[std::clamp(st.Cursor, 1, st.Total)].Name +
+                     Entries[std::clamp(st.Cursor, 1, st.Total)].Ext;
+    ScanDirectory("*", st.Extensions);
+    LocateSelected(st, Entries);
+    // The entry under the cursor went: the cursor stays where it was, on what follows.
+    if (st.Cursor == 0 && st.Total > 0) st.Cursor = std::clamp(before, 1, st.Total);
+    PlaceCursor(st);
+    DrawStatus();
+    DrawList(true);
+    DrawCursor(true);
+    DrawInfoLine();
 }
 
 void TKatalog::HookCommand(uint16_t command) {

@@ -341,8 +341,12 @@ void TDlgOpisNagr::AkceptujButtonClick() {
     try {
         d::AcceptDescriptionOnDisk(working_, opened_, edit);
     } catch (const services::EInOutError& e) {
-        // The save changed nothing; the operator reads why and may try again or leave.
-        services::ShowErrorCode(e.ErrorCode);
+        // The save changed nothing; the operator reads why (and of which file) and may try
+        // again or leave. A failed save is logged as a successful one is.
+        services::WriteLogLine("Nie zapisano opisu " + working_.FileName + ": " +
+                               services::ErrorText(e.ErrorCode) + " (blad " +
+                               std::to_string(e.ErrorCode) + ")");
+        services::ShowErrorCode(e.ErrorCode, {}, working_.FileName);
         return;
     }
     accepted_ = working_;

@@ -1214,3 +1214,26 @@ TEST_F(CatalogFormTest, AtTwiceTheSizeClicksAndTheWheelFindTheirRows) {
 }
 
 }  // namespace
+
+// A recording deleted by someone else while the operator was in another window: the list no
+// longer shows it when the catalog is back in front, the cursor on the entry that followed.
+TEST_F(CatalogFormTest, AFileDeletedWhileTheWindowWasLeftIsGoneWhenItComesBack) {
+    for (const char* n : {"NAGR/A.WAV", "NAGR/B.WAV", "NAGR/C.WAV"}) file(n);
+    Settings.CzyNadkatalog = false;
+    config.SelName = "B.WAV";
+    open();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_EQ(State.Total, 3);
+    QDialog other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    std::filesystem::remove(drive.hostPath("NAGR/B.WAV"));
+    EXPECT_EQ(State.Total, 3);  // nothing runs while the window is left
+    other.close();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(State.Total, 2);
+    EXPECT_EQ(State.SelName, "C.WAV");
+}

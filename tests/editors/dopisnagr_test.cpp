@@ -728,6 +728,7 @@ TEST_F(DescriptionDialog, ARefusedSaveKeepsTheDialogOpenAndChangesNothing) {
             ASSERT_EQ(presenter.shown().size(), 2u);
             EXPECT_EQ(presenter.shown()[1].Kind, testsupport::BoxKind::Error);
             EXPECT_EQ(presenter.shown()[1].Line1, services::ErrorText(platform::errBadFormat));
+            EXPECT_EQ(presenter.shown()[1].Line2, " (" + drive.winPath("A.WAV") + ")");  // which file
             EXPECT_EQ(drive.readFile("A.WAV"), bytes);
             EXPECT_EQ(drive.exists("A.DAT"), withSidecar);
             if (withSidecar) {
