@@ -282,12 +282,14 @@ inline void store8(float* p, Vec8 v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-// The highest absolute values of x[-24 .. n) by windows of 64, lane by lane, 8 values a
-// window: first the 24 samples before the stretch, then the stretch's windows (the last holds
+// The highest absolute values of x[-64 .. n) by windows of 64, lane by lane, 8 values a
+// window: first the 64 samples before the stretch, then the stretch's windows (the last holds
 // what there is). Gives the stretch's highest absolute sample.
 SONVERA_VECTOR_CLONES
 float windowPeaksOf(const float* x, std::size_t n, float* peak) {
-    store8(peak, max8(max8(abs8(load8(x - 24)), abs8(load8(x - 16))), abs8(load8(x - 8))));
+    Vec8 before = abs8(load8(x - 8));
+    for (std::size_t back = 16; back <= kWindow; back += 8) before = max8(before, abs8(load8(x - back)));
+    store8(peak, before);
     const std::size_t whole = n / 8 * 8;
     Vec8 all = {};
     std::size_t w = 0;
@@ -348,21 +350,23 @@ template <class V>
 }
 
 
-// The oversampler's values for outputs [at, end) of x (reading back to x[at - 11] four times,
-// x[at - 23] twice): the highest of the half-sample phase into highH, twice the highest of the
-// quarter-sample ones (unless they cannot matter) into highQ. Vectors as far as they go, then
-// one by one into found.
+// The oversampler's values for outputs [at, end) of x (reading back to x[at - kReach]): the
+// highest of the half-sample phase into highH, twice the highest of the quarter-sample ones
+// (unless they cannot matter) into highQ. Vectors as far as they go, then one by one into
+// found.
 template <class V>
 [[gnu::always_inline]] inline void oversampleRun(const FoldedTaps& t, bool quarters,
                                                  const float* x, std::size_t at, std::size_t end,
                                                  V& highH, V& highQ, float& found) {
     using O = VecOps<V>;
+    constexpr std::ptrdiff_t last = static_cast<std::ptrdiff_t>(kReach);
     std::size_t i = at;
     if (t.factor == 4 && quarters) {
         for (; i + O::kWidth <= end; i += O::kWidth) {
             V h = {}, sum = {}, diff = {};
-            for (int k = 0; k < 6; ++k) {
-                const V a = O::load(x + i - k), b = O::load(x + i - (11 - k));
+#pragma GCC unroll 8
+            for (int k = 0; k < kPairs; ++k) {
+                const V a = O::load(x + i - k), b = O::load(x + i - (last - k));
                 const V pair = a + b;
                 h += t.half[k] * pair;
                 sum += t.plus[k] * pair;
@@ -373,9 +377,9 @@ template <class V>
         }
         for (; i < end; ++i) {
             float h = 0.0f, sum = 0.0f, diff = 0.0f;
-            for (int k = 0; k < 6; ++k) {
+            for (int k = 0; k < kPairs; ++k) {
                 const float a = x[static_cast<std::ptrdiff_t>(i) - k];
-                const float b = x[static_cast<std::ptrdiff_t>(i) - (11 - k)];
+                const float b = x[static_cast<std::ptrdiff_t>(i) - (last - k)];
                 h += t.half[k] * (a + b);
                 sum += t.plus[k] * (a + b);
                 diff += t.minus[k] * (a - b);
@@ -384,17 +388,17 @@ template <class V>
         }
         return;
     }
-    // The half-sample phase alone: its pairs are (k, 11 - k) four times, (k, 23 - k) twice.
-    const int pairs = t.factor == 4 ? 6 : 12, last = 2 * pairs - 1;
+    // The half-sample phase alone.
     for (; i + O::kWidth <= end; i += O::kWidth) {
         V h = {};
-        for (int k = 0; k < pairs; ++k)
+#pragma GCC unroll 8
+        for (int k = 0; k < kPairs; ++k)
             h += t.half[k] * (O::load(x + i - k) + O::load(x + i - (last - k)));
         highH = maxOf(highH, O::abs(h));
     }
     for (; i < end; ++i) {
         float h = 0.0f;
-        for (int k = 0; k < pairs; ++k)
+        for (int k = 0; k < kPairs; ++k)
             h += t.half[k] * (x[static_cast<std::ptrdiff_t>(i) - k] +
                               x[static_cast<std::ptrdiff_t>(i) - (last - k)]);
         found = std::max(found, std::fabs(h));

@@ -23,17 +23,21 @@ struct FilterTables {
     alignas(64) double fromInputs8[10][8];
 };
 
+// The oversampler reads up to this many samples back (its phases have twice kPairs taps).
+constexpr int kPairs = 32;
+constexpr std::size_t kReach = 2 * kPairs - 1;
+
 // The taps of the oversampler's phases other than the samples themselves, folded on their
 // symmetry. Four times: the half-sample phase is symmetric, so pairs of samples share a tap
-// ("half", 6); the quarter-sample phases are each other's mirror image, so the larger of their
+// ("half"); the quarter-sample phases are each other's mirror image, so the larger of their
 // two values is half the sum of the absolute values of their sum ("plus", on the pairs' sums)
 // and their difference ("minus", on the pairs' differences). Twice: one symmetric phase
-// ("half", 12).
+// ("half"). Pair k is the samples k and kReach - k back.
 struct FoldedTaps {
     int factor = 1;  // 4, 2, or 1: none
-    float half[12] = {};
-    float plus[6] = {};
-    float minus[6] = {};
+    float half[kPairs] = {};
+    float plus[kPairs] = {};
+    float minus[kPairs] = {};
     // The most a value of the half-sample phase, and of the quarter-sample ones (four times),
     // can exceed the highest sample it is made from (with a margin).
     float gainHalf = 0.0f;
@@ -49,8 +53,8 @@ double filterOne(const FilterTables& k, const double* d, std::size_t n, double* 
 // Two channels' at once; adds each channel's sum of squares to its own.
 void filterPair(const FilterTables& k, const double* da, const double* db, std::size_t n,
                 double* ya, double* yb, double* sumA, double* sumB);
-// The highest absolute values of x[-24 .. n) by windows of kWindow, 8 values a window (the
-// 24 samples before first). Gives the highest absolute sample of x[0 .. n).
+// The highest absolute values of x[-kWindow .. n) by windows of kWindow, 8 values a window
+// (the kWindow samples before first). Gives the highest absolute sample of x[0 .. n).
 float windowPeaks(const float* x, std::size_t n, float* peak);
 // The highest value between the samples of x[0 .. n) beyond best, oversampling only the
 // windows that could beat it.

@@ -31,7 +31,10 @@ namespace {
 
 constexpr std::size_t kStretch = 1024;
 using kernels::kWindow;
-constexpr std::size_t kHistory = 24;  // the oversampler reaches up to 23 samples back, the filter 4
+// The oversampler reaches up to kReach samples back, the filter 4; the window peaks take the
+// last window's worth.
+constexpr std::size_t kHistory = kWindow;
+static_assert(kernels::kReach < kHistory);
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kAbsoluteGateLufs = -70.0;
 
@@ -81,28 +84,90 @@ void kWeighting(uint32_t rate, double shelf[3], double poles[4]) {
     for (int k = 0; k < 4; ++k) poles[k] = a[k + 1];
 }
 
-// The 49-tap Hann-windowed sinc libebur128 oversamples with, four times below 96 kHz, twice
-// below 192 kHz, not at all above. Phase 0 is the sample itself (the sample peak covers it).
+// Four times oversampled up to 192 kHz, twice from there: a tone of up to a quarter of the
+// rate then has a value at its crest or within an eighth of a period of it.
 int oversamplingOf(uint32_t rate) {
-    return rate < 96000 ? 4 : rate < 192000 ? 2 : 1;
+    return rate < 192000 ? 4 : 2;
 }
 
-double channelWeight(unsigned channels, unsigned c) {
-    if (channels == 4) return c < 2 ? 1.0 : 1.41;
-    if (channels == 5) return c < 3 ? 1.0 : 1.41;
-    switch (c) {
-        case 0:
-        case 1:
-        case 2:
-            return 1.0;
-        case 4:
-        case 5:
-            return 1.41;
-        default:
-            return 0.0;  // the LFE, and what the map does not name
+// The zeroth-order modified Bessel function, for the Kaiser window.
+double besselI0(double x) {
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 60 && term > 1e-17 * sum; ++k) {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
     }
+    return sum;
 }
 
+// Tap k of the phase p / factor of the way between two samples: the value there is made from
+// the kReach + 1 samples around it (the newest first), a Kaiser-windowed sinc. Long enough
+// that sound up to 20 kHz at 44.1 kHz (a clipped master, a square wave, sibilants) reads
+// within a few hundredths of a decibel of an exact reconstruction.
+constexpr double kKaiserBeta = 5.0;
+
+double oversamplerTap(int p, int factor, int k) {
+    const double d = kernels::kPairs - k - static_cast<double>(p) / factor;
+    const double r = d / kernels::kPairs;
+    const double window = besselI0(kKaiserBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) /
+                          besselI0(kKaiserBeta);
+    return (std::fabs(d) < 1e-12 ? 1.0 : std::sin(kPi * d) / (kPi * d)) * window;
+}
+
+// A speaker's bit of a channel mask, in the order the channels lie in the frames.
+namespace speaker {
+constexpr uint32_t kFrontLeft = 0x1, kFrontRight = 0x2, kFrontCenter = 0x4,
+                   kLowFrequency = 0x8, kBackLeft = 0x10, kBackRight = 0x20,
+                   kSideLeft = 0x200, kSideRight = 0x400;
+}  // namespace speaker
+
+}  // namespace
+
+std::vector<double> ChannelWeights(unsigned channels, uint32_t channelMask) {
+    constexpr double kBeside = 1.41;  // a speaker level with the listener, 60 to 120 degrees off
+    std::vector<double> w(channels, 1.0);
+    if (channelMask != 0) {
+        // Each named speaker by where it stands: the LFE is no loudness; the side pair is
+        // beside the listener; the back pair is there too where there is no side pair (the
+        // surrounds of 5.1), behind it where there is (7.1). Everything else (front, centre,
+        // back centre, the height layer) and the channels beyond what the mask names weigh 1.
+        const bool sides = (channelMask & (speaker::kSideLeft | speaker::kSideRight)) != 0;
+        unsigned c = 0;
+        for (unsigned bit = 0; bit < 18 && c < channels; ++bit) {
+            const uint32_t b = 1u << bit;
+            if ((channelMask & b) == 0) continue;
+            if (b == speaker::kLowFrequency) w[c] = 0.0;
+            if (b == speaker::kSideLeft || b == speaker::kSideRight) w[c] = kBeside;
+            if ((b == speaker::kBackLeft || b == speaker::kBackRight) && !sides) w[c] = kBeside;
+            ++c;
+        }
+        return w;
+    }
+    // No mask: L R C LFE Ls Rs, four channels L R Ls Rs, five L R C Ls Rs; seven and eight
+    // channels are 7.1 (L R C LFE, the back pair, the side pair).
+    switch (channels) {
+        case 4:
+            w[2] = w[3] = kBeside;
+            break;
+        case 5:
+            w[3] = w[4] = kBeside;
+            break;
+        case 6:
+            w[3] = 0.0;
+            w[4] = w[5] = kBeside;
+            break;
+        case 7:
+        case 8:
+            w[3] = 0.0;
+            for (unsigned c = 6; c < channels; ++c) w[c] = kBeside;
+            break;
+        default:
+            break;
+    }
+    return w;
+}
+
+namespace {
 }  // namespace
 
 double AmplitudeDb(double amplitude) {
@@ -110,15 +175,16 @@ double AmplitudeDb(double amplitude) {
     return 20.0 * std::log10(amplitude);
 }
 
-LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate)
+LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate, uint32_t channelMask)
     : channels_(channels),
       ch_(channels),
       d_(kStretch + 2),
       dPair_(kStretch + 2),
       framesPer100ms_(std::max<std::size_t>(1, (static_cast<std::size_t>(rate) + 5) / 10)) {
+    const std::vector<double> weights = ChannelWeights(channels, channelMask);
     for (unsigned c = 0; c < channels; ++c) {
         ch_[c].x.assign(kHistory + kStretch, 0.0f);
-        ch_[c].weight = channelWeight(channels, c);
+        ch_[c].weight = weights[c];
         if (ch_[c].weight != 0.0) lastWeighed_ = c;
     }
 
@@ -152,35 +218,32 @@ LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate)
         for (int k = 0; k < 4; ++k) k_.fromOutputs8[k][i] = k_.fromOutputs[i / 4][k][i % 4];
 
     os_.factor = oversamplingOf(rate);
-    if (os_.factor > 1) {
-        // Tap j of 49 belongs to phase j % factor, at j / factor samples back; phase 0 is
-        // the sample itself.
-        constexpr int kTaps = 49;
-        const int factor = os_.factor;
-        std::vector<double> gain(static_cast<std::size_t>(factor), 0.0);
-        double tap[4][24] = {};
-        for (int j = 0; j < kTaps; ++j) {
-            const double m = j - (kTaps - 1) / 2.0;
-            double c = 1.0;
-            if (std::fabs(m) > 1e-10) c = std::sin(m * kPi / factor) / (m * kPi / factor);
-            c *= 0.5 * (1 - std::cos(2 * kPi * j / (kTaps - 1)));
-            if (std::fabs(c) <= 1e-10) continue;
-            gain[static_cast<std::size_t>(j % factor)] += std::fabs(c);
-            tap[j % factor][j / factor] = c;
+    // Each phase's taps, made to sum to 1 (a constant stays itself); phase factor - p is
+    // phase p backwards.
+    const int factor = os_.factor;
+    constexpr int kTaps = 2 * kernels::kPairs;
+    double tap[4][kTaps] = {};
+    std::vector<double> gain(static_cast<std::size_t>(factor), 0.0);
+    for (int p = 1; p < factor; ++p) {
+        double sum = 0.0;
+        for (int k = 0; k < kTaps; ++k) sum += tap[p][k] = oversamplerTap(p, factor, k);
+        for (int k = 0; k < kTaps; ++k) {
+            tap[p][k] /= sum;
+            gain[static_cast<std::size_t>(p)] += std::fabs(tap[p][k]);
         }
-        const int last = (kTaps - 2) / factor;  // the farthest sample back a value reads
-        for (int k = 0; k <= last / 2; ++k) {
-            os_.half[k] = static_cast<float>(tap[factor / 2][k]);
-            if (factor == 4) {
-                os_.plus[k] = static_cast<float>(tap[1][k] + tap[1][last - k]);
-                os_.minus[k] = static_cast<float>(tap[1][k] - tap[1][last - k]);
-            }
-        }
-        // The most a value between the samples can exceed the highest sample it is made
-        // from, with a margin for the single-precision sums.
-        os_.gainHalf = static_cast<float>(gain[static_cast<std::size_t>(factor / 2)] * 1.02);
-        if (factor == 4) os_.gainQuarter = static_cast<float>(std::max(gain[1], gain[3]) * 1.02);
     }
+    constexpr int last = kTaps - 1;
+    for (int k = 0; k < kernels::kPairs; ++k) {
+        os_.half[k] = static_cast<float>(tap[factor / 2][k]);
+        if (factor == 4) {
+            os_.plus[k] = static_cast<float>(tap[1][k] + tap[1][last - k]);
+            os_.minus[k] = static_cast<float>(tap[1][k] - tap[1][last - k]);
+        }
+    }
+    // The most a value between the samples can exceed the highest sample it is made from,
+    // with a margin for the single-precision sums.
+    os_.gainHalf = static_cast<float>(gain[static_cast<std::size_t>(factor / 2)] * 1.02);
+    if (factor == 4) os_.gainQuarter = static_cast<float>(std::max(gain[1], gain[3]) * 1.02);
 }
 
 template <class T>
@@ -220,7 +283,7 @@ void LoudnessMeter::measureStretch(std::size_t n) {
         best = std::max({best, c.samplePeak, c.truePeak});
         const float reach = std::max(highest, *std::max_element(peaks, peaks + 8));
         const float gain = std::max(os_.gainHalf, os_.gainQuarter);
-        if (os_.factor == 1 || !(gain * reach > best)) continue;
+        if (!(gain * reach > best)) continue;
         c.truePeak = std::max(c.truePeak, kernels::gatedTruePeak(os_, x, n, peaks, best));
         best = std::max(best, c.truePeak);
     }
@@ -268,8 +331,9 @@ void LoudnessMeter::measureStretch(std::size_t n) {
     for (Channel& c : ch_) std::memmove(c.x.data(), c.x.data() + n, kHistory * sizeof(float));
 }
 
-// A 100 ms is complete: every 100 ms from the fourth on closes a 400 ms block, every second
-// from the thirtieth on a 3 s block. Blocks below -70 LUFS are never counted.
+// A 100 ms is complete: every 100 ms from the fourth on closes a 400 ms block, from the
+// thirtieth on a 3 s block too (the range looks at the short-term loudness ten times a
+// second). Blocks below -70 LUFS are never counted.
 void LoudnessMeter::endOfSubBlock() {
     recent_[subBlocks_ % 30] = pending_;
     pending_ = 0.0;
@@ -284,7 +348,7 @@ void LoudnessMeter::endOfSubBlock() {
         const double e = sumOfLast(4);
         if (e >= gate) blocks_.push_back(e);
     }
-    if (subBlocks_ >= 30 && (subBlocks_ - 30) % 10 == 0) {
+    if (subBlocks_ >= 30) {
         const double e = sumOfLast(30);
         if (e >= gate) shortTerm_.push_back(e);
     }

@@ -2,18 +2,19 @@
 // the silence bounds exactly as the envelope maker and the silence finder give them.
 #include "audio/recordinganalysis.h"
 
-#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "audio/audiofilereader.h"
 #include "audiotest.h"
+#include "loudnessreference.h"
 
 namespace {
 
@@ -136,21 +137,18 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"Mono8At11025", WaveSpec{1, 11025, 8, 4 * 11025}}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
-// The true peak libebur128 gives when it oversamples every sample of the file.
+// The true peak of the whole file by the tests' sixteen times reconstruction.
 double wholeFileTruePeakDb(const std::filesystem::path& host) {
     int channels = 0, rate = 0;
     const std::vector<int16_t> pcm = audiotest::decode16(host, &channels, &rate);
-    ebur128_state* st = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned>(rate),
-                                     EBUR128_MODE_TRUE_PEAK);
-    ebur128_add_frames_short(st, pcm.data(), pcm.size() / static_cast<std::size_t>(channels));
-    double peak = 0.0;
-    for (int c = 0; c < channels; ++c) {
-        double v = 0.0;
-        ebur128_true_peak(st, static_cast<unsigned>(c), &v);
-        peak = std::max(peak, v);
-    }
-    ebur128_destroy(&st);
-    return audio::AmplitudeDb(peak);
+    std::vector<double> x(pcm.begin(), pcm.end());
+    for (double& v : x) v /= 32768.0;
+    double peak = -std::numeric_limits<double>::infinity();
+    const std::size_t n = x.size() / static_cast<std::size_t>(channels);
+    for (int c = 0; c < channels; ++c)
+        peak = std::max(peak, loudnessref::truePeak16Db(x.data() + c, n,
+                                                        static_cast<std::size_t>(channels)));
+    return peak;
 }
 
 struct PeakCase {
@@ -200,7 +198,9 @@ TEST_P(TruePeakGating, LeavesOutOnlyWhatCannotRaiseThePeak) {
     const PeakCase& c = GetParam();
     const std::string path = makeWave("peaks.wav", c.wave, nullptr, c.sample);
     const audio::RecordingAnalysis a = audio::AnalyseRecording(path);
-    EXPECT_NEAR(a.Loudness.TruePeakDbtp, wholeFileTruePeakDb(hostFile("peaks.wav")), 1e-6);
+    // A window the gate wrongly left out would miss its peak by decibels; four times against
+    // sixteen differ by hundredths on these tones.
+    EXPECT_NEAR(a.Loudness.TruePeakDbtp, wholeFileTruePeakDb(hostFile("peaks.wav")), 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
