@@ -17,6 +17,11 @@
 
 namespace audio {
 
+// Which meter made a figure: stored with it, so figures of an older meter are measured again.
+// 1: the range from one short-term block a second, the channels by a fixed map, a short
+// oversampler; 2: as now.
+constexpr int kLoudnessMeterVersion = 2;
+
 // Figures of a whole recording. Silence has no loudness and no peak: those are -infinity
 // (std::isinf), never a made-up number.
 struct LoudnessFigures {
