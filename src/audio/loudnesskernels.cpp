@@ -323,6 +323,7 @@ struct VecOps<Vec8> {
     static constexpr int kWidth = 8;
     [[gnu::always_inline]] static Vec8 load(const float* p) { return load8(p); }
     [[gnu::always_inline]] static Vec8 abs(Vec8 v) { return abs8(v); }
+    [[gnu::always_inline]] static void store(float* p, Vec8 v) { std::memcpy(p, &v, sizeof v); }
 };
 template <>
 struct VecOps<Vec16> {
@@ -335,6 +336,7 @@ struct VecOps<Vec16> {
     [[gnu::always_inline]] static Vec16 abs(Vec16 v) {
         return reinterpret_cast<Vec16>(reinterpret_cast<Int16v>(v) & 0x7fffffff);
     }
+    [[gnu::always_inline]] static void store(float* p, Vec16 v) { std::memcpy(p, &v, sizeof v); }
 };
 
 template <class V>
@@ -350,58 +352,76 @@ template <class V>
 }
 
 
-// The oversampler's values for outputs [at, end) of x (reading back to x[at - kReach]): the
-// highest of the half-sample phase into highH, twice the highest of the quarter-sample ones
-// (unless they cannot matter) into highQ. Vectors as far as they go, then one by one into
-// found.
+// The half-sample values H[j] for j in [from, to) into h[j - from], in whole vectors: the
+// last may go on past `to` (reading up to kOverrun samples past x[to - 1], whatever they
+// hold; h has room for it). H[j] lies halfway between x[j - kPairs] and x[j - kPairs + 1].
 template <class V>
-[[gnu::always_inline]] inline void oversampleRun(const FoldedTaps& t, bool quarters,
-                                                 const float* x, std::size_t at, std::size_t end,
-                                                 V& highH, V& highQ, float& found) {
+[[gnu::always_inline]] inline void halfValues(const FoldedTaps& t, const float* x,
+                                              std::ptrdiff_t from, std::ptrdiff_t to, float* h) {
     using O = VecOps<V>;
-    constexpr std::ptrdiff_t last = static_cast<std::ptrdiff_t>(kReach);
-    std::size_t i = at;
-    if (t.factor == 4 && quarters) {
-        for (; i + O::kWidth <= end; i += O::kWidth) {
-            V h = {}, sum = {}, diff = {};
-#pragma GCC unroll 8
-            for (int k = 0; k < kPairs; ++k) {
-                const V a = O::load(x + i - k), b = O::load(x + i - (last - k));
-                const V pair = a + b;
-                h += t.half[k] * pair;
-                sum += t.plus[k] * pair;
-                diff += t.minus[k] * (a - b);
-            }
-            highH = maxOf(highH, O::abs(h));
-            highQ = maxOf(highQ, O::abs(sum) + O::abs(diff));
+    constexpr std::ptrdiff_t last = 2 * kPairs - 1;
+    static_assert(kPairs % 4 == 0);
+    for (std::ptrdiff_t j = from; j < to; j += O::kWidth) {
+        // Four sums apart, so that each waits on a quarter of the products.
+        V v0 = {}, v1 = {}, v2 = {}, v3 = {};
+#pragma GCC unroll 1
+        for (int k = 0; k < kPairs; k += 4) {
+            v0 += t.half[k] * (O::load(x + j - k) + O::load(x + j - (last - k)));
+            v1 += t.half[k + 1] * (O::load(x + j - k - 1) + O::load(x + j - (last - k - 1)));
+            v2 += t.half[k + 2] * (O::load(x + j - k - 2) + O::load(x + j - (last - k - 2)));
+            v3 += t.half[k + 3] * (O::load(x + j - k - 3) + O::load(x + j - (last - k - 3)));
         }
-        for (; i < end; ++i) {
-            float h = 0.0f, sum = 0.0f, diff = 0.0f;
-            for (int k = 0; k < kPairs; ++k) {
-                const float a = x[static_cast<std::ptrdiff_t>(i) - k];
-                const float b = x[static_cast<std::ptrdiff_t>(i) - (last - k)];
-                h += t.half[k] * (a + b);
-                sum += t.plus[k] * (a + b);
-                diff += t.minus[k] * (a - b);
-            }
-            found = std::max({found, std::fabs(h), (std::fabs(sum) + std::fabs(diff)) * 0.5f});
-        }
+        O::store(h + (j - from), (v0 + v1) + (v2 + v3));
+    }
+}
+
+// The highest absolute value of n values.
+template <class V>
+[[gnu::always_inline]] inline void highestInto(const float* h, std::size_t n, V& high,
+                                               float& found) {
+    using O = VecOps<V>;
+    std::size_t i = 0;
+    for (; i + O::kWidth <= n; i += O::kWidth) high = maxOf(high, O::abs(O::load(h + i)));
+    for (; i < n; ++i) found = std::max(found, std::fabs(h[i]));
+}
+
+// The oversampler's values for the window of outputs [a, b) of x into high (vectors) and
+// found (one by one). Twice: the half-sample values H[i], read back to x[a - 2 * kPairs + 1].
+// Four times: H[i] a sample later (between x[i - kPairs - 1] and x[i - kPairs]), with those
+// on either side of it, then the quarter-sample values around each from the samples and half-
+// sample values about them; read back to x[a - kReach].
+template <class V>
+[[gnu::always_inline]] inline void oversampleWindow(const FoldedTaps& t, bool quarters,
+                                                    const float* x, std::ptrdiff_t a,
+                                                    std::ptrdiff_t b, V& high, float& found) {
+    using O = VecOps<V>;
+    float h[kWindow + 2 + kOverrun];
+    if (t.factor != 4 || !quarters) {
+        halfValues<V>(t, t.factor == 4 ? x - 1 : x, a, b, h);
+        highestInto(h, static_cast<std::size_t>(b - a), high, found);
         return;
     }
-    // The half-sample phase alone.
-    for (; i + O::kWidth <= end; i += O::kWidth) {
-        V h = {};
-#pragma GCC unroll 8
-        for (int k = 0; k < kPairs; ++k)
-            h += t.half[k] * (O::load(x + i - k) + O::load(x + i - (last - k)));
-        highH = maxOf(highH, O::abs(h));
+    halfValues<V>(t, x - 1, a - 1, b + 1, h);  // h[1 + i - a] = H[i]
+    highestInto(h + 1, static_cast<std::size_t>(b - a), high, found);
+    const float g0 = t.second[0], g1 = t.second[1], g2 = t.second[2];
+    // Around H[i]: x[s - 1], H[i - 1], x[s], H[i], x[s + 1], H[i + 1], x[s + 2].
+    constexpr std::ptrdiff_t before = kPairs + 1;
+    std::ptrdiff_t i = a;
+    for (; i + O::kWidth <= b; i += O::kWidth) {
+        const float* s = x + i - before;
+        const float* hi = h + 1 + (i - a);
+        const V s0 = O::load(s), s1 = O::load(s + 1);
+        const V h0 = O::load(hi), hm = O::load(hi - 1), hp = O::load(hi + 1);
+        const V q1 = g0 * (s0 + h0) + g1 * (hm + s1) + g2 * (O::load(s - 1) + hp);
+        const V q3 = g0 * (h0 + s1) + g1 * (s0 + hp) + g2 * (hm + O::load(s + 2));
+        high = maxOf(high, maxOf(O::abs(q1), O::abs(q3)));
     }
-    for (; i < end; ++i) {
-        float h = 0.0f;
-        for (int k = 0; k < kPairs; ++k)
-            h += t.half[k] * (x[static_cast<std::ptrdiff_t>(i) - k] +
-                              x[static_cast<std::ptrdiff_t>(i) - (last - k)]);
-        found = std::max(found, std::fabs(h));
+    for (; i < b; ++i) {
+        const float* s = x + i - before;
+        const float* hi = h + 1 + (i - a);
+        const float q1 = g0 * (s[0] + hi[0]) + g1 * (hi[-1] + s[1]) + g2 * (s[-1] + hi[1]);
+        const float q3 = g0 * (hi[0] + s[1]) + g1 * (s[0] + hi[1]) + g2 * (hi[-1] + s[2]);
+        found = std::max({found, std::fabs(q1), std::fabs(q3)});
     }
 }
 
@@ -413,22 +433,24 @@ template <class V>
 template <class V>
 [[gnu::always_inline]] inline float gatedTruePeakOf(const FoldedTaps& t, const float* x,
                                                     std::size_t n, const float* peak, float best) {
-    V highH = {}, highQ = {};
+    V high = {};
     float found = 0.0f;
     unsigned sinceGathered = 0;
     for (std::size_t w = 0; w * kWindow < n; ++w) {
-        const float reach = highest8(max8(load8(peak + 8 * w), load8(peak + 8 * (w + 1))));
+        const std::ptrdiff_t a = static_cast<std::ptrdiff_t>(w * kWindow);
+        float reach = highest8(max8(load8(peak + 8 * w), load8(peak + 8 * (w + 1))));
+        if (t.factor == 4) reach = std::max(reach, std::fabs(x[a - static_cast<std::ptrdiff_t>(kReach)]));
         const float bound = std::max(best, found);
         const bool quarters = t.gainQuarter * reach > bound;
         if (!quarters && !(t.gainHalf * reach > bound)) continue;
-        oversampleRun(t, quarters, x, w * kWindow, std::min(n, (w + 1) * kWindow), highH, highQ,
-                      found);
+        oversampleWindow(t, quarters, x, a, static_cast<std::ptrdiff_t>(std::min(n, (w + 1) * kWindow)),
+                         high, found);
         if (++sinceGathered == 8) {
-            found = std::max({found, highestOf(highH), highestOf(highQ) * 0.5f});
+            found = std::max(found, highestOf(high));
             sinceGathered = 0;
         }
     }
-    return std::max({found, highestOf(highH), highestOf(highQ) * 0.5f});
+    return std::max(found, highestOf(high));
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)

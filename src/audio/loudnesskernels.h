@@ -23,23 +23,32 @@ struct FilterTables {
     alignas(64) double fromInputs8[10][8];
 };
 
-// The oversampler reads up to this many samples back (its phases have twice kPairs taps).
+// The oversampler in two steps. First the value halfway between two samples, from the
+// 2 * kPairs samples around it (a long interpolator: sound up to 20 kHz at 44.1 kHz reads
+// true). Four times, then the values a quarter of the way from those and the samples around
+// them (twice the rate, the sound fills only the lower half of the band: a short interpolator
+// of 2 * kSecondPairs values does).
 constexpr int kPairs = 32;
-constexpr std::size_t kReach = 2 * kPairs - 1;
+constexpr int kSecondPairs = 3;
+// The farthest sample back the oversampler reads for a window of values (twice: kPairs * 2 - 1;
+// four times, where the half-sample values sit a sample later and their neighbours are read
+// too, 65).
+constexpr std::size_t kReach = 2 * kPairs + 1;
 
-// The taps of the oversampler's phases other than the samples themselves, folded on their
-// symmetry. Four times: the half-sample phase is symmetric, so pairs of samples share a tap
-// ("half"); the quarter-sample phases are each other's mirror image, so the larger of their
-// two values is half the sum of the absolute values of their sum ("plus", on the pairs' sums)
-// and their difference ("minus", on the pairs' differences). Twice: one symmetric phase
-// ("half"). Pair k is the samples k and kReach - k back.
+// The oversampler makes its values in whole vectors: the last of a stretch reads up to this
+// many samples past its end (the caller's buffer has them; the values made from them are
+// never looked at).
+constexpr std::size_t kOverrun = 16;
+
+// The oversampler's taps, folded on their symmetry: pair k of the half-sample phase is the
+// samples k and 2 * kPairs - 1 - k back ("half"); pair k of the second step the values k and
+// k + 1 away on either side of the point ("second").
 struct FoldedTaps {
-    int factor = 1;  // 4, 2, or 1: none
+    int factor = 1;  // 4 or 2
     float half[kPairs] = {};
-    float plus[kPairs] = {};
-    float minus[kPairs] = {};
-    // The most a value of the half-sample phase, and of the quarter-sample ones (four times),
-    // can exceed the highest sample it is made from (with a margin).
+    float second[kSecondPairs] = {};
+    // The most a half-sample value, and a quarter-sample one (four times), can exceed the
+    // highest sample it is made from (with a margin).
     float gainHalf = 0.0f;
     float gainQuarter = 0.0f;
 };

@@ -7,9 +7,10 @@
 //    differences, so the recursion waits on itself once per block instead of once per sample;
 //  - the squares go to the present 100 ms; every 100 ms gives a 400 ms block and every
 //    second a 3 s block, as libebur128 times them;
-//  - the oversampler (libebur128's 49-tap Hann-windowed sinc) runs only over the windows of
-//    64 samples whose highest sample, times the most the filter can gain, could beat the
-//    highest value known.
+//  - the oversampler (the half-sample values from 64 samples, four times the quarter-sample
+//    values from those and the samples around them) runs only over the windows of 64
+//    samples whose highest sample, times the most it can gain, could beat the highest value
+//    known.
 // The hot loops have copies for AVX2 and AVX-512, chosen when the program starts.
 #include "audio/loudnessmeter.h"
 
@@ -32,9 +33,9 @@ namespace {
 constexpr std::size_t kStretch = 1024;
 using kernels::kWindow;
 // The oversampler reaches up to kReach samples back, the filter 4; the window peaks take the
-// last window's worth.
-constexpr std::size_t kHistory = kWindow;
-static_assert(kernels::kReach < kHistory);
+// last window's worth. A whole number of vectors.
+constexpr std::size_t kHistory = 72;
+static_assert(kernels::kReach < kHistory && kWindow <= kHistory);
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kAbsoluteGateLufs = -70.0;
 
@@ -84,7 +85,7 @@ void kWeighting(uint32_t rate, double shelf[3], double poles[4]) {
     for (int k = 0; k < 4; ++k) poles[k] = a[k + 1];
 }
 
-// Four times oversampled up to 192 kHz, twice from there: a tone of up to a quarter of the
+// Four times oversampled below 192 kHz, twice from there: a tone of up to a quarter of the
 // rate then has a value at its crest or within an eighth of a period of it.
 int oversamplingOf(uint32_t rate) {
     return rate < 192000 ? 4 : 2;
@@ -100,18 +101,23 @@ double besselI0(double x) {
     return sum;
 }
 
-// Tap k of the phase p / factor of the way between two samples: the value there is made from
-// the kReach + 1 samples around it (the newest first), a Kaiser-windowed sinc. Long enough
-// that sound up to 20 kHz at 44.1 kHz (a clipped master, a square wave, sibilants) reads
-// within a few hundredths of a decibel of an exact reconstruction.
-constexpr double kKaiserBeta = 5.0;
-
-double oversamplerTap(int p, int factor, int k) {
-    const double d = kernels::kPairs - k - static_cast<double>(p) / factor;
-    const double r = d / kernels::kPairs;
-    const double window = besselI0(kKaiserBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) /
-                          besselI0(kKaiserBeta);
+// A Kaiser-windowed sinc: the weight of a value d samples (or values) from the point, in an
+// interpolator reading `pairs` on either side.
+double windowedSinc(double d, int pairs, double beta) {
+    const double r = d / pairs;
+    const double window =
+        besselI0(beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / besselI0(beta);
     return (std::fabs(d) < 1e-12 ? 1.0 : std::sin(kPi * d) / (kPi * d)) * window;
+}
+
+// Pair k of an interpolator halfway between two values, from `pairs` on either side, the
+// pairs made to sum to 1/2 (a constant stays itself).
+std::vector<double> halfwayPairs(int pairs, double beta) {
+    std::vector<double> tap(static_cast<std::size_t>(pairs));
+    double sum = 0.0;
+    for (int k = 0; k < pairs; ++k) sum += tap[static_cast<std::size_t>(k)] = windowedSinc(k + 0.5, pairs, beta);
+    for (double& t : tap) t /= 2.0 * sum;
+    return tap;
 }
 
 // A speaker's bit of a channel mask, in the order the channels lie in the frames.
@@ -183,7 +189,7 @@ LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate, uint32_t channelM
       framesPer100ms_(std::max<std::size_t>(1, (static_cast<std::size_t>(rate) + 5) / 10)) {
     const std::vector<double> weights = ChannelWeights(channels, channelMask);
     for (unsigned c = 0; c < channels; ++c) {
-        ch_[c].x.assign(kHistory + kStretch, 0.0f);
+        ch_[c].x.assign(kHistory + kStretch + kernels::kOverrun, 0.0f);
         ch_[c].weight = weights[c];
         if (ch_[c].weight != 0.0) lastWeighed_ = c;
     }
@@ -218,32 +224,54 @@ LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate, uint32_t channelM
         for (int k = 0; k < 4; ++k) k_.fromOutputs8[k][i] = k_.fromOutputs[i / 4][k][i % 4];
 
     os_.factor = oversamplingOf(rate);
-    // Each phase's taps, made to sum to 1 (a constant stays itself); phase factor - p is
-    // phase p backwards.
-    const int factor = os_.factor;
-    constexpr int kTaps = 2 * kernels::kPairs;
-    double tap[4][kTaps] = {};
-    std::vector<double> gain(static_cast<std::size_t>(factor), 0.0);
-    for (int p = 1; p < factor; ++p) {
-        double sum = 0.0;
-        for (int k = 0; k < kTaps; ++k) sum += tap[p][k] = oversamplerTap(p, factor, k);
-        for (int k = 0; k < kTaps; ++k) {
-            tap[p][k] /= sum;
-            gain[static_cast<std::size_t>(p)] += std::fabs(tap[p][k]);
+    // The half-sample values from 64 samples (beta 5: flat to 20 kHz at 44.1 kHz); the
+    // quarter-sample ones from 6 values at twice the rate (beta 6).
+    // Pair k of the half-sample values is the samples k and 63 - k back: the nearest last.
+    std::vector<double> half = halfwayPairs(kernels::kPairs, 5.0);
+    std::reverse(half.begin(), half.end());
+    const std::vector<double> second = halfwayPairs(kernels::kSecondPairs, 6.0);
+    for (int k = 0; k < kernels::kPairs; ++k) os_.half[k] = static_cast<float>(half[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < kernels::kSecondPairs; ++k)
+        os_.second[k] = static_cast<float>(second[static_cast<std::size_t>(k)]);
+    // The most a value can exceed the highest sample it is made from: the sum of the absolute
+    // weights of the samples in it (a quarter-sample value written out as samples), with a
+    // margin for the single-precision sums.
+    double gainHalf = 0.0;
+    for (double t : half) gainHalf += 2.0 * std::fabs(t);
+    os_.gainHalf = static_cast<float>(gainHalf * 1.02);
+    if (os_.factor == 4) {
+        // Weights by samples back from output i: H[i + d] takes x[i - 1 - k] by pair
+        // min(k, 63 - k); x[s + e] is x[i - 33 + e].
+        constexpr int kBack = 2 * kernels::kPairs + 3;
+        const auto addHalf = [&](double* w, int d, double g) {
+            for (int k = 0; k < 2 * kernels::kPairs; ++k)
+                w[k + 1 - d] += g * half[static_cast<std::size_t>(std::min(k, 2 * kernels::kPairs - 1 - k))];
+        };
+        const auto addSample = [](double* w, int e, double g) { w[kernels::kPairs + 1 - e] += g; };
+        double q1[kBack + 1] = {}, q3[kBack + 1] = {};
+        const double g0 = second[0], g1 = second[1], g2 = second[2];
+        // A quarter past x[s]: x[s] and H[i] weigh g0, H[i - 1] and x[s + 1] g1, x[s - 1]
+        // and H[i + 1] g2. Three quarters past: H[i] and x[s + 1] g0, x[s] and H[i + 1] g1,
+        // H[i - 1] and x[s + 2] g2.
+        addSample(q1, 0, g0);
+        addHalf(q1, 0, g0);
+        addHalf(q1, -1, g1);
+        addSample(q1, 1, g1);
+        addSample(q1, -1, g2);
+        addHalf(q1, 1, g2);
+        addHalf(q3, 0, g0);
+        addSample(q3, 1, g0);
+        addSample(q3, 0, g1);
+        addHalf(q3, 1, g1);
+        addHalf(q3, -1, g2);
+        addSample(q3, 2, g2);
+        double g1Sum = 0.0, g3Sum = 0.0;
+        for (int m = 0; m <= kBack; ++m) {
+            g1Sum += std::fabs(q1[m]);
+            g3Sum += std::fabs(q3[m]);
         }
+        os_.gainQuarter = static_cast<float>(std::max(g1Sum, g3Sum) * 1.02);
     }
-    constexpr int last = kTaps - 1;
-    for (int k = 0; k < kernels::kPairs; ++k) {
-        os_.half[k] = static_cast<float>(tap[factor / 2][k]);
-        if (factor == 4) {
-            os_.plus[k] = static_cast<float>(tap[1][k] + tap[1][last - k]);
-            os_.minus[k] = static_cast<float>(tap[1][k] - tap[1][last - k]);
-        }
-    }
-    // The most a value between the samples can exceed the highest sample it is made from,
-    // with a margin for the single-precision sums.
-    os_.gainHalf = static_cast<float>(gain[static_cast<std::size_t>(factor / 2)] * 1.02);
-    if (factor == 4) os_.gainQuarter = static_cast<float>(std::max(gain[1], gain[3]) * 1.02);
 }
 
 template <class T>

@@ -62,7 +62,7 @@ private:
     // One channel: its samples (with the last ones of the previous stretch before them), the
     // filter's state and its peaks.
     struct Channel {
-        std::vector<float> x;  // kHistory samples of before, then the stretch
+        std::vector<float> x;  // kHistory samples of before, the stretch, room for the overrun
         double y[4] = {};      // the last four outputs of the filter, newest first
         double weight = 0.0;   // 0: left out of the loudness
         float samplePeak = 0.0f;

@@ -398,6 +398,39 @@ TEST(LoudnessMeter, RangeOfTwoStepsFollowsTheShortTermTenTimesASecond) {
     EXPECT_LT(meter.figures().RangeLu, 9.0);
 }
 
+// Tones whose crests lie a quarter or three quarters of the way between two samples (a
+// quarter of the rate at 22.5 and 67.5 degrees, an eighth at 22.5) read their peak, as do
+// those whose crests lie halfway, at every rate.
+TEST(LoudnessMeter, CrestsAtEveryPhaseBetweenTheSamplesReadTheirPeak) {
+    struct Tone {
+        double cyclesPerSample, phaseDegrees;
+    };
+    for (uint32_t rate : {44100u, 96000u, 192000u})
+        for (const Tone& tone : {Tone{0.25, 22.5}, Tone{0.25, 67.5}, Tone{0.125, 22.5},
+                                 Tone{0.25, 45.0}}) {
+            const double amplitude = 0.5;
+            std::vector<float> x(rate / 4);
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                const double t = static_cast<double>(i) / rate;
+                const double fade = t < 0.02 ? 0.5 - 0.5 * std::cos(kPi * t / 0.02) : 1.0;
+                x[i] = static_cast<float>(
+                    fade * amplitude *
+                    std::sin(2 * kPi * tone.cyclesPerSample * static_cast<double>(i) +
+                             tone.phaseDegrees * kPi / 180.0));
+            }
+            audio::LoudnessMeter meter(1, rate);
+            meter.add(x.data(), x.size());
+            const audio::LoudnessFigures f = meter.figures();
+            // Twice oversampled (192 kHz), a quarter-sample crest is an eighth of a period
+            // from the nearest value.
+            const double within = rate >= 192000 && tone.phaseDegrees != 45.0 ? 0.7 : 0.05;
+            EXPECT_NEAR(f.TruePeakDbtp, audio::AmplitudeDb(amplitude), within)
+                << rate << " Hz, " << tone.cyclesPerSample << " of the rate at "
+                << tone.phaseDegrees << " degrees";
+            EXPECT_LT(f.SamplePeakDbfs, audio::AmplitudeDb(amplitude) - 0.3);
+        }
+}
+
 struct PeakMaterial {
     const char* name;
     uint32_t rate;
