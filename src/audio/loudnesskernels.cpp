@@ -1,13 +1,13 @@
 // The loudness meter's hot loops: the K-weighting filter's blocks, the peaks by windows, the
-// gated oversampler, the split of two interleaved channels. Each has a copy for AVX2 (and the
-// filter's pairs and the oversampler one for AVX-512), chosen when the program starts.
+// gated oversampler, the split of two interleaved channels. Each has a copy for AVX2 and one
+// for AVX-512 (where the filter's pairs and the oversampler take wider vectors), the widest
+// the processor runs chosen when the program starts.
 #include "audio/loudnesskernels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "audio/vectorclones.h"
 
 namespace audio::kernels {
 
@@ -54,7 +54,7 @@ inline float highest8(Vec8 v) {
 // The second differences of x[-4 .. n) into d[-2 .. n) (exact in single precision: the
 // samples have at most 24 significant bits). A constant gives exactly 0, so an offset never
 // reaches the poles.
-SONVERA_VECTOR_CLONES
+[[gnu::always_inline]] inline
 void secondDifferencesOf(const float* x, std::size_t n, double* d) {
     for (std::ptrdiff_t i = -2; i < static_cast<std::ptrdiff_t>(n); ++i)
         d[i] = x[i] - 2.0f * x[i - 1] + x[i - 2];
@@ -95,7 +95,7 @@ inline double sumOf(Vec4 v) {
 // (newest first) and is left with the new last four. Gives the sum of the outputs' squares.
 // In double precision: the high-pass's poles lie so near 1 that single precision loses the
 // low notes.
-SONVERA_VECTOR_CLONES
+[[gnu::always_inline]] inline
 double filterOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][18][4],
                 const double* shelf, const double* poles, const double* d, std::size_t n,
                 double* y) {
@@ -142,7 +142,7 @@ double filterOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][18][
 // Two channels' d[-2 .. n) through the filter together, 8 outputs of each at a time (the first
 // half of the 16-output matrices): while one channel's block waits for its last outputs, the
 // other's goes on. Adds each channel's sum of squares to its own.
-SONVERA_VECTOR_CLONES
+[[gnu::always_inline]] inline
 void filterPairOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][18][4],
                   const double* shelf, const double* poles, const double* da, const double* db,
                   std::size_t n, double* ya, double* yb, double* sumA, double* sumB) {
@@ -238,14 +238,10 @@ __attribute__((target("arch=x86-64-v4"))) void filterPairOf512(
     *sumB += sb + filterOf(fromOut4, fromIn4, shelf, poles, db + i, n - i, yb);
 }
 
-const bool kHasAvx512 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("x86-64-v4") != 0;
-}();
 #endif
 
 // The highest absolute value of n samples.
-SONVERA_VECTOR_CLONES
+[[gnu::always_inline]] inline
 float peakOfShorts(const int16_t* s, std::size_t n) {
     int lo = 0, hi = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -257,7 +253,7 @@ float peakOfShorts(const int16_t* s, std::size_t n) {
 
 
 // Two interleaved channels apart, scaled.
-SONVERA_VECTOR_CLONES
+[[gnu::always_inline]] inline
 void splitShorts(const int16_t* s, std::size_t n, float scale, float* x0, float* x1) {
     for (std::size_t i = 0; i < n; ++i) {
         x0[i] = static_cast<float>(s[2 * i]) * scale;
@@ -265,7 +261,7 @@ void splitShorts(const int16_t* s, std::size_t n, float scale, float* x0, float*
     }
 }
 
-SONVERA_VECTOR_CLONES
+[[gnu::always_inline]] inline
 void splitFloats(const float* s, std::size_t n, float scale, float* x0, float* x1) {
     for (std::size_t i = 0; i < n; ++i) {
         x0[i] = s[2 * i] * scale;
@@ -285,7 +281,7 @@ inline void store8(float* p, Vec8 v) {
 // The highest absolute values of x[-64 .. n) by windows of 64, lane by lane, 8 values a
 // window: first the 64 samples before the stretch, then the stretch's windows (the last holds
 // what there is). Gives the stretch's highest absolute sample.
-SONVERA_VECTOR_CLONES
+[[gnu::always_inline]] inline
 float windowPeaksOf(const float* x, std::size_t n, float* peak) {
     Vec8 before = abs8(load8(x - 8));
     for (std::size_t back = 16; back <= kWindow; back += 8) before = max8(before, abs8(load8(x - back)));
@@ -453,79 +449,141 @@ template <class V>
     return std::max(found, highestOf(high));
 }
 
+// One copy of every loop for each vector path: plain (the compiler's choice for the build's
+// target), AVX2 with FMA, AVX-512 (the filter's pairs and the oversampler in wider vectors).
+struct Paths {
+    VectorPath path;
+    void (*secondDifferences)(const float*, std::size_t, double*);
+    double (*filterOne)(const FilterTables&, const double*, std::size_t, double*);
+    void (*filterPair)(const FilterTables&, const double*, const double*, std::size_t, double*,
+                       double*, double*, double*);
+    float (*windowPeaks)(const float*, std::size_t, float*);
+    float (*gatedTruePeak)(const FoldedTaps&, const float*, std::size_t, const float*, float);
+    float (*peakOfShorts)(const int16_t*, std::size_t);
+    void (*splitShorts)(const int16_t*, std::size_t, float, float*, float*);
+    void (*splitFloats)(const float*, std::size_t, float, float*, float*);
+};
+
+#define SONVERA_LOUDNESS_PATH(NAME, TARGET, OVERSAMPLER_VECTOR, FILTER_PAIR)                      \
+    TARGET void secondDifferences##NAME(const float* x, std::size_t n, double* d) {            \
+        secondDifferencesOf(x, n, d);                                                          \
+    }                                                                                          \
+    TARGET double filterOne##NAME(const FilterTables& k, const double* d, std::size_t n,       \
+                                  double* y) {                                                 \
+        return filterOf(k.fromOutputs, k.fromInputs, k.shelf, k.poles, d, n, y);               \
+    }                                                                                          \
+    TARGET void filterPair##NAME(const FilterTables& k, const double* da, const double* db,   \
+                                 std::size_t n, double* ya, double* yb, double* sumA,          \
+                                 double* sumB) {                                               \
+        FILTER_PAIR;                                                                           \
+    }                                                                                          \
+    TARGET float windowPeaks##NAME(const float* x, std::size_t n, float* peak) {               \
+        return windowPeaksOf(x, n, peak);                                                      \
+    }                                                                                          \
+    TARGET float gatedTruePeak##NAME(const FoldedTaps& t, const float* x, std::size_t n,       \
+                                     const float* peak, float best) {                          \
+        return gatedTruePeakOf<OVERSAMPLER_VECTOR>(t, x, n, peak, best);                       \
+    }                                                                                          \
+    TARGET float peakOfShorts##NAME(const int16_t* s, std::size_t n) {                         \
+        return peakOfShorts(s, n);                                                             \
+    }                                                                                          \
+    TARGET void splitShorts##NAME(const int16_t* s, std::size_t n, float scale, float* x0,     \
+                                  float* x1) {                                                 \
+        splitShorts(s, n, scale, x0, x1);                                                      \
+    }                                                                                          \
+    TARGET void splitFloats##NAME(const float* s, std::size_t n, float scale, float* x0,       \
+                                  float* x1) {                                                 \
+        splitFloats(s, n, scale, x0, x1);                                                      \
+    }                                                                                          \
+    const Paths k##NAME = {VectorPath::NAME,   secondDifferences##NAME, filterOne##NAME,       \
+                           filterPair##NAME,   windowPeaks##NAME,       gatedTruePeak##NAME,   \
+                           peakOfShorts##NAME, splitShorts##NAME,       splitFloats##NAME};
+
+#define SONVERA_FILTER_PAIR_IN_FOURS \
+    filterPairOf(k.fromOutputs, k.fromInputs, k.shelf, k.poles, da, db, n, ya, yb, sumA, sumB)
+#define SONVERA_FILTER_PAIR_IN_EIGHTS                                                            \
+    filterPairOf512(k.fromOutputs8, k.fromInputs8, k.fromOutputs, k.fromInputs, k.shelf, k.poles, \
+                    da, db, n, ya, yb, sumA, sumB)
+
+SONVERA_LOUDNESS_PATH(Plain, , Vec8, SONVERA_FILTER_PAIR_IN_FOURS)
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target("arch=x86-64-v4"))) float gatedTruePeak16(const FoldedTaps& t,
-                                                                 const float* x, std::size_t n,
-                                                                 const float* peak, float best) {
-    return gatedTruePeakOf<Vec16>(t, x, n, peak, best);
-}
-__attribute__((target("arch=x86-64-v3"))) float gatedTruePeak8v3(const FoldedTaps& t,
-                                                                 const float* x, std::size_t n,
-                                                                 const float* peak, float best) {
-    return gatedTruePeakOf<Vec8>(t, x, n, peak, best);
-}
+SONVERA_LOUDNESS_PATH(Avx2, __attribute__((target("arch=x86-64-v3"))), Vec8,
+                      SONVERA_FILTER_PAIR_IN_FOURS)
+SONVERA_LOUDNESS_PATH(Avx512, __attribute__((target("arch=x86-64-v4"))), Vec16,
+                      SONVERA_FILTER_PAIR_IN_EIGHTS)
 #endif
-float gatedTruePeak8(const FoldedTaps& t, const float* x, std::size_t n, const float* peak,
-                     float best) {
-    return gatedTruePeakOf<Vec8>(t, x, n, peak, best);
-}
 
-using GatedTruePeakFn = float (*)(const FoldedTaps&, const float*, std::size_t, const float*,
-                                  float);
-
-// The widest the processor runs.
-GatedTruePeakFn gatedTruePeakForThisProcessor() {
+// The widest this processor runs (and the build has).
+const Paths* pathFor(VectorPath path) {
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("x86-64-v4")) return gatedTruePeak16;
-    if (__builtin_cpu_supports("x86-64-v3")) return gatedTruePeak8v3;
+    if (path == VectorPath::Avx512 && __builtin_cpu_supports("x86-64-v4")) return &kAvx512;
+    if (path == VectorPath::Avx2 && __builtin_cpu_supports("x86-64-v3")) return &kAvx2;
 #endif
-    return gatedTruePeak8;
+    if (path == VectorPath::Plain) return &kPlain;
+    return nullptr;
 }
 
-const GatedTruePeakFn kGatedTruePeak = gatedTruePeakForThisProcessor();
+const Paths* widest() {
+    for (VectorPath p : {VectorPath::Avx512, VectorPath::Avx2})
+        if (const Paths* found = pathFor(p)) return found;
+    return &kPlain;
+}
+
+// Chosen once when the program starts; only the tests change it.
+const Paths* gPaths = widest();
 
 }  // namespace
 
+VectorPath ActiveVectorPath() {
+    return gPaths->path;
+}
+
+#ifdef SONVERA_TESTING
+bool UseVectorPathForTesting(VectorPath path) {
+    const Paths* found = path == VectorPath::Plain ? &kPlain : pathFor(path);
+    if (found == nullptr) return false;
+    gPaths = found;
+    return true;
+}
+
+void UseWidestVectorPathForTesting() {
+    gPaths = widest();
+}
+#endif
+
 float gatedTruePeak(const FoldedTaps& t, const float* x, std::size_t n, const float* peak,
                     float best) {
-    return kGatedTruePeak(t, x, n, peak, best);
+    return gPaths->gatedTruePeak(t, x, n, peak, best);
 }
 
 void filterPair(const FilterTables& k, const double* da, const double* db, std::size_t n,
                 double* ya, double* yb, double* sumA, double* sumB) {
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-    if (kHasAvx512) {
-        filterPairOf512(k.fromOutputs8, k.fromInputs8, k.fromOutputs, k.fromInputs, k.shelf,
-                        k.poles, da, db, n, ya, yb, sumA, sumB);
-        return;
-    }
-#endif
-    filterPairOf(k.fromOutputs, k.fromInputs, k.shelf, k.poles, da, db, n, ya, yb, sumA, sumB);
+    gPaths->filterPair(k, da, db, n, ya, yb, sumA, sumB);
 }
 
 double filterOne(const FilterTables& k, const double* d, std::size_t n, double* y) {
-    return filterOf(k.fromOutputs, k.fromInputs, k.shelf, k.poles, d, n, y);
+    return gPaths->filterOne(k, d, n, y);
 }
 
 void secondDifferences(const float* x, std::size_t n, double* d) {
-    secondDifferencesOf(x, n, d);
+    gPaths->secondDifferences(x, n, d);
 }
 
 float windowPeaks(const float* x, std::size_t n, float* peak) {
-    return windowPeaksOf(x, n, peak);
+    return gPaths->windowPeaks(x, n, peak);
 }
 
 float peakOfSamples(const int16_t* s, std::size_t n) {
-    return peakOfShorts(s, n);
+    return gPaths->peakOfShorts(s, n);
 }
 
 void splitPair(const int16_t* s, std::size_t n, float scale, float* x0, float* x1) {
-    splitShorts(s, n, scale, x0, x1);
+    gPaths->splitShorts(s, n, scale, x0, x1);
 }
 
 void splitPair(const float* s, std::size_t n, float scale, float* x0, float* x1) {
-    splitFloats(s, n, scale, x0, x1);
+    gPaths->splitFloats(s, n, scale, x0, x1);
 }
 
 }  // namespace audio::kernels

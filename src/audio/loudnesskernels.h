@@ -9,6 +9,17 @@
 
 namespace audio::kernels {
 
+// The copies of the loops: the build's plain target, AVX2 with FMA, AVX-512.
+enum class VectorPath { Plain, Avx2, Avx512 };
+// The copy that runs.
+VectorPath ActiveVectorPath();
+#ifdef SONVERA_TESTING
+// From now on the loops run on `path`: false (and nothing changed) where the processor or the
+// build has none. The tests run every path so on any machine.
+bool UseVectorPathForTesting(VectorPath path);
+void UseWidestVectorPathForTesting();
+#endif
+
 // The oversampler's gate looks at as many samples at once.
 constexpr std::size_t kWindow = 64;
 

@@ -6,6 +6,8 @@
 // material whose peaks lie between the samples.
 #include "audio/loudnessmeter.h"
 
+#include "audio/loudnesskernels.h"
+
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <utility>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "loudnessreference.h"
@@ -231,6 +234,71 @@ TEST(LoudnessMeter, EverySampleTypeMeasuresAlike) {
         EXPECT_NEAR(f.RangeLu, r.RangeLu, 1e-9) << what;
         EXPECT_EQ(f.SamplePeakDbfs, r.SamplePeakDbfs) << what;
         EXPECT_EQ(f.TruePeakDbtp, r.TruePeakDbtp) << what;
+    }
+}
+
+// ---- Every vector path ---------------------------------------------------------------------
+
+// Puts the widest path back at the end of a test.
+struct WidestPathAfterwards {
+    ~WidestPathAfterwards() { audio::kernels::UseWidestVectorPathForTesting(); }
+};
+
+const char* pathName(audio::kernels::VectorPath p) {
+    switch (p) {
+        case audio::kernels::VectorPath::Plain:
+            return "plain";
+        case audio::kernels::VectorPath::Avx2:
+            return "AVX2";
+        case audio::kernels::VectorPath::Avx512:
+            return "AVX-512";
+    }
+    return "?";
+}
+
+// The plain loops, the AVX2 and the AVX-512 copies give the same figures (only the order of
+// the sums differs), whichever of them this machine runs; those it cannot are named.
+TEST(LoudnessMeter, EveryVectorPathGivesTheSameFigures) {
+    using audio::kernels::VectorPath;
+    const WidestPathAfterwards restore;
+    const MeterCase cases[] = {{"talk, stereo", 2, 44100, 7.0, talk},
+                               {"tone and silence, 96 kHz", 2, 96000, 5.0, toneAndSilence},
+                               {"talk, 5.1", 6, 48000, 4.0, talk},
+                               {"tone, mono 192 kHz", 1, 192000, 4.0, toneAndSilence}};
+    for (const MeterCase& c : cases) {
+        const std::vector<int16_t> s = samplesOf<int16_t>(c, 32768.0);
+        std::vector<float> f(s.size());
+        for (std::size_t i = 0; i < s.size(); ++i) f[i] = s[i] / 32768.0f;
+        const auto measure = [&](bool floats) {
+            audio::LoudnessMeter meter(c.channels, c.rate);
+            if (floats)
+                meter.add(f.data(), f.size() / c.channels);
+            else
+                meter.add(s.data(), s.size() / c.channels);
+            return meter.figures();
+        };
+        ASSERT_TRUE(audio::kernels::UseVectorPathForTesting(VectorPath::Plain));
+        const audio::LoudnessFigures plain = measure(false), plainFloats = measure(true);
+        for (VectorPath p : {VectorPath::Avx2, VectorPath::Avx512}) {
+            if (!audio::kernels::UseVectorPathForTesting(p)) {
+                std::cout << "[ path     ] " << pathName(p) << ": not on this machine, not run\n";
+                continue;
+            }
+            ASSERT_EQ(audio::kernels::ActiveVectorPath(), p);
+            std::cout << "[ path     ] " << pathName(p) << " ran against plain: " << c.name << "\n";
+            for (const auto& [ours, theirs, what] :
+                 {std::tuple{measure(false), plain, "16-bit"},
+                  std::tuple{measure(true), plainFloats, "float"}}) {
+                EXPECT_NEAR(ours.IntegratedLufs, theirs.IntegratedLufs, 1e-6)
+                    << pathName(p) << ", " << c.name << ", " << what;
+                EXPECT_NEAR(ours.RangeLu, theirs.RangeLu, 1e-6)
+                    << pathName(p) << ", " << c.name << ", " << what;
+                EXPECT_EQ(ours.SamplePeakDbfs, theirs.SamplePeakDbfs)
+                    << pathName(p) << ", " << c.name << ", " << what;
+                EXPECT_NEAR(ours.TruePeakDbtp, theirs.TruePeakDbtp, 1e-4)
+                    << pathName(p) << ", " << c.name << ", " << what;
+            }
+        }
     }
 }
 
