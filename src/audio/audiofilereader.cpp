@@ -11,7 +11,6 @@
 
 #include "audio/vectorclones.h"
 #include "descriptions/riffchunks.h"
-#include "platform/file.h"
 #include "platform/codepage.h"
 #include "platform/filesystem.h"
 
@@ -95,19 +94,6 @@ void floatsToShorts(const float* in, std::size_t n, int16_t* out) {
     for (; i < n; ++i) out[i] = floatToShort(in[i]);
 }
 
-// The speaker bits of a WAVE file's extensible "fmt " chunk (its format tag 0xFFFE, the
-// mask 20 bytes into the chunk); 0 for any other file, or where the chunk is too short.
-uint32_t waveChannelMask(const std::string& winPath) {
-    platform::File f;
-    if (f.open(winPath) != platform::errNone) return 0;
-    const descriptions::RiffLayout layout = descriptions::ScanRiffLayout(f, true);
-    const descriptions::RiffChunk* fmt = layout.fmt();
-    if (fmt == nullptr || layout.Format.FormatTag != 0xFFFE || fmt->Size < 24) return 0;
-    uint8_t mask[4];
-    if (f.readExactAt(fmt->BodyOffset() + 20, mask, sizeof mask) != platform::errNone) return 0;
-    return descriptions::GetU32(mask);
-}
-
 int64_t clampTime(int64_t t, int64_t hi) {
     return t < 0 ? 0 : (t > hi ? hi : t);
 }
@@ -184,7 +170,7 @@ TAudioFileReader::TAudioFileReader(const std::string& fileName) {
     duration_ = framesToTime(totalFrames_);
     const int major = info.format & SF_FORMAT_TYPEMASK;
     if (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64)
-        channelMask_ = waveChannelMask(fileName);
+        channelMask_ = descriptions::WaveChannelMask(fileName);
     fileName_ = fileName;
 }
 

@@ -321,6 +321,7 @@ struct VecOps<Vec8> {
     [[gnu::always_inline]] static Vec8 abs(Vec8 v) { return abs8(v); }
     [[gnu::always_inline]] static void store(float* p, Vec8 v) { std::memcpy(p, &v, sizeof v); }
 };
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 template <>
 struct VecOps<Vec16> {
     static constexpr int kWidth = 16;
@@ -334,6 +335,7 @@ struct VecOps<Vec16> {
     }
     [[gnu::always_inline]] static void store(float* p, Vec16 v) { std::memcpy(p, &v, sizeof v); }
 };
+#endif
 
 template <class V>
 [[gnu::always_inline]] inline V maxOf(V a, V b) {

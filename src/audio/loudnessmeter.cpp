@@ -120,11 +120,11 @@ std::vector<double> halfwayPairs(int pairs, double beta) {
     return tap;
 }
 
-// A speaker's bit of a channel mask, in the order the channels lie in the frames.
+// A speaker's bit of a channel mask, in the order the channels lie in the frames (those
+// the weights name; the front three come first).
 namespace speaker {
-constexpr uint32_t kFrontLeft = 0x1, kFrontRight = 0x2, kFrontCenter = 0x4,
-                   kLowFrequency = 0x8, kBackLeft = 0x10, kBackRight = 0x20,
-                   kSideLeft = 0x200, kSideRight = 0x400;
+constexpr uint32_t kLowFrequency = 0x8, kBackLeft = 0x10, kBackRight = 0x20, kSideLeft = 0x200,
+                   kSideRight = 0x400;
 }  // namespace speaker
 
 }  // namespace
