@@ -28,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int64_t dataPos = 0;
     FindChunk(path, "data", chunkSize, dataPos);
     FindChunk(path, "LIST", chunkSize, dataPos);
+    // The speaker bits: only from an extensible format that holds them.
+    const uint32_t mask = WaveChannelMask(path);
+    FUZZ_CHECK(mask == 0 ||
+               (size >= 44 && std::string(reinterpret_cast<const char*>(data), size).find("fmt ") !=
+                                  std::string::npos));
     OpisType opis;
     ReadInfoChunk(path, opis);
     for (const OpisFieldInfo& f : kOpisFields)

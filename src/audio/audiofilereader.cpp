@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "audio/vectorclones.h"
+#include "descriptions/riffchunks.h"
 #include "platform/codepage.h"
 #include "platform/doserror.h"
 #include "platform/filesystem.h"
@@ -183,6 +184,9 @@ TAudioFileReader::TAudioFileReader(const std::string& fileName) {
                             static_cast<uint32_t>(info.samplerate), bits, tag);
     totalFrames_ = info.frames;
     duration_ = framesToTime(totalFrames_);
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    if (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64)
+        channelMask_ = descriptions::WaveChannelMask(fileName);
     fileName_ = fileName;
 }
 

@@ -75,6 +75,9 @@ public:
     }
 
     const WaveFormat& Format() const { return format_; }
+    // The speaker bits of a WAVE file's extensible format (which speaker each channel is
+    // for); 0 where the file names none.
+    uint32_t ChannelMask() const { return channelMask_; }
     const std::string& FileName() const { return fileName_; }
     Time100ns Duration() const { return Time100ns{duration_}; }
     Time100ns Position() const { return Time100ns{position_}; }
@@ -104,6 +107,7 @@ private:
     int64_t sampleStart_ = 0;
     int64_t sampleEnd_ = 0;
     uint64_t decoderSeeks_ = 0;
+    uint32_t channelMask_ = 0;
     std::vector<int16_t> shortScratch_;  // 8-bit output is decoded through 16-bit samples
     std::vector<int32_t> intScratch_;    // 24-bit output is decoded through 32-bit samples
     std::vector<float> floatScratch_;    // float read as 16-bit goes through float samples

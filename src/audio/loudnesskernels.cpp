@@ -1,13 +1,13 @@
 // The loudness meter's hot loops: the K-weighting filter's blocks, the peaks by windows, the
-// gated oversampler, the split of two interleaved channels. Each has a copy for AVX2 (and the
-// filter's pairs and the oversampler one for AVX-512), chosen when the program starts.
+// gated oversampler, the split of two interleaved channels. Each has a copy for AVX2 and one
+// for AVX-512 (where the filter's pairs and the oversampler take wider vectors), the widest
+// the processor runs chosen when the program starts.
 #include "audio/loudnesskernels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "audio/vectorclones.h"
 
 namespace audio::kernels {
 
@@ -54,7 +54,7 @@ inline float highest8(Vec8 v) {
 // The second differences of x[-4 .. n) into d[-2 .. n) (exact in single precision: the
 // samples have at most 24 significant bits). A constant gives exactly 0, so an offset never
 // reaches the poles.
-SONVERA_VECTOR_CLONES
+[[gnu::always_inline]] inline
 void secondDifferencesOf(const float* x, std::size_t n, double* d) {
     for (std::ptrdiff_t i = -2; i < static_cast<std::ptrdiff_t>(n); ++i)
         d[i] = x[i] - 2.0f * x[i - 1] + x[i - 2];
@@ -95,7 +95,7 @@ inline double sumOf(Vec4 v) {
 // (newest first) and is left with the new last four. Gives the sum of the outputs' squares.
 // In double precision: the high-pass's poles lie so near 1 that single precision loses the
 // low notes.
-SONVERA_VECTOR_CLONES
+[[gnu::always_inline]] inline
 double filterOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][18][4],
                 const double* shelf, const double* poles, const double* d, std::size_t n,
                 double* y) {
@@ -142,7 +142,7 @@ double filterOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][18][
 // Two channels' d[-2 .. n) through the filter together, 8 outputs of each at a time (the first
 // half of the 16-output matrices): while one channel's block waits for its last outputs, the
 // other's goes on. Adds each channel's sum of squares to its own.
-SONVERA_VECTOR_CLONES
+[[gnu::always_inline]] inline
 void filterPairOf(const double (&fromOut)[4][4][4], const double (&fromIn)[4][18][4],
                   const double* shelf, const double* poles, const double* da, const double* db,
                   std::size_t n, double* ya, double* yb, double* sumA, double* sumB) {
@@ -238,14 +238,10 @@ __attribute__((target("arch=x86-64-v4"))) void filterPairOf512(
     *sumB += sb + filterOf(fromOut4, fromIn4, shelf, poles, db + i, n - i, yb);
 }
 
-const bool kHasAvx512 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("x86-64-v4") != 0;
-}();
 #endif
 
 // The highest absolute value of n samples.
-SONVERA_VECTOR_CLONES
+[[gnu::always_inline]] inline
 float peakOfShorts(const int16_t* s, std::size_t n) {
     int lo = 0, hi = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -257,7 +253,7 @@ float peakOfShorts(const int16_t* s, std::size_t n) {
 
 
 // Two interleaved channels apart, scaled.
-SONVERA_VECTOR_CLONES
+[[gnu::always_inline]] inline
 void splitShorts(const int16_t* s, std::size_t n, float scale, float* x0, float* x1) {
     for (std::size_t i = 0; i < n; ++i) {
         x0[i] = static_cast<float>(s[2 * i]) * scale;
@@ -265,7 +261,7 @@ void splitShorts(const int16_t* s, std::size_t n, float scale, float* x0, float*
     }
 }
 
-SONVERA_VECTOR_CLONES
+[[gnu::always_inline]] inline
 void splitFloats(const float* s, std::size_t n, float scale, float* x0, float* x1) {
     for (std::size_t i = 0; i < n; ++i) {
         x0[i] = s[2 * i] * scale;
@@ -282,12 +278,14 @@ inline void store8(float* p, Vec8 v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-// The highest absolute values of x[-24 .. n) by windows of 64, lane by lane, 8 values a
-// window: first the 24 samples before the stretch, then the stretch's windows (the last holds
+// The highest absolute values of x[-64 .. n) by windows of 64, lane by lane, 8 values a
+// window: first the 64 samples before the stretch, then the stretch's windows (the last holds
 // what there is). Gives the stretch's highest absolute sample.
-SONVERA_VECTOR_CLONES
+[[gnu::always_inline]] inline
 float windowPeaksOf(const float* x, std::size_t n, float* peak) {
-    store8(peak, max8(max8(abs8(load8(x - 24)), abs8(load8(x - 16))), abs8(load8(x - 8))));
+    Vec8 before = abs8(load8(x - 8));
+    for (std::size_t back = 16; back <= kWindow; back += 8) before = max8(before, abs8(load8(x - back)));
+    store8(peak, before);
     const std::size_t whole = n / 8 * 8;
     Vec8 all = {};
     std::size_t w = 0;
@@ -321,7 +319,9 @@ struct VecOps<Vec8> {
     static constexpr int kWidth = 8;
     [[gnu::always_inline]] static Vec8 load(const float* p) { return load8(p); }
     [[gnu::always_inline]] static Vec8 abs(Vec8 v) { return abs8(v); }
+    [[gnu::always_inline]] static void store(float* p, Vec8 v) { std::memcpy(p, &v, sizeof v); }
 };
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 template <>
 struct VecOps<Vec16> {
     static constexpr int kWidth = 16;
@@ -333,7 +333,9 @@ struct VecOps<Vec16> {
     [[gnu::always_inline]] static Vec16 abs(Vec16 v) {
         return reinterpret_cast<Vec16>(reinterpret_cast<Int16v>(v) & 0x7fffffff);
     }
+    [[gnu::always_inline]] static void store(float* p, Vec16 v) { std::memcpy(p, &v, sizeof v); }
 };
+#endif
 
 template <class V>
 [[gnu::always_inline]] inline V maxOf(V a, V b) {
@@ -348,56 +350,76 @@ template <class V>
 }
 
 
-// The oversampler's values for outputs [at, end) of x (reading back to x[at - 11] four times,
-// x[at - 23] twice): the highest of the half-sample phase into highH, twice the highest of the
-// quarter-sample ones (unless they cannot matter) into highQ. Vectors as far as they go, then
-// one by one into found.
+// The half-sample values H[j] for j in [from, to) into h[j - from], in whole vectors: the
+// last may go on past `to` (reading up to kOverrun samples past x[to - 1], whatever they
+// hold; h has room for it). H[j] lies halfway between x[j - kPairs] and x[j - kPairs + 1].
 template <class V>
-[[gnu::always_inline]] inline void oversampleRun(const FoldedTaps& t, bool quarters,
-                                                 const float* x, std::size_t at, std::size_t end,
-                                                 V& highH, V& highQ, float& found) {
+[[gnu::always_inline]] inline void halfValues(const FoldedTaps& t, const float* x,
+                                              std::ptrdiff_t from, std::ptrdiff_t to, float* h) {
     using O = VecOps<V>;
-    std::size_t i = at;
-    if (t.factor == 4 && quarters) {
-        for (; i + O::kWidth <= end; i += O::kWidth) {
-            V h = {}, sum = {}, diff = {};
-            for (int k = 0; k < 6; ++k) {
-                const V a = O::load(x + i - k), b = O::load(x + i - (11 - k));
-                const V pair = a + b;
-                h += t.half[k] * pair;
-                sum += t.plus[k] * pair;
-                diff += t.minus[k] * (a - b);
-            }
-            highH = maxOf(highH, O::abs(h));
-            highQ = maxOf(highQ, O::abs(sum) + O::abs(diff));
+    constexpr std::ptrdiff_t last = 2 * kPairs - 1;
+    static_assert(kPairs % 4 == 0);
+    for (std::ptrdiff_t j = from; j < to; j += O::kWidth) {
+        // Four sums apart, so that each waits on a quarter of the products.
+        V v0 = {}, v1 = {}, v2 = {}, v3 = {};
+#pragma GCC unroll 1
+        for (int k = 0; k < kPairs; k += 4) {
+            v0 += t.half[k] * (O::load(x + j - k) + O::load(x + j - (last - k)));
+            v1 += t.half[k + 1] * (O::load(x + j - k - 1) + O::load(x + j - (last - k - 1)));
+            v2 += t.half[k + 2] * (O::load(x + j - k - 2) + O::load(x + j - (last - k - 2)));
+            v3 += t.half[k + 3] * (O::load(x + j - k - 3) + O::load(x + j - (last - k - 3)));
         }
-        for (; i < end; ++i) {
-            float h = 0.0f, sum = 0.0f, diff = 0.0f;
-            for (int k = 0; k < 6; ++k) {
-                const float a = x[static_cast<std::ptrdiff_t>(i) - k];
-                const float b = x[static_cast<std::ptrdiff_t>(i) - (11 - k)];
-                h += t.half[k] * (a + b);
-                sum += t.plus[k] * (a + b);
-                diff += t.minus[k] * (a - b);
-            }
-            found = std::max({found, std::fabs(h), (std::fabs(sum) + std::fabs(diff)) * 0.5f});
-        }
+        O::store(h + (j - from), (v0 + v1) + (v2 + v3));
+    }
+}
+
+// The highest absolute value of n values.
+template <class V>
+[[gnu::always_inline]] inline void highestInto(const float* h, std::size_t n, V& high,
+                                               float& found) {
+    using O = VecOps<V>;
+    std::size_t i = 0;
+    for (; i + O::kWidth <= n; i += O::kWidth) high = maxOf(high, O::abs(O::load(h + i)));
+    for (; i < n; ++i) found = std::max(found, std::fabs(h[i]));
+}
+
+// The oversampler's values for the window of outputs [a, b) of x into high (vectors) and
+// found (one by one). Twice: the half-sample values H[i], read back to x[a - 2 * kPairs + 1].
+// Four times: H[i] a sample later (between x[i - kPairs - 1] and x[i - kPairs]), with those
+// on either side of it, then the quarter-sample values around each from the samples and half-
+// sample values about them; read back to x[a - kReach].
+template <class V>
+[[gnu::always_inline]] inline void oversampleWindow(const FoldedTaps& t, bool quarters,
+                                                    const float* x, std::ptrdiff_t a,
+                                                    std::ptrdiff_t b, V& high, float& found) {
+    using O = VecOps<V>;
+    float h[kWindow + 2 + kOverrun];
+    if (t.factor != 4 || !quarters) {
+        halfValues<V>(t, t.factor == 4 ? x - 1 : x, a, b, h);
+        highestInto(h, static_cast<std::size_t>(b - a), high, found);
         return;
     }
-    // The half-sample phase alone: its pairs are (k, 11 - k) four times, (k, 23 - k) twice.
-    const int pairs = t.factor == 4 ? 6 : 12, last = 2 * pairs - 1;
-    for (; i + O::kWidth <= end; i += O::kWidth) {
-        V h = {};
-        for (int k = 0; k < pairs; ++k)
-            h += t.half[k] * (O::load(x + i - k) + O::load(x + i - (last - k)));
-        highH = maxOf(highH, O::abs(h));
+    halfValues<V>(t, x - 1, a - 1, b + 1, h);  // h[1 + i - a] = H[i]
+    highestInto(h + 1, static_cast<std::size_t>(b - a), high, found);
+    const float g0 = t.second[0], g1 = t.second[1], g2 = t.second[2];
+    // Around H[i]: x[s - 1], H[i - 1], x[s], H[i], x[s + 1], H[i + 1], x[s + 2].
+    constexpr std::ptrdiff_t before = kPairs + 1;
+    std::ptrdiff_t i = a;
+    for (; i + O::kWidth <= b; i += O::kWidth) {
+        const float* s = x + i - before;
+        const float* hi = h + 1 + (i - a);
+        const V s0 = O::load(s), s1 = O::load(s + 1);
+        const V h0 = O::load(hi), hm = O::load(hi - 1), hp = O::load(hi + 1);
+        const V q1 = g0 * (s0 + h0) + g1 * (hm + s1) + g2 * (O::load(s - 1) + hp);
+        const V q3 = g0 * (h0 + s1) + g1 * (s0 + hp) + g2 * (hm + O::load(s + 2));
+        high = maxOf(high, maxOf(O::abs(q1), O::abs(q3)));
     }
-    for (; i < end; ++i) {
-        float h = 0.0f;
-        for (int k = 0; k < pairs; ++k)
-            h += t.half[k] * (x[static_cast<std::ptrdiff_t>(i) - k] +
-                              x[static_cast<std::ptrdiff_t>(i) - (last - k)]);
-        found = std::max(found, std::fabs(h));
+    for (; i < b; ++i) {
+        const float* s = x + i - before;
+        const float* hi = h + 1 + (i - a);
+        const float q1 = g0 * (s[0] + hi[0]) + g1 * (hi[-1] + s[1]) + g2 * (s[-1] + hi[1]);
+        const float q3 = g0 * (hi[0] + s[1]) + g1 * (s[0] + hi[1]) + g2 * (hi[-1] + s[2]);
+        found = std::max({found, std::fabs(q1), std::fabs(q3)});
     }
 }
 
@@ -409,97 +431,161 @@ template <class V>
 template <class V>
 [[gnu::always_inline]] inline float gatedTruePeakOf(const FoldedTaps& t, const float* x,
                                                     std::size_t n, const float* peak, float best) {
-    V highH = {}, highQ = {};
+    V high = {};
     float found = 0.0f;
     unsigned sinceGathered = 0;
     for (std::size_t w = 0; w * kWindow < n; ++w) {
-        const float reach = highest8(max8(load8(peak + 8 * w), load8(peak + 8 * (w + 1))));
+        const std::ptrdiff_t a = static_cast<std::ptrdiff_t>(w * kWindow);
+        float reach = highest8(max8(load8(peak + 8 * w), load8(peak + 8 * (w + 1))));
+        if (t.factor == 4) reach = std::max(reach, std::fabs(x[a - static_cast<std::ptrdiff_t>(kReach)]));
         const float bound = std::max(best, found);
         const bool quarters = t.gainQuarter * reach > bound;
         if (!quarters && !(t.gainHalf * reach > bound)) continue;
-        oversampleRun(t, quarters, x, w * kWindow, std::min(n, (w + 1) * kWindow), highH, highQ,
-                      found);
+        oversampleWindow(t, quarters, x, a, static_cast<std::ptrdiff_t>(std::min(n, (w + 1) * kWindow)),
+                         high, found);
         if (++sinceGathered == 8) {
-            found = std::max({found, highestOf(highH), highestOf(highQ) * 0.5f});
+            found = std::max(found, highestOf(high));
             sinceGathered = 0;
         }
     }
-    return std::max({found, highestOf(highH), highestOf(highQ) * 0.5f});
+    return std::max(found, highestOf(high));
 }
 
+// One copy of every loop for each vector path: plain (the compiler's choice for the build's
+// target), AVX2 with FMA, AVX-512 (the filter's pairs and the oversampler in wider vectors).
+struct Paths {
+    VectorPath path;
+    void (*secondDifferences)(const float*, std::size_t, double*);
+    double (*filterOne)(const FilterTables&, const double*, std::size_t, double*);
+    void (*filterPair)(const FilterTables&, const double*, const double*, std::size_t, double*,
+                       double*, double*, double*);
+    float (*windowPeaks)(const float*, std::size_t, float*);
+    float (*gatedTruePeak)(const FoldedTaps&, const float*, std::size_t, const float*, float);
+    float (*peakOfShorts)(const int16_t*, std::size_t);
+    void (*splitShorts)(const int16_t*, std::size_t, float, float*, float*);
+    void (*splitFloats)(const float*, std::size_t, float, float*, float*);
+};
+
+#define SONVERA_LOUDNESS_PATH(NAME, TARGET, OVERSAMPLER_VECTOR, FILTER_PAIR)                      \
+    TARGET void secondDifferences##NAME(const float* x, std::size_t n, double* d) {            \
+        secondDifferencesOf(x, n, d);                                                          \
+    }                                                                                          \
+    TARGET double filterOne##NAME(const FilterTables& k, const double* d, std::size_t n,       \
+                                  double* y) {                                                 \
+        return filterOf(k.fromOutputs, k.fromInputs, k.shelf, k.poles, d, n, y);               \
+    }                                                                                          \
+    TARGET void filterPair##NAME(const FilterTables& k, const double* da, const double* db,   \
+                                 std::size_t n, double* ya, double* yb, double* sumA,          \
+                                 double* sumB) {                                               \
+        FILTER_PAIR;                                                                           \
+    }                                                                                          \
+    TARGET float windowPeaks##NAME(const float* x, std::size_t n, float* peak) {               \
+        return windowPeaksOf(x, n, peak);                                                      \
+    }                                                                                          \
+    TARGET float gatedTruePeak##NAME(const FoldedTaps& t, const float* x, std::size_t n,       \
+                                     const float* peak, float best) {                          \
+        return gatedTruePeakOf<OVERSAMPLER_VECTOR>(t, x, n, peak, best);                       \
+    }                                                                                          \
+    TARGET float peakOfShorts##NAME(const int16_t* s, std::size_t n) {                         \
+        return peakOfShorts(s, n);                                                             \
+    }                                                                                          \
+    TARGET void splitShorts##NAME(const int16_t* s, std::size_t n, float scale, float* x0,     \
+                                  float* x1) {                                                 \
+        splitShorts(s, n, scale, x0, x1);                                                      \
+    }                                                                                          \
+    TARGET void splitFloats##NAME(const float* s, std::size_t n, float scale, float* x0,       \
+                                  float* x1) {                                                 \
+        splitFloats(s, n, scale, x0, x1);                                                      \
+    }                                                                                          \
+    const Paths k##NAME = {VectorPath::NAME,   secondDifferences##NAME, filterOne##NAME,       \
+                           filterPair##NAME,   windowPeaks##NAME,       gatedTruePeak##NAME,   \
+                           peakOfShorts##NAME, splitShorts##NAME,       splitFloats##NAME};
+
+#define SONVERA_FILTER_PAIR_IN_FOURS \
+    filterPairOf(k.fromOutputs, k.fromInputs, k.shelf, k.poles, da, db, n, ya, yb, sumA, sumB)
+#define SONVERA_FILTER_PAIR_IN_EIGHTS                                                            \
+    filterPairOf512(k.fromOutputs8, k.fromInputs8, k.fromOutputs, k.fromInputs, k.shelf, k.poles, \
+                    da, db, n, ya, yb, sumA, sumB)
+
+SONVERA_LOUDNESS_PATH(Plain, , Vec8, SONVERA_FILTER_PAIR_IN_FOURS)
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target("arch=x86-64-v4"))) float gatedTruePeak16(const FoldedTaps& t,
-                                                                 const float* x, std::size_t n,
-                                                                 const float* peak, float best) {
-    return gatedTruePeakOf<Vec16>(t, x, n, peak, best);
-}
-__attribute__((target("arch=x86-64-v3"))) float gatedTruePeak8v3(const FoldedTaps& t,
-                                                                 const float* x, std::size_t n,
-                                                                 const float* peak, float best) {
-    return gatedTruePeakOf<Vec8>(t, x, n, peak, best);
-}
+SONVERA_LOUDNESS_PATH(Avx2, __attribute__((target("arch=x86-64-v3"))), Vec8,
+                      SONVERA_FILTER_PAIR_IN_FOURS)
+SONVERA_LOUDNESS_PATH(Avx512, __attribute__((target("arch=x86-64-v4"))), Vec16,
+                      SONVERA_FILTER_PAIR_IN_EIGHTS)
 #endif
-float gatedTruePeak8(const FoldedTaps& t, const float* x, std::size_t n, const float* peak,
-                     float best) {
-    return gatedTruePeakOf<Vec8>(t, x, n, peak, best);
-}
 
-using GatedTruePeakFn = float (*)(const FoldedTaps&, const float*, std::size_t, const float*,
-                                  float);
-
-// The widest the processor runs.
-GatedTruePeakFn gatedTruePeakForThisProcessor() {
+// The widest this processor runs (and the build has).
+const Paths* pathFor(VectorPath path) {
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("x86-64-v4")) return gatedTruePeak16;
-    if (__builtin_cpu_supports("x86-64-v3")) return gatedTruePeak8v3;
+    if (path == VectorPath::Avx512 && __builtin_cpu_supports("x86-64-v4")) return &kAvx512;
+    if (path == VectorPath::Avx2 && __builtin_cpu_supports("x86-64-v3")) return &kAvx2;
 #endif
-    return gatedTruePeak8;
+    if (path == VectorPath::Plain) return &kPlain;
+    return nullptr;
 }
 
-const GatedTruePeakFn kGatedTruePeak = gatedTruePeakForThisProcessor();
+const Paths* widest() {
+    for (VectorPath p : {VectorPath::Avx512, VectorPath::Avx2})
+        if (const Paths* found = pathFor(p)) return found;
+    return &kPlain;
+}
+
+// Chosen once when the program starts; only the tests change it.
+const Paths* gPaths = widest();
 
 }  // namespace
 
+VectorPath ActiveVectorPath() {
+    return gPaths->path;
+}
+
+#ifdef SONVERA_TESTING
+bool UseVectorPathForTesting(VectorPath path) {
+    const Paths* found = path == VectorPath::Plain ? &kPlain : pathFor(path);
+    if (found == nullptr) return false;
+    gPaths = found;
+    return true;
+}
+
+void UseWidestVectorPathForTesting() {
+    gPaths = widest();
+}
+#endif
+
 float gatedTruePeak(const FoldedTaps& t, const float* x, std::size_t n, const float* peak,
                     float best) {
-    return kGatedTruePeak(t, x, n, peak, best);
+    return gPaths->gatedTruePeak(t, x, n, peak, best);
 }
 
 void filterPair(const FilterTables& k, const double* da, const double* db, std::size_t n,
                 double* ya, double* yb, double* sumA, double* sumB) {
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-    if (kHasAvx512) {
-        filterPairOf512(k.fromOutputs8, k.fromInputs8, k.fromOutputs, k.fromInputs, k.shelf,
-                        k.poles, da, db, n, ya, yb, sumA, sumB);
-        return;
-    }
-#endif
-    filterPairOf(k.fromOutputs, k.fromInputs, k.shelf, k.poles, da, db, n, ya, yb, sumA, sumB);
+    gPaths->filterPair(k, da, db, n, ya, yb, sumA, sumB);
 }
 
 double filterOne(const FilterTables& k, const double* d, std::size_t n, double* y) {
-    return filterOf(k.fromOutputs, k.fromInputs, k.shelf, k.poles, d, n, y);
+    return gPaths->filterOne(k, d, n, y);
 }
 
 void secondDifferences(const float* x, std::size_t n, double* d) {
-    secondDifferencesOf(x, n, d);
+    gPaths->secondDifferences(x, n, d);
 }
 
 float windowPeaks(const float* x, std::size_t n, float* peak) {
-    return windowPeaksOf(x, n, peak);
+    return gPaths->windowPeaks(x, n, peak);
 }
 
 float peakOfSamples(const int16_t* s, std::size_t n) {
-    return peakOfShorts(s, n);
+    return gPaths->peakOfShorts(s, n);
 }
 
 void splitPair(const int16_t* s, std::size_t n, float scale, float* x0, float* x1) {
-    splitShorts(s, n, scale, x0, x1);
+    gPaths->splitShorts(s, n, scale, x0, x1);
 }
 
 void splitPair(const float* s, std::size_t n, float scale, float* x0, float* x1) {
-    splitFloats(s, n, scale, x0, x1);
+    gPaths->splitFloats(s, n, scale, x0, x1);
 }
 
 }  // namespace audio::kernels

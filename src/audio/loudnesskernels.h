@@ -9,6 +9,17 @@
 
 namespace audio::kernels {
 
+// The copies of the loops: the build's plain target, AVX2 with FMA, AVX-512.
+enum class VectorPath { Plain, Avx2, Avx512 };
+// The copy that runs.
+VectorPath ActiveVectorPath();
+#ifdef SONVERA_TESTING
+// From now on the loops run on `path`: false (and nothing changed) where the processor or the
+// build has none. The tests run every path so on any machine.
+bool UseVectorPathForTesting(VectorPath path);
+void UseWidestVectorPathForTesting();
+#endif
+
 // The oversampler's gate looks at as many samples at once.
 constexpr std::size_t kWindow = 64;
 
@@ -23,19 +34,32 @@ struct FilterTables {
     alignas(64) double fromInputs8[10][8];
 };
 
-// The taps of the oversampler's phases other than the samples themselves, folded on their
-// symmetry. Four times: the half-sample phase is symmetric, so pairs of samples share a tap
-// ("half", 6); the quarter-sample phases are each other's mirror image, so the larger of their
-// two values is half the sum of the absolute values of their sum ("plus", on the pairs' sums)
-// and their difference ("minus", on the pairs' differences). Twice: one symmetric phase
-// ("half", 12).
+// The oversampler in two steps. First the value halfway between two samples, from the
+// 2 * kPairs samples around it (a long interpolator: sound up to 20 kHz at 44.1 kHz reads
+// true). Four times, then the values a quarter of the way from those and the samples around
+// them (twice the rate, the sound fills only the lower half of the band: a short interpolator
+// of 2 * kSecondPairs values does).
+constexpr int kPairs = 32;
+constexpr int kSecondPairs = 3;
+// The farthest sample back the oversampler reads for a window of values (twice: kPairs * 2 - 1;
+// four times, where the half-sample values sit a sample later and their neighbours are read
+// too, 65).
+constexpr std::size_t kReach = 2 * kPairs + 1;
+
+// The oversampler makes its values in whole vectors: the last of a stretch reads up to this
+// many samples past its end (the caller's buffer has them; the values made from them are
+// never looked at).
+constexpr std::size_t kOverrun = 16;
+
+// The oversampler's taps, folded on their symmetry: pair k of the half-sample phase is the
+// samples k and 2 * kPairs - 1 - k back ("half"); pair k of the second step the values k and
+// k + 1 away on either side of the point ("second").
 struct FoldedTaps {
-    int factor = 1;  // 4, 2, or 1: none
-    float half[12] = {};
-    float plus[6] = {};
-    float minus[6] = {};
-    // The most a value of the half-sample phase, and of the quarter-sample ones (four times),
-    // can exceed the highest sample it is made from (with a margin).
+    int factor = 1;  // 4 or 2
+    float half[kPairs] = {};
+    float second[kSecondPairs] = {};
+    // The most a half-sample value, and a quarter-sample one (four times), can exceed the
+    // highest sample it is made from (with a margin).
     float gainHalf = 0.0f;
     float gainQuarter = 0.0f;
 };
@@ -49,8 +73,8 @@ double filterOne(const FilterTables& k, const double* d, std::size_t n, double* 
 // Two channels' at once; adds each channel's sum of squares to its own.
 void filterPair(const FilterTables& k, const double* da, const double* db, std::size_t n,
                 double* ya, double* yb, double* sumA, double* sumB);
-// The highest absolute values of x[-24 .. n) by windows of kWindow, 8 values a window (the
-// 24 samples before first). Gives the highest absolute sample of x[0 .. n).
+// The highest absolute values of x[-kWindow .. n) by windows of kWindow, 8 values a window
+// (the kWindow samples before first). Gives the highest absolute sample of x[0 .. n).
 float windowPeaks(const float* x, std::size_t n, float* peak);
 // The highest value between the samples of x[0 .. n) beyond best, oversampling only the
 // windows that could beat it.

@@ -7,9 +7,10 @@
 //    differences, so the recursion waits on itself once per block instead of once per sample;
 //  - the squares go to the present 100 ms; every 100 ms gives a 400 ms block and every
 //    second a 3 s block, as libebur128 times them;
-//  - the oversampler (libebur128's 49-tap Hann-windowed sinc) runs only over the windows of
-//    64 samples whose highest sample, times the most the filter can gain, could beat the
-//    highest value known.
+//  - the oversampler (the half-sample values from 64 samples, four times the quarter-sample
+//    values from those and the samples around them) runs only over the windows of 64
+//    samples whose highest sample, times the most it can gain, could beat the highest value
+//    known.
 // The hot loops have copies for AVX2 and AVX-512, chosen when the program starts.
 #include "audio/loudnessmeter.h"
 
@@ -31,7 +32,10 @@ namespace {
 
 constexpr std::size_t kStretch = 1024;
 using kernels::kWindow;
-constexpr std::size_t kHistory = 24;  // the oversampler reaches up to 23 samples back, the filter 4
+// The oversampler reaches up to kReach samples back, the filter 4; the window peaks take the
+// last window's worth. A whole number of vectors.
+constexpr std::size_t kHistory = 72;
+static_assert(kernels::kReach < kHistory && kWindow <= kHistory);
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kAbsoluteGateLufs = -70.0;
 
@@ -81,28 +85,95 @@ void kWeighting(uint32_t rate, double shelf[3], double poles[4]) {
     for (int k = 0; k < 4; ++k) poles[k] = a[k + 1];
 }
 
-// The 49-tap Hann-windowed sinc libebur128 oversamples with, four times below 96 kHz, twice
-// below 192 kHz, not at all above. Phase 0 is the sample itself (the sample peak covers it).
+// Four times oversampled below 192 kHz, twice from there: a tone of up to a quarter of the
+// rate then has a value at its crest or within an eighth of a period of it.
 int oversamplingOf(uint32_t rate) {
-    return rate < 96000 ? 4 : rate < 192000 ? 2 : 1;
+    return rate < 192000 ? 4 : 2;
 }
 
-double channelWeight(unsigned channels, unsigned c) {
-    if (channels == 4) return c < 2 ? 1.0 : 1.41;
-    if (channels == 5) return c < 3 ? 1.0 : 1.41;
-    switch (c) {
-        case 0:
-        case 1:
-        case 2:
-            return 1.0;
-        case 4:
-        case 5:
-            return 1.41;
-        default:
-            return 0.0;  // the LFE, and what the map does not name
+// The zeroth-order modified Bessel function, for the Kaiser window.
+double besselI0(double x) {
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 60 && term > 1e-17 * sum; ++k) {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
     }
+    return sum;
 }
 
+// A Kaiser-windowed sinc: the weight of a value d samples (or values) from the point, in an
+// interpolator reading `pairs` on either side.
+double windowedSinc(double d, int pairs, double beta) {
+    const double r = d / pairs;
+    const double window =
+        besselI0(beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / besselI0(beta);
+    return (std::fabs(d) < 1e-12 ? 1.0 : std::sin(kPi * d) / (kPi * d)) * window;
+}
+
+// Pair k of an interpolator halfway between two values, from `pairs` on either side, the
+// pairs made to sum to 1/2 (a constant stays itself).
+std::vector<double> halfwayPairs(int pairs, double beta) {
+    std::vector<double> tap(static_cast<std::size_t>(pairs));
+    double sum = 0.0;
+    for (int k = 0; k < pairs; ++k) sum += tap[static_cast<std::size_t>(k)] = windowedSinc(k + 0.5, pairs, beta);
+    for (double& t : tap) t /= 2.0 * sum;
+    return tap;
+}
+
+// A speaker's bit of a channel mask, in the order the channels lie in the frames (those
+// the weights name; the front three come first).
+namespace speaker {
+constexpr uint32_t kLowFrequency = 0x8, kBackLeft = 0x10, kBackRight = 0x20, kSideLeft = 0x200,
+                   kSideRight = 0x400;
+}  // namespace speaker
+
+}  // namespace
+
+std::vector<double> ChannelWeights(unsigned channels, uint32_t channelMask) {
+    constexpr double kBeside = 1.41;  // a speaker level with the listener, 60 to 120 degrees off
+    std::vector<double> w(channels, 1.0);
+    if (channelMask != 0) {
+        // Each named speaker by where it stands: the LFE is no loudness; the side pair is
+        // beside the listener; the back pair is there too where there is no side pair (the
+        // surrounds of 5.1), behind it where there is (7.1). Everything else (front, centre,
+        // back centre, the height layer) and the channels beyond what the mask names weigh 1.
+        const bool sides = (channelMask & (speaker::kSideLeft | speaker::kSideRight)) != 0;
+        unsigned c = 0;
+        for (unsigned bit = 0; bit < 18 && c < channels; ++bit) {
+            const uint32_t b = 1u << bit;
+            if ((channelMask & b) == 0) continue;
+            if (b == speaker::kLowFrequency) w[c] = 0.0;
+            if (b == speaker::kSideLeft || b == speaker::kSideRight) w[c] = kBeside;
+            if ((b == speaker::kBackLeft || b == speaker::kBackRight) && !sides) w[c] = kBeside;
+            ++c;
+        }
+        return w;
+    }
+    // No mask: L R C LFE Ls Rs, four channels L R Ls Rs, five L R C Ls Rs; seven and eight
+    // channels are 7.1 (L R C LFE, the back pair, the side pair).
+    switch (channels) {
+        case 4:
+            w[2] = w[3] = kBeside;
+            break;
+        case 5:
+            w[3] = w[4] = kBeside;
+            break;
+        case 6:
+            w[3] = 0.0;
+            w[4] = w[5] = kBeside;
+            break;
+        case 7:
+        case 8:
+            w[3] = 0.0;
+            for (unsigned c = 6; c < channels; ++c) w[c] = kBeside;
+            break;
+        default:
+            break;
+    }
+    return w;
+}
+
+namespace {
 }  // namespace
 
 double AmplitudeDb(double amplitude) {
@@ -110,15 +181,16 @@ double AmplitudeDb(double amplitude) {
     return 20.0 * std::log10(amplitude);
 }
 
-LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate)
+LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate, uint32_t channelMask)
     : channels_(channels),
       ch_(channels),
       d_(kStretch + 2),
       dPair_(kStretch + 2),
       framesPer100ms_(std::max<std::size_t>(1, (static_cast<std::size_t>(rate) + 5) / 10)) {
+    const std::vector<double> weights = ChannelWeights(channels, channelMask);
     for (unsigned c = 0; c < channels; ++c) {
-        ch_[c].x.assign(kHistory + kStretch, 0.0f);
-        ch_[c].weight = channelWeight(channels, c);
+        ch_[c].x.assign(kHistory + kStretch + kernels::kOverrun, 0.0f);
+        ch_[c].weight = weights[c];
         if (ch_[c].weight != 0.0) lastWeighed_ = c;
     }
 
@@ -152,34 +224,53 @@ LoudnessMeter::LoudnessMeter(unsigned channels, uint32_t rate)
         for (int k = 0; k < 4; ++k) k_.fromOutputs8[k][i] = k_.fromOutputs[i / 4][k][i % 4];
 
     os_.factor = oversamplingOf(rate);
-    if (os_.factor > 1) {
-        // Tap j of 49 belongs to phase j % factor, at j / factor samples back; phase 0 is
-        // the sample itself.
-        constexpr int kTaps = 49;
-        const int factor = os_.factor;
-        std::vector<double> gain(static_cast<std::size_t>(factor), 0.0);
-        double tap[4][24] = {};
-        for (int j = 0; j < kTaps; ++j) {
-            const double m = j - (kTaps - 1) / 2.0;
-            double c = 1.0;
-            if (std::fabs(m) > 1e-10) c = std::sin(m * kPi / factor) / (m * kPi / factor);
-            c *= 0.5 * (1 - std::cos(2 * kPi * j / (kTaps - 1)));
-            if (std::fabs(c) <= 1e-10) continue;
-            gain[static_cast<std::size_t>(j % factor)] += std::fabs(c);
-            tap[j % factor][j / factor] = c;
+    // The half-sample values from 64 samples (beta 5: flat to 20 kHz at 44.1 kHz); the
+    // quarter-sample ones from 6 values at twice the rate (beta 6).
+    // Pair k of the half-sample values is the samples k and 63 - k back: the nearest last.
+    std::vector<double> half = halfwayPairs(kernels::kPairs, 5.0);
+    std::reverse(half.begin(), half.end());
+    const std::vector<double> second = halfwayPairs(kernels::kSecondPairs, 6.0);
+    for (int k = 0; k < kernels::kPairs; ++k) os_.half[k] = static_cast<float>(half[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < kernels::kSecondPairs; ++k)
+        os_.second[k] = static_cast<float>(second[static_cast<std::size_t>(k)]);
+    // The most a value can exceed the highest sample it is made from: the sum of the absolute
+    // weights of the samples in it (a quarter-sample value written out as samples), with a
+    // margin for the single-precision sums.
+    double gainHalf = 0.0;
+    for (double t : half) gainHalf += 2.0 * std::fabs(t);
+    os_.gainHalf = static_cast<float>(gainHalf * 1.02);
+    if (os_.factor == 4) {
+        // Weights by samples back from output i: H[i + d] takes x[i - 1 - k] by pair
+        // min(k, 63 - k); x[s + e] is x[i - 33 + e].
+        constexpr int kBack = 2 * kernels::kPairs + 3;
+        const auto addHalf = [&](double* w, int d, double g) {
+            for (int k = 0; k < 2 * kernels::kPairs; ++k)
+                w[k + 1 - d] += g * half[static_cast<std::size_t>(std::min(k, 2 * kernels::kPairs - 1 - k))];
+        };
+        const auto addSample = [](double* w, int e, double g) { w[kernels::kPairs + 1 - e] += g; };
+        double q1[kBack + 1] = {}, q3[kBack + 1] = {};
+        const double g0 = second[0], g1 = second[1], g2 = second[2];
+        // A quarter past x[s]: x[s] and H[i] weigh g0, H[i - 1] and x[s + 1] g1, x[s - 1]
+        // and H[i + 1] g2. Three quarters past: H[i] and x[s + 1] g0, x[s] and H[i + 1] g1,
+        // H[i - 1] and x[s + 2] g2.
+        addSample(q1, 0, g0);
+        addHalf(q1, 0, g0);
+        addHalf(q1, -1, g1);
+        addSample(q1, 1, g1);
+        addSample(q1, -1, g2);
+        addHalf(q1, 1, g2);
+        addHalf(q3, 0, g0);
+        addSample(q3, 1, g0);
+        addSample(q3, 0, g1);
+        addHalf(q3, 1, g1);
+        addHalf(q3, -1, g2);
+        addSample(q3, 2, g2);
+        double g1Sum = 0.0, g3Sum = 0.0;
+        for (int m = 0; m <= kBack; ++m) {
+            g1Sum += std::fabs(q1[m]);
+            g3Sum += std::fabs(q3[m]);
         }
-        const int last = (kTaps - 2) / factor;  // the farthest sample back a value reads
-        for (int k = 0; k <= last / 2; ++k) {
-            os_.half[k] = static_cast<float>(tap[factor / 2][k]);
-            if (factor == 4) {
-                os_.plus[k] = static_cast<float>(tap[1][k] + tap[1][last - k]);
-                os_.minus[k] = static_cast<float>(tap[1][k] - tap[1][last - k]);
-            }
-        }
-        // The most a value between the samples can exceed the highest sample it is made
-        // from, with a margin for the single-precision sums.
-        os_.gainHalf = static_cast<float>(gain[static_cast<std::size_t>(factor / 2)] * 1.02);
-        if (factor == 4) os_.gainQuarter = static_cast<float>(std::max(gain[1], gain[3]) * 1.02);
+        os_.gainQuarter = static_cast<float>(std::max(g1Sum, g3Sum) * 1.02);
     }
 }
 
@@ -220,7 +311,7 @@ void LoudnessMeter::measureStretch(std::size_t n) {
         best = std::max({best, c.samplePeak, c.truePeak});
         const float reach = std::max(highest, *std::max_element(peaks, peaks + 8));
         const float gain = std::max(os_.gainHalf, os_.gainQuarter);
-        if (os_.factor == 1 || !(gain * reach > best)) continue;
+        if (!(gain * reach > best)) continue;
         c.truePeak = std::max(c.truePeak, kernels::gatedTruePeak(os_, x, n, peaks, best));
         best = std::max(best, c.truePeak);
     }
@@ -268,8 +359,9 @@ void LoudnessMeter::measureStretch(std::size_t n) {
     for (Channel& c : ch_) std::memmove(c.x.data(), c.x.data() + n, kHistory * sizeof(float));
 }
 
-// A 100 ms is complete: every 100 ms from the fourth on closes a 400 ms block, every second
-// from the thirtieth on a 3 s block. Blocks below -70 LUFS are never counted.
+// A 100 ms is complete: every 100 ms from the fourth on closes a 400 ms block, from the
+// thirtieth on a 3 s block too (the range looks at the short-term loudness ten times a
+// second). Blocks below -70 LUFS are never counted.
 void LoudnessMeter::endOfSubBlock() {
     recent_[subBlocks_ % 30] = pending_;
     pending_ = 0.0;
@@ -284,7 +376,7 @@ void LoudnessMeter::endOfSubBlock() {
         const double e = sumOfLast(4);
         if (e >= gate) blocks_.push_back(e);
     }
-    if (subBlocks_ >= 30 && (subBlocks_ - 30) % 10 == 0) {
+    if (subBlocks_ >= 30) {
         const double e = sumOfLast(30);
         if (e >= gate) shortTerm_.push_back(e);
     }

@@ -1,11 +1,12 @@
-// Loudness of a whole recording after EBU R128 (ITU-R BS.1770-4, EBU Tech 3341/3342): the
-// integrated loudness (400 ms blocks every 100 ms, gated at -70 LUFS and 10 LU below), the
-// loudness range (3 s blocks every second, gated at -70 LUFS and 20 LU below, 10th to 95th
-// percentile), the true peak (four times oversampled below 96 kHz, twice below 192 kHz) and
-// the sample peak. The measurement is the one libebur128 makes (its K-weighting, block
-// timing, channel weights and oversampling filter); the tests hold it to libebur128. It is
-// our own so that it costs little beside the decode: the filter runs on 16 samples at a time
-// and the oversampler only where it could raise the peak.
+// Loudness of a whole recording after EBU R128: the integrated loudness (400 ms blocks every
+// 100 ms, gated at -70 LUFS and 10 LU below), the loudness range (3 s blocks every 100 ms,
+// gated at -70 LUFS and 20 LU below, 10th to 95th percentile), the true peak (four times
+// oversampled below 192 kHz, twice from there, by a long interpolator) and the sample peak.
+// The K-weighting and the block timing are libebur128's (the tests hold the integrated
+// loudness to it); the range, the channel weights and the true peak are held to references
+// written in the tests from the definitions. It is our own so that it costs little beside
+// the decode: the filter runs on 16 samples at a time and the oversampler only where it
+// could raise the peak.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,11 @@
 
 namespace audio {
 
+// Which meter made a figure: stored with it, so figures of an older meter are measured again.
+// 1: the range from one short-term block a second, the channels by a fixed map, a short
+// oversampler; 2: as now.
+constexpr int kLoudnessMeterVersion = 2;
+
 // Figures of a whole recording. Silence has no loudness and no peak: those are -infinity
 // (std::isinf), never a made-up number.
 struct LoudnessFigures {
@@ -25,12 +31,19 @@ struct LoudnessFigures {
     double SamplePeakDbfs = 0.0;  // dBFS, the highest of the channels
 };
 
-// Mono is one channel (no +3 dB); more channels follow the standard map: L R C LFE Ls Rs
-// (the LFE and any seventh channel and beyond are left out of the loudness), four channels
-// L R Ls Rs, five L R C Ls Rs; the surround channels weigh 1.41.
+// The weight of each channel in the loudness. With a channel mask (a WAVE file's speaker
+// bits) each channel weighs by where its speaker stands: 1 in front, at the centre, behind
+// and above; 1.41 beside the listener (the side pair, and the back pair where there is no
+// side pair: the surrounds of 5.1); the LFE is left out; channels the mask does not name
+// weigh 1. Without one: mono is one channel (no +3 dB), L R C LFE Ls Rs, four channels
+// L R Ls Rs, five L R C Ls Rs, seven and eight channels 7.1 (L R C LFE, the back pair, the
+// side pair beside).
+std::vector<double> ChannelWeights(unsigned channels, uint32_t channelMask);
+
 class LoudnessMeter {
 public:
-    LoudnessMeter(unsigned channels, uint32_t rate);
+    // channelMask: the recording's speaker bits; 0 when it names none.
+    LoudnessMeter(unsigned channels, uint32_t rate, uint32_t channelMask = 0);
 
     // Interleaved frames. 16-bit and 32-bit words are full scale at 2^15 and 2^31, floating
     // point at 1.0.
@@ -49,7 +62,7 @@ private:
     // One channel: its samples (with the last ones of the previous stretch before them), the
     // filter's state and its peaks.
     struct Channel {
-        std::vector<float> x;  // kHistory samples of before, then the stretch
+        std::vector<float> x;  // kHistory samples of before, the stretch, room for the overrun
         double y[4] = {};      // the last four outputs of the filter, newest first
         double weight = 0.0;   // 0: left out of the loudness
         float samplePeak = 0.0f;
@@ -90,7 +103,7 @@ private:
     double recent_[30] = {};  // weighted energy of the last 100 ms blocks, a ring
     std::size_t subBlocks_ = 0;
     std::vector<double> blocks_;     // 400 ms blocks at or above -70 LUFS
-    std::vector<double> shortTerm_;  // 3 s blocks at or above -70 LUFS
+    std::vector<double> shortTerm_;  // 3 s blocks (one every 100 ms) at or above -70 LUFS
 };
 
 // Linear amplitude (1.0 full scale) in decibels; -infinity for 0.

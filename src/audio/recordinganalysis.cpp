@@ -20,9 +20,9 @@ constexpr std::size_t kBlockFrames = 65536;
 // from. Audio of other widths reaches the meter as 16-bit (8-bit) or 32-bit (24-bit) words.
 class AnalysisPass {
 public:
-    explicit AnalysisPass(const WaveFormat& f)
+    AnalysisPass(const WaveFormat& f, uint32_t channelMask)
         : f_(f),
-          meter_(f.channels, f.samplesPerSec),
+          meter_(f.channels, f.samplesPerSec, channelMask),
           envelope_(f.samplesPerSec, f.channels),
           peaks_(f.samplesPerSec, f.channels) {}
 
@@ -127,7 +127,7 @@ RecordingAnalysis AnalyseRecording(const std::string& winPath, double silenceThr
         default:
             CheckStreamResult(streamresult::kUnsupportedStream);
     }
-    AnalysisPass pass(f);
+    AnalysisPass pass(f, reader.ChannelMask());
     std::vector<uint8_t> buffer(kBlockFrames * f.blockAlign);
     for (;;) {
         const uint32_t got = reader.Read(buffer.data(), static_cast<uint32_t>(buffer.size()));

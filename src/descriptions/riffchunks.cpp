@@ -488,6 +488,17 @@ RiffLayout ScanRiffLayout(platform::File& f, bool formatAndDataOnly) {
     return L;
 }
 
+uint32_t WaveChannelMask(const std::string& path) {
+    platform::File f;
+    if (f.open(path) != platform::errNone) return 0;
+    const RiffLayout layout = ScanRiffLayout(f, true);
+    const RiffChunk* fmt = layout.fmt();
+    if (fmt == nullptr || layout.Format.FormatTag != 0xFFFE || fmt->Size < 24) return 0;
+    uint8_t mask[4];
+    if (f.readExactAt(fmt->BodyOffset() + 20, mask, sizeof mask) != platform::errNone) return 0;
+    return GetU32(mask);
+}
+
 RiffLayout ScanRiffLayout(const std::string& path) {
     platform::File f;
     if (platform::DosError e = f.open(path)) {

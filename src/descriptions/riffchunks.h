@@ -137,6 +137,11 @@ RiffLayout ScanRiffLayout(platform::File& file, bool formatAndDataOnly = false);
 // Opens path with the shared file access mode, scans it and closes it.
 RiffLayout ScanRiffLayout(const std::string& path);
 
+// The speaker bits of a WAVE file's extensible format (format tag 0xFFFE: which speaker each
+// channel is for; the mask lies 20 bytes into the "fmt " chunk); 0 for any other file, one
+// whose chunk is too short to hold it, or one that cannot be read.
+uint32_t WaveChannelMask(const std::string& path);
+
 // The real size of a "data" chunk whose body starts at bodyOffset. A size of 0 is taken as it
 // stands when what follows walks cleanly as chunks to the end of the file (an ID3v1 tag may
 // end it). A size of 0 otherwise, or one past the end of the file, was never filled in: the

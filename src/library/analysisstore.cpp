@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include "audio/loudnessmeter.h"
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -54,7 +56,26 @@ AnalysisStore::AnalysisStore(IndexDatabase& db) : db_(db) {
                              " sound_start_ms INTEGER NOT NULL,"
                              " sound_end_ms INTEGER NOT NULL,"
                              " sound_known INTEGER NOT NULL,"
-                             " analysed_at INTEGER NOT NULL)");
+                             " analysed_at INTEGER NOT NULL,"
+                             " meter_version INTEGER NOT NULL DEFAULT 0)");
+    if (usable_) usable_ = ensureMeterVersionColumn();
+}
+
+bool AnalysisStore::ensureMeterVersionColumn() {
+    // A table made before the meter's version was kept gains the column; its rows get 0, so
+    // the next analyse measures them again.
+    auto lock = db_.Lock();
+    const auto hasColumn = [this] {
+        Statement q;
+        return sqlite3_prepare_v2(db_.Handle(), "SELECT meter_version FROM analysis LIMIT 0", -1,
+                                  &q.st, nullptr) == SQLITE_OK;
+    };
+    if (hasColumn()) return true;
+    if (sqlite3_exec(db_.Handle(),
+                     "ALTER TABLE analysis ADD COLUMN meter_version INTEGER NOT NULL DEFAULT 0",
+                     nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    return hasColumn();  // another program may have added it meanwhile
 }
 
 namespace {
@@ -71,12 +92,18 @@ StoredAnalysis rowAt(sqlite3_stmt* st) {
     a.SoundStartMs = sqlite3_column_int(st, 6);
     a.SoundEndMs = sqlite3_column_int(st, 7);
     a.SoundKnown = sqlite3_column_int(st, 8) != 0;
+    a.MeterVersion = sqlite3_column_int(st, 10);
     return a;
 }
 
 constexpr const char* kRowColumns =
     "size, mtime_ns, integrated_lufs, range_lu, true_peak_dbtp, sample_peak_dbfs,"
-    " sound_start_ms, sound_end_ms, sound_known, path";
+    " sound_start_ms, sound_end_ms, sound_known, path, meter_version";
+
+// Made from the recording as it is now (stamp), by the meter as it is now.
+bool freshFor(const StoredAnalysis& a, const platform::FileStamp& stamp) {
+    return a.Recording == stamp && a.MeterVersion == audio::kLoudnessMeterVersion;
+}
 
 }  // namespace
 
@@ -92,7 +119,7 @@ std::optional<StoredAnalysis> AnalysisStore::Fresh(const std::string& hostPath,
     sqlite3_bind_text(q.st, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(q.st) != SQLITE_ROW) return std::nullopt;
     StoredAnalysis a = rowAt(q.st);
-    if (!(a.Recording == stamp)) return std::nullopt;
+    if (!freshFor(a, stamp)) return std::nullopt;
     return a;
 }
 
@@ -118,7 +145,7 @@ std::optional<StoredAnalysis> FreshIn(const std::unordered_map<std::string, Stor
                                       const std::string& hostPath,
                                       const platform::FileStamp& stamp) {
     const auto it = rows.find(RecordingKey(hostPath));
-    if (it == rows.end() || !(it->second.Recording == stamp)) return std::nullopt;
+    if (it == rows.end() || !freshFor(it->second, stamp)) return std::nullopt;
     return it->second;
 }
 
@@ -129,8 +156,9 @@ bool AnalysisStore::Put(const std::string& hostPath, const StoredAnalysis& a) {
     if (sqlite3_prepare_v2(db_.Handle(),
                            "INSERT OR REPLACE INTO analysis(path, size, mtime_ns, integrated_lufs,"
                            " range_lu, true_peak_dbtp, sample_peak_dbfs, sound_start_ms,"
-                           " sound_end_ms, sound_known, analysed_at)"
-                           " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, strftime('%s','now'))",
+                           " sound_end_ms, sound_known, analysed_at, meter_version)"
+                           " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, strftime('%s','now'),"
+                           " ?11)",
                            -1, &q.st, nullptr) != SQLITE_OK)
         return false;
     const std::string key = RecordingKey(hostPath);
@@ -144,6 +172,8 @@ bool AnalysisStore::Put(const std::string& hostPath, const StoredAnalysis& a) {
     sqlite3_bind_int(q.st, 8, a.SoundStartMs);
     sqlite3_bind_int(q.st, 9, a.SoundEndMs);
     sqlite3_bind_int(q.st, 10, a.SoundKnown ? 1 : 0);
+    // The row is written from a measurement of this program: its meter is the present one.
+    sqlite3_bind_int(q.st, 11, audio::kLoudnessMeterVersion);
     return sqlite3_step(q.st) == SQLITE_DONE;
 }
 

@@ -25,6 +25,9 @@ struct StoredAnalysis {
     int32_t SoundEndMs = -1;
     // False when the audio was in a format the silence finder does not take.
     bool SoundKnown = true;
+    // The loudness meter that measured it (audio::kLoudnessMeterVersion when it was written;
+    // 0 for rows from before the version was kept). A row of another meter is never fresh.
+    int MeterVersion = 0;
 };
 
 class AnalysisStore {
@@ -46,6 +49,8 @@ public:
     bool Put(const std::string& hostPath, const StoredAnalysis& a);
 
 private:
+    bool ensureMeterVersionColumn();
+
     IndexDatabase& db_;
     bool usable_ = false;
 };

@@ -48,6 +48,20 @@ std::string figureText(double v) {
     return text;
 }
 
+std::string figureAgainst(double v, std::initializer_list<double> limits) {
+    if (!std::isfinite(v)) return "-inf";
+    const auto side = [](double a, double b) { return (a > b) - (a < b); };
+    char text[32];
+    for (int decimals = 1; decimals <= 3; ++decimals) {
+        std::snprintf(text, sizeof text, "%.*f", decimals, v);
+        const double shown = std::strtod(text, nullptr);
+        bool clear = true;
+        for (double limit : limits) clear = clear && side(shown, limit) == side(v, limit);
+        if (clear) break;
+    }
+    return text;
+}
+
 std::string figureJson(double v) {
     if (!std::isfinite(v)) return "null";
     char text[32];
@@ -113,8 +127,10 @@ std::string outsideWindow(const library::StoredAnalysis& a, const LoudnessWindow
         why += std::string(why.empty() ? "" : ", ") + "szczyt ponad " +
                numberText(w.MaxTruePeakDbtp) + " dBTP";
     if (why.empty()) return why;
-    return why + ": I=" + figureText(a.IntegratedLufs) + " LUFS, TP=" + figureText(a.TruePeakDbtp) +
-           " dBTP (cel " + numberText(w.TargetLufs) + " ±" + numberText(w.ToleranceLu) +
+    // Each figure as precise as it takes to show on which side of its limits it lies.
+    return why + ": I=" +
+           figureAgainst(a.IntegratedLufs, {w.TargetLufs - w.ToleranceLu, w.TargetLufs + w.ToleranceLu}) +
+           " LUFS, TP=" + figureAgainst(a.TruePeakDbtp, {w.MaxTruePeakDbtp}) + " dBTP (cel " + numberText(w.TargetLufs) + " ±" + numberText(w.ToleranceLu) +
            " LUFS, szczyt najwyżej " + numberText(w.MaxTruePeakDbtp) + " dBTP)";
 }
 

@@ -2,6 +2,7 @@
 // figures as text and JSON, and the station's target window.
 #pragma once
 
+#include <initializer_list>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -27,6 +28,9 @@ std::optional<library::StoredAnalysis> freshAnalysis(library::AnalysisStore* sto
 
 // A figure with one decimal ("-23.0"), "-inf" for silence.
 std::string figureText(double v);
+// A figure with one decimal, or two or three where one would put it on or across one of the
+// limits it is measured against ("-0.97" against -1, "-1.0" is not), "-inf" for silence.
+std::string figureAgainst(double v, std::initializer_list<double> limits);
 // A figure for JSON with two decimals, null for silence.
 std::string figureJson(double v);
 

@@ -2,18 +2,21 @@
 // the silence bounds exactly as the envelope maker and the silence finder give them.
 #include "audio/recordinganalysis.h"
 
-#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "audio/audiofilereader.h"
 #include "audiotest.h"
+#include "loudnessreference.h"
 
 namespace {
 
@@ -136,21 +139,18 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"Mono8At11025", WaveSpec{1, 11025, 8, 4 * 11025}}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
-// The true peak libebur128 gives when it oversamples every sample of the file.
+// The true peak of the whole file by the tests' sixteen times reconstruction.
 double wholeFileTruePeakDb(const std::filesystem::path& host) {
     int channels = 0, rate = 0;
     const std::vector<int16_t> pcm = audiotest::decode16(host, &channels, &rate);
-    ebur128_state* st = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned>(rate),
-                                     EBUR128_MODE_TRUE_PEAK);
-    ebur128_add_frames_short(st, pcm.data(), pcm.size() / static_cast<std::size_t>(channels));
-    double peak = 0.0;
-    for (int c = 0; c < channels; ++c) {
-        double v = 0.0;
-        ebur128_true_peak(st, static_cast<unsigned>(c), &v);
-        peak = std::max(peak, v);
-    }
-    ebur128_destroy(&st);
-    return audio::AmplitudeDb(peak);
+    std::vector<double> x(pcm.begin(), pcm.end());
+    for (double& v : x) v /= 32768.0;
+    double peak = -std::numeric_limits<double>::infinity();
+    const std::size_t n = x.size() / static_cast<std::size_t>(channels);
+    for (int c = 0; c < channels; ++c)
+        peak = std::max(peak, loudnessref::truePeak16Db(x.data() + c, n,
+                                                        static_cast<std::size_t>(channels)));
+    return peak;
 }
 
 struct PeakCase {
@@ -200,7 +200,9 @@ TEST_P(TruePeakGating, LeavesOutOnlyWhatCannotRaiseThePeak) {
     const PeakCase& c = GetParam();
     const std::string path = makeWave("peaks.wav", c.wave, nullptr, c.sample);
     const audio::RecordingAnalysis a = audio::AnalyseRecording(path);
-    EXPECT_NEAR(a.Loudness.TruePeakDbtp, wholeFileTruePeakDb(hostFile("peaks.wav")), 1e-6);
+    // A window the gate wrongly left out would miss its peak by decibels; four times against
+    // sixteen differ by hundredths on these tones.
+    EXPECT_NEAR(a.Loudness.TruePeakDbtp, wholeFileTruePeakDb(hostFile("peaks.wav")), 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -214,6 +216,102 @@ INSTANTIATE_TEST_SUITE_P(
                  steps({8000, 2000, 12000, 12000, 1000})},
         PeakCase{"ShortFileUnderOneStretch", WaveSpec{2, 44100, 16, 1000}, talkWithLatePeak}),
     [](const ::testing::TestParamInfo<PeakCase>& info) { return std::string(info.param.name); });
+
+// A 16-bit WAVE file of `channels`, with the extensible format and its speaker bits when
+// mask is not 0, else the plain PCM format.
+void writeWaveWithMask(const std::filesystem::path& path, int channels, uint32_t rate,
+                       uint32_t mask, uint32_t frames, const audiotest::SampleFn& sample) {
+    std::string fmt;
+    const auto u16 = [](std::string& s, uint32_t v) {
+        s += static_cast<char>(v & 0xFF);
+        s += static_cast<char>((v >> 8) & 0xFF);
+    };
+    const auto u32 = [&](std::string& s, uint32_t v) {
+        u16(s, v & 0xFFFF);
+        u16(s, v >> 16);
+    };
+    const uint32_t blockAlign = 2u * static_cast<uint32_t>(channels);
+    u16(fmt, mask != 0 ? 0xFFFE : 1);
+    u16(fmt, static_cast<uint32_t>(channels));
+    u32(fmt, rate);
+    u32(fmt, rate * blockAlign);
+    u16(fmt, blockAlign);
+    u16(fmt, 16);
+    if (mask != 0) {
+        u16(fmt, 22);
+        u16(fmt, 16);
+        u32(fmt, mask);
+        // The PCM sub-format.
+        fmt += std::string("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 16);
+    }
+    std::string data;
+    for (uint32_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) u16(data, static_cast<uint16_t>(sample(i, c)));
+    std::string file = "RIFF";
+    u32(file, static_cast<uint32_t>(4 + 8 + fmt.size() + 8 + data.size()));
+    file += "WAVEfmt ";
+    u32(file, static_cast<uint32_t>(fmt.size()));
+    file += fmt + "data";
+    u32(file, static_cast<uint32_t>(data.size()));
+    file += data;
+    std::ofstream(path, std::ios::binary) << file;
+}
+
+struct LayoutCase {
+    const char* name;
+    int channels;
+    uint32_t mask;                  // 0: the plain PCM format
+    std::vector<double> channelDb;  // each channel's 1 kHz tone (-inf: silent; the LFE's 60 Hz)
+    double lufs, truePeakDbtp;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ChannelLayouts : public audiotest::AudioTest,
+                       public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(ChannelLayouts, WeighEachChannelAsItsSpeakerSays) {
+    const LayoutCase& c = GetParam();
+    const uint32_t rate = 48000;
+    writeWaveWithMask(hostFile("layout.wav"), c.channels, rate, c.mask, 5 * rate,
+                      [&c](uint32_t frame, int channel) {
+                          const double db = c.channelDb[static_cast<std::size_t>(channel)];
+                          if (std::isinf(db)) return int16_t{0};
+                          const double hz = c.mask != 0 && channel == 3 && (c.mask & 0x8) ? 60.0 : 1000.0;
+                          return static_cast<int16_t>(std::lround(
+                              32768.0 * std::pow(10.0, db / 20.0) *
+                              std::sin(2 * kPi * hz * frame / rate)));
+                      });
+    const audio::RecordingAnalysis a =
+        audio::AnalyseRecording(audiotest::winPathOf(hostFile("layout.wav")));
+    std::cout << "[ figure   ] " << c.name << ": expected I " << c.lufs << " LUFS, TP "
+              << c.truePeakDbtp << " dBTP; got " << a.Loudness.IntegratedLufs << ", "
+              << a.Loudness.TruePeakDbtp << "\n";
+    EXPECT_NEAR(a.Loudness.IntegratedLufs, c.lufs, 0.1);
+    EXPECT_NEAR(a.Loudness.TruePeakDbtp, c.truePeakDbtp, 0.1);
+}
+
+constexpr double kSilent = -std::numeric_limits<double>::infinity();
+
+// 3.1 with a loud LFE: L, R and C at -26.76 dBFS are -25.0 LUFS, the LFE is no loudness.
+// 7.1 with sound only in the side pair (channels 7 and 8, beside the listener) at -26 dBFS:
+// 1.41 times two channels, -24.5 LUFS; the same eight channels without the mask as 7.1.
+// 5.1 with the mask of a 5.1 file (its back pair the surrounds): L R -28, C -24, Ls Rs -30.
+INSTANTIATE_TEST_SUITE_P(
+    Masks, ChannelLayouts,
+    ::testing::Values(
+        LayoutCase{"ThreeOneWithALoudLfe", 4, 0xF, {-26.76, -26.76, -26.76, -6.0}, -25.0, -6.0},
+        LayoutCase{"SevenOneSoundInTheSidePair", 8, 0x63F,
+                   {kSilent, kSilent, kSilent, kSilent, kSilent, kSilent, -26.0, -26.0}, -24.5,
+                   -26.0},
+        LayoutCase{"EightChannelsWithoutMaskAsSevenOne", 8, 0,
+                   {kSilent, kSilent, kSilent, kSilent, kSilent, kSilent, -26.0, -26.0}, -24.5,
+                   -26.0},
+        LayoutCase{"FiveOneBackPairAsSurrounds", 6, 0x3F,
+                   {-28.0, -28.0, -24.0, kSilent, -30.0, -30.0}, -23.0, -24.0}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RecordingAnalysisTest, SilenceHasNoLoudnessAndNoSound) {
     const std::string path = makeWave("quiet.wav", WaveSpec{2, 44100, 16, 44100}, nullptr,

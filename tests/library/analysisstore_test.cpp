@@ -77,6 +77,44 @@ TEST_F(IndexTest, ARowIsFreshOnlyWhileSizeAndTimeAreTheSame) {
     EXPECT_TRUE(store.Fresh("/srv/nagr/../nagr/./a.wav", a.Recording));
 }
 
+// An index whose analysis table was made before the meter's version was kept: the store
+// takes the table as it is, adds the column, and its old rows are not fresh (the figures of
+// the old meter); a row put now is.
+TEST_F(IndexTest, RowsOfATableWithoutTheMeterVersionAreMeasuredAgain) {
+    const StoredAnalysis a = sample();
+    {
+        auto db = open();
+        AnalysisStore store(*db);
+        ASSERT_TRUE(store.Put("/srv/nagr/a.wav", a));
+    }
+    {
+        // The table as the program made it before: the same columns without the version.
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(indexPath().c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "CREATE TABLE old (path TEXT PRIMARY KEY, size INTEGER NOT NULL,"
+                               " mtime_ns INTEGER NOT NULL, integrated_lufs REAL, range_lu REAL,"
+                               " true_peak_dbtp REAL, sample_peak_dbfs REAL,"
+                               " sound_start_ms INTEGER NOT NULL, sound_end_ms INTEGER NOT NULL,"
+                               " sound_known INTEGER NOT NULL, analysed_at INTEGER NOT NULL);"
+                               " INSERT INTO old SELECT path, size, mtime_ns, integrated_lufs,"
+                               " range_lu, true_peak_dbtp, sample_peak_dbfs, sound_start_ms,"
+                               " sound_end_ms, sound_known, analysed_at FROM analysis;"
+                               " DROP TABLE analysis; ALTER TABLE old RENAME TO analysis",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    auto db = open();
+    AnalysisStore store(*db);
+    ASSERT_TRUE(store.Usable());
+    EXPECT_FALSE(store.Fresh("/srv/nagr/a.wav", a.Recording)) << "the old meter's row";
+    EXPECT_TRUE(store.RowsUnder("/srv/nagr").count(library::RecordingKey("/srv/nagr/a.wav")));
+    EXPECT_FALSE(library::FreshIn(store.RowsUnder("/srv/nagr"), "/srv/nagr/a.wav", a.Recording));
+    ASSERT_TRUE(store.Put("/srv/nagr/a.wav", a));
+    EXPECT_TRUE(store.Fresh("/srv/nagr/a.wav", a.Recording)) << "measured again";
+}
+
 TEST_F(IndexTest, SilenceKeepsItsMinusInfinityThroughTheStore) {
     auto db = open();
     AnalysisStore store(*db);

@@ -113,6 +113,33 @@ TEST_F(Analyse, PrintsOneLinePerRecordingAndTheEnvelopeAndSilencesOfEnvelopeMake
     }
 }
 
+// A row an older loudness meter wrote (its version below the present one, or none kept) is
+// measured again by the next analyse without --force; the present meter's row is taken.
+TEST_F(Analyse, FiguresOfAnOlderMeterAreMeasuredAgain) {
+    const std::string a = make("a.wav", "synth 3 sine 1000 vol -20dB");
+    ASSERT_EQ(run({"analyse", a}).rc, 0);
+    struct Case {
+        const char* what;
+        const char* update;
+        double lufs;  // what the next analyse prints
+    } cases[] = {
+        {"the present meter's row", "UPDATE analysis SET integrated_lufs = -40", -40.0},
+        {"an older meter's row", "UPDATE analysis SET integrated_lufs = -40, meter_version = 1",
+         -20.0},
+        {"a row from before the version was kept",
+         "UPDATE analysis SET integrated_lufs = -40, meter_version = 0", -20.0},
+    };
+    for (const Case& c : cases) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(index_.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, c.update, nullptr, nullptr, nullptr), SQLITE_OK) << c.what;
+        sqlite3_close(db);
+        const Result r = run({"analyse", a});
+        ASSERT_EQ(r.rc, 0) << r.err;
+        EXPECT_NEAR(lufsOf(r.out), c.lufs, 0.5) << c.what << "\n" << r.out;
+    }
+}
+
 // trim takes the bounds analyse stored while the recording is as it was analysed, and the
 // threshold is the one analyse uses; a row changed by hand in the index shows which was used.
 TEST_F(Analyse, TrimTakesTheStoredBoundsOnlyWhileTheyAreFresh) {
