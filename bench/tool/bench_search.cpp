@@ -289,7 +289,7 @@ void BM_Query(benchmark::State& state) {
         return;
     }
     std::size_t found = 0;
-    for (auto _ : state) found = w.store->Find(lib(), *query, 500).size();
+    for (auto _ : state) found = w.store->Find(lib(), *query, 500).value_or(std::vector<library::IndexedRecording>{}).size();
     state.counters["found"] = static_cast<double>(found);
 }
 

@@ -18,6 +18,7 @@
 #include "catalog/searchresults.h"
 #include "drawkit/colors.h"
 #include "drawkit/grid.h"
+#include "library/librarysearch.h"
 #include "library/searchquery.h"
 #include "library/searchstore.h"
 #include "platform/codepage.h"
@@ -48,26 +49,17 @@ struct SearchProgress {
 
 struct SearchOutcome {
     std::vector<library::IndexedRecording> found;
-    std::string error;   // UTF-8: the index could not be had
-    std::string notice;  // UTF-8: a damaged index was moved aside (for the log)
+    std::string error;       // UTF-8: nothing could be searched
+    std::string notUpdated;  // UTF-8: the index could not be brought up to date (one line)
+    std::vector<std::string> log;  // UTF-8: for the log (an index moved aside, SQLite's words)
     bool cancelled = false;
 };
 
-// What the worker does: the index opened on this thread, refreshed under root and asked.
+// What the worker does: the index opened on this thread, refreshed under root and asked (or,
+// where it cannot be kept up to date, the directory read into one in memory).
 SearchOutcome runSearch(const std::string& hostRoot, const library::SearchQuery& query,
                         SearchProgress& progress) {
     SearchOutcome out;
-    std::string why;
-    // Without a place for the index the search still finds, from an index in memory; the
-    // log says why.
-    library::SearchIndex index = library::OpenSearchIndex(true, why, out.notice);
-    if (!index.store) {
-        out.error = why;
-        return out;
-    }
-    if (index.inMemory)
-        out.notice += (out.notice.empty() ? "" : "; ") + why + "; szukam bez zapamiętanego indeksu";
-    library::SearchStore& store = *index.store;
     library::RefreshOptions options;
     options.recursive = true;
     options.cancel = &progress.cancel;
@@ -76,13 +68,14 @@ SearchOutcome runSearch(const std::string& hostRoot, const library::SearchQuery&
         progress.read = p.read;
         progress.toRead = p.toRead;
     };
-    const library::RefreshStats stats = store.Refresh({hostRoot}, options);
-    if (stats.cancelled) {
-        out.cancelled = true;
-        return out;
-    }
-    for (const std::string& e : stats.errors) out.notice += (out.notice.empty() ? "" : "; ") + e;
-    out.found = store.Find(hostRoot, query, kSearchHitsShown + 1);
+    library::LibrarySearch search =
+        library::SearchLibrary(hostRoot, query, kSearchHitsShown + 1, options);
+    out.cancelled = search.cancelled;
+    out.error = std::move(search.error);
+    out.notUpdated = std::move(search.notUpdated);
+    out.log = std::move(search.log);
+    for (const std::string& e : search.stats.errors) out.log.push_back(e);
+    out.found = std::move(search.found);
     return out;
 }
 
@@ -184,8 +177,11 @@ void TKatalog::SearchCommand() {
         ~Release() { form.BUTTON_OFF(form.buttons_[btnSzukaj]); }
     } release{*this};
 
+    // The prompt says where the search looks: the current directory and below.
+    const std::string rootWin = st.CurDir;
     services::EnteredText = st.SearchText;
-    services::AskText(pl("Szukaj:"), kSearchBoxWidth, 0);
+    services::AskText(pl("Szukaj w ") + withRootBackslash(rootWin) + pl(" i niżej:"),
+                      kSearchBoxWidth, 0);
     const bool asked = services::UiEvent.What == services::evCommand &&
                        services::UiEvent.Code == services::cmdAccept;
     const std::string typed = services::EnteredText;
@@ -201,7 +197,6 @@ void TKatalog::SearchCommand() {
         services::ClearEvent();
         return;
     }
-    const std::string rootWin = st.CurDir;
     const platform::HostPath root = platform::resolvePath(withRootBackslash(rootWin));
     if (root.error != 0 || !root.exists) {
         services::ShowErrorCode(root.error != 0 ? root.error : platform::errPathNotFound);
@@ -227,9 +222,12 @@ void TKatalog::SearchCommand() {
         outcome = job.get();
     }
     DrawInfoLine();
-    if (!outcome.notice.empty()) services::WriteLogLine("Szukaj: " + outcome.notice);
+    for (const std::string& line : outcome.log)
+        services::WriteLogLine("Szukaj: " + platform::utf8ToWin1250(line));
+    if (!outcome.notUpdated.empty())
+        services::WriteLogLine("Szukaj: " + platform::utf8ToWin1250(outcome.notUpdated));
     if (outcome.cancelled) return;
-    if (!outcome.error.empty() && outcome.found.empty()) {
+    if (!outcome.error.empty()) {
         services::ShowError(pl("Indeksu nagrań nie można otworzyć"),
                             platform::utf8ToWin1250(outcome.error));
         services::ClearEvent();
@@ -239,7 +237,11 @@ void TKatalog::SearchCommand() {
     const bool more = hits.size() > kSearchHitsShown;
     if (more) hits.resize(kSearchHitsShown);
     if (hits.empty()) {
-        services::ShowInfo(pl("Nie znaleziono nagrań"), typed);
+        services::ShowInfo(pl("Nie znaleziono nagrań w ") + withRootBackslash(rootWin) +
+                               pl(" i niżej"),
+                           outcome.notUpdated.empty()
+                               ? typed
+                               : typed + " (" + platform::utf8ToWin1250(outcome.notUpdated) + ")");
         services::ClearEvent();
         return;
     }

@@ -1,11 +1,11 @@
 // The analysis rows of the index.
 #include "library/analysisstore.h"
 
-#include <sqlite3.h>
-
 #include <cmath>
 #include <filesystem>
 #include <limits>
+
+#include "library/indexsql.h"
 
 namespace library {
 
@@ -13,25 +13,18 @@ namespace {
 
 constexpr int kAnalysisVersion = 1;
 
-void bindFigure(sqlite3_stmt* st, int index, double v) {
+void bindFigure(SqlStatement& st, int index, double v) {
     if (std::isfinite(v)) {
-        sqlite3_bind_double(st, index, v);
+        st.Bind(index, v);
     } else {
-        sqlite3_bind_null(st, index);  // silence: -infinity
+        st.BindNull(index);  // silence: -infinity
     }
 }
 
-double figureAt(sqlite3_stmt* st, int column) {
-    if (sqlite3_column_type(st, column) == SQLITE_NULL)
-        return -std::numeric_limits<double>::infinity();
-    return sqlite3_column_double(st, column);
+double figureAt(const SqlStatement& st, int column) {
+    if (st.IsNull(column)) return -std::numeric_limits<double>::infinity();
+    return st.Real(column);
 }
-
-// Finalises the statement at the end of its scope.
-struct Statement {
-    sqlite3_stmt* st = nullptr;
-    ~Statement() { sqlite3_finalize(st); }
-};
 
 }  // namespace
 
@@ -60,17 +53,17 @@ AnalysisStore::AnalysisStore(IndexDatabase& db) : db_(db) {
 namespace {
 
 // The analysis columns of a row, from column 2 on (path, size and time before them).
-StoredAnalysis rowAt(sqlite3_stmt* st) {
+StoredAnalysis rowAt(const SqlStatement& st) {
     StoredAnalysis a;
-    a.Recording.size = sqlite3_column_int64(st, 0);
-    a.Recording.mtimeNs = sqlite3_column_int64(st, 1);
+    a.Recording.size = st.Int(0);
+    a.Recording.mtimeNs = st.Int(1);
     a.IntegratedLufs = figureAt(st, 2);
-    a.RangeLu = sqlite3_column_type(st, 3) == SQLITE_NULL ? 0.0 : sqlite3_column_double(st, 3);
+    a.RangeLu = st.IsNull(3) ? 0.0 : st.Real(3);
     a.TruePeakDbtp = figureAt(st, 4);
     a.SamplePeakDbfs = figureAt(st, 5);
-    a.SoundStartMs = sqlite3_column_int(st, 6);
-    a.SoundEndMs = sqlite3_column_int(st, 7);
-    a.SoundKnown = sqlite3_column_int(st, 8) != 0;
+    a.SoundStartMs = static_cast<int32_t>(st.Int(6));
+    a.SoundEndMs = static_cast<int32_t>(st.Int(7));
+    a.SoundKnown = st.Int(8) != 0;
     return a;
 }
 
@@ -84,14 +77,11 @@ std::optional<StoredAnalysis> AnalysisStore::Fresh(const std::string& hostPath,
                                                    const platform::FileStamp& stamp) {
     if (!usable_) return std::nullopt;
     auto lock = db_.Lock();
-    Statement q;
-    const std::string sql = std::string("SELECT ") + kRowColumns + " FROM analysis WHERE path=?1";
-    if (sqlite3_prepare_v2(db_.Handle(), sql.c_str(), -1, &q.st, nullptr) != SQLITE_OK)
-        return std::nullopt;
-    const std::string key = RecordingKey(hostPath);
-    sqlite3_bind_text(q.st, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(q.st) != SQLITE_ROW) return std::nullopt;
-    StoredAnalysis a = rowAt(q.st);
+    SqlStatement q(db_, std::string("SELECT ") + kRowColumns + " FROM analysis WHERE path=?1");
+    if (!q) return std::nullopt;
+    q.Bind(1, RecordingKey(hostPath));
+    if (q.Next() != SqlStatement::Step::Row) return std::nullopt;
+    StoredAnalysis a = rowAt(q);
     if (!(a.Recording == stamp)) return std::nullopt;
     return a;
 }
@@ -102,15 +92,14 @@ std::unordered_map<std::string, StoredAnalysis> AnalysisStore::RowsUnder(const s
     std::string dir = RecordingKey(hostDir);
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     auto lock = db_.Lock();
-    Statement q;
-    const std::string sql = std::string("SELECT ") + kRowColumns +
-                            " FROM analysis WHERE ?1 = '/' OR substr(path, 1, length(?1) + 1) = ?1 || '/'";
-    if (sqlite3_prepare_v2(db_.Handle(), sql.c_str(), -1, &q.st, nullptr) != SQLITE_OK) return rows;
-    sqlite3_bind_text(q.st, 1, dir.c_str(), static_cast<int>(dir.size()), SQLITE_TRANSIENT);
-    while (sqlite3_step(q.st) == SQLITE_ROW) {
-        const auto* path = reinterpret_cast<const char*>(sqlite3_column_text(q.st, 9));
-        if (path != nullptr) rows.emplace(path, rowAt(q.st));
-    }
+    SqlStatement q(db_, std::string("SELECT ") + kRowColumns +
+                            " FROM analysis WHERE ?1 = '/' OR substr(path, 1, length(?1) + 1) ="
+                            " ?1 || '/'");
+    if (!q) return rows;
+    q.Bind(1, dir);
+    // A read that fails midway gives what it had: the rows only save analyses, and a
+    // recording not found among them is analysed again.
+    while (q.Next() == SqlStatement::Step::Row) rows.emplace(q.Text(9), rowAt(q));
     return rows;
 }
 
@@ -125,26 +114,23 @@ std::optional<StoredAnalysis> FreshIn(const std::unordered_map<std::string, Stor
 bool AnalysisStore::Put(const std::string& hostPath, const StoredAnalysis& a) {
     if (!usable_) return false;
     auto lock = db_.Lock();
-    Statement q;
-    if (sqlite3_prepare_v2(db_.Handle(),
-                           "INSERT OR REPLACE INTO analysis(path, size, mtime_ns, integrated_lufs,"
-                           " range_lu, true_peak_dbtp, sample_peak_dbfs, sound_start_ms,"
-                           " sound_end_ms, sound_known, analysed_at)"
-                           " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, strftime('%s','now'))",
-                           -1, &q.st, nullptr) != SQLITE_OK)
-        return false;
-    const std::string key = RecordingKey(hostPath);
-    sqlite3_bind_text(q.st, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(q.st, 2, a.Recording.size);
-    sqlite3_bind_int64(q.st, 3, a.Recording.mtimeNs);
-    bindFigure(q.st, 4, a.IntegratedLufs);
-    bindFigure(q.st, 5, a.RangeLu);
-    bindFigure(q.st, 6, a.TruePeakDbtp);
-    bindFigure(q.st, 7, a.SamplePeakDbfs);
-    sqlite3_bind_int(q.st, 8, a.SoundStartMs);
-    sqlite3_bind_int(q.st, 9, a.SoundEndMs);
-    sqlite3_bind_int(q.st, 10, a.SoundKnown ? 1 : 0);
-    return sqlite3_step(q.st) == SQLITE_DONE;
+    SqlStatement q(db_,
+                   "INSERT OR REPLACE INTO analysis(path, size, mtime_ns, integrated_lufs,"
+                   " range_lu, true_peak_dbtp, sample_peak_dbfs, sound_start_ms,"
+                   " sound_end_ms, sound_known, analysed_at)"
+                   " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, strftime('%s','now'))");
+    if (!q) return false;
+    q.Bind(1, RecordingKey(hostPath));
+    q.Bind(2, a.Recording.size);
+    q.Bind(3, a.Recording.mtimeNs);
+    bindFigure(q, 4, a.IntegratedLufs);
+    bindFigure(q, 5, a.RangeLu);
+    bindFigure(q, 6, a.TruePeakDbtp);
+    bindFigure(q, 7, a.SamplePeakDbfs);
+    q.Bind(8, static_cast<int64_t>(a.SoundStartMs));
+    q.Bind(9, static_cast<int64_t>(a.SoundEndMs));
+    q.Bind(10, static_cast<int64_t>(a.SoundKnown ? 1 : 0));
+    return q.Run();
 }
 
 }  // namespace library

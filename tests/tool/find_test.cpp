@@ -289,7 +289,7 @@ TEST_F(Find, WithoutAPlaceForTheIndexItSearchesAllTheSame) {
     const Result r = run({"find", "--in", host("LIB"), "zazolc"});
     EXPECT_EQ(r.rc, 0) << r.err;
     EXPECT_NE(r.out.find("A.WAV"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("szukam bez zapamiętanego indeksu"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nie został uaktualniony"), std::string::npos) << r.err;
     const Result i = run({"index", host("LIB")});
     EXPECT_EQ(i.rc, tool::kExitFileError) << i.err;
 }
