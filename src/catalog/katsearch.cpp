@@ -247,7 +247,7 @@ void TKatalog::SearchCommand() {
     }
 
     TSearchResults results(this);
-    results.Open(typed, std::move(hits), more);
+    results.Open(typed, std::move(hits), more, platform::utf8ToWin1250(outcome.notUpdated));
     if (!results.Finished()) results.exec();
     const std::optional<std::size_t> chosen = results.Chosen();
     if (!chosen) return;  // Esc: the catalog stays as it was

@@ -73,8 +73,10 @@ TSearchResults::TSearchResults(QWidget* parent) : TRForm(parent) {
     BUTTON_Init(back_, drawkit::RectWH(606, 348, 80, 20), pl("Opuść"), cmdBack);
 }
 
-void TSearchResults::Open(const std::string& query, std::vector<SearchHit> hits, bool more) {
+void TSearchResults::Open(const std::string& query, std::vector<SearchHit> hits, bool more,
+                          std::string note) {
     query_ = query;
+    note_ = std::move(note);
     hits_ = std::move(hits);
     more_ = more;
     cursor_ = 0;
@@ -138,7 +140,9 @@ void TSearchResults::DrawRow(int r) {
 
 void TSearchResults::DrawInfo() {
     std::string text;
-    if (hits_.empty()) {
+    if (!note_.empty()) {
+        text = note_;
+    } else if (hits_.empty()) {
         text = pl("Nie znaleziono nagrań");
     } else {
         const SearchHit& hit = hits_[cursor_];
@@ -151,6 +155,7 @@ void TSearchResults::DrawInfo() {
 
 void TSearchResults::Move(std::ptrdiff_t by) {
     if (hits_.empty()) return;
+    note_.clear();  // said once; the line tells of the hit under the cursor from now on
     const auto last = static_cast<std::ptrdiff_t>(hits_.size()) - 1;
     const auto to = std::clamp(static_cast<std::ptrdiff_t>(cursor_) + by, std::ptrdiff_t{0}, last);
     cursor_ = static_cast<std::size_t>(to);

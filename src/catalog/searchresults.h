@@ -40,8 +40,12 @@ public:
     explicit TSearchResults(QWidget* parent = nullptr);
 
     // Shows the hits of query (Windows-1250 as typed); more: the search found more than
-    // the hits given. The cursor starts on the first.
-    void Open(const std::string& query, std::vector<SearchHit> hits, bool more);
+    // the hits given. The cursor starts on the first. note (Windows-1250), when given, is
+    // shown in the information line until the cursor first moves (the index could not be
+    // brought up to date: why).
+    void Open(const std::string& query, std::vector<SearchHit> hits, bool more,
+              std::string note = {});
+    const std::string& Note() const { return note_; }
     bool Finished() const { return finished_; }
     // The hit gone to, or nothing when the operator returned.
     std::optional<std::size_t> Chosen() const { return chosen_; }
@@ -76,6 +80,7 @@ private:
     std::string query_;
     std::vector<SearchHit> hits_;
     bool more_ = false;
+    std::string note_;
     std::size_t cursor_ = 0;  // index into hits_
     std::size_t first_ = 0;   // the first hit on the page
     bool finished_ = true;

@@ -251,7 +251,7 @@ bool prepare(IndexDatabase& db, bool isNew) {
                      " version INTEGER NOT NULL)"))
         return false;
 #ifdef SONVERA_TESTING
-    if (testPageLimit.load() > 0 &&
+    if (testPageLimit.load() > 0 && !db.InMemory() &&
         !ExecSql(db, "PRAGMA max_page_count=" + std::to_string(testPageLimit.load())))
         return false;
 #endif

@@ -68,6 +68,11 @@ LibrarySearch SearchLibrary(const std::string& hostRoot, const SearchQuery& quer
         out.cancelled = true;
         return out;
     }
+    takeLog(memory, out.log);
+    if (!out.stats.storeFailure.empty()) {
+        out.error = "nie można szukać: " + out.stats.storeFailure + " (indeks w pamięci)";
+        return out;
+    }
     std::optional<std::vector<IndexedRecording>> found =
         memory.store->Find(hostRoot, query, limit);
     takeLog(memory, out.log);

@@ -138,8 +138,16 @@ std::optional<SearchQuery> ParseSearchTerms(const std::vector<std::string>& term
     SearchQuery q;
     SearchTerm words;
     words.kind = SearchTerm::Kind::Words;
+    std::size_t given = 0;
     for (const std::string& raw : terms) {
         if (raw.empty()) continue;
+        // Each term is a few conditions of one statement; SQLite takes some hundreds of them
+        // at most, and no librarian asks for more than a few.
+        if (++given > kMaxSearchTerms) {
+            why = "za dużo warunków: " + std::to_string(terms.size()) + ", najwyżej " +
+                  std::to_string(kMaxSearchTerms);
+            return std::nullopt;
+        }
         const std::size_t eq = raw.find('=');
         if (eq != std::string::npos && eq > 0) {
             SearchTerm term;

@@ -44,8 +44,11 @@ struct SearchQuery {
     bool HasWords() const;
 };
 
+// The most terms a query takes.
+constexpr std::size_t kMaxSearchTerms = 64;
+
 // Parses the terms (UTF-8). Nothing, with why (Polish, UTF-8), for an unknown field, a range
-// that is no range, or a query that asks nothing.
+// that is no range, more than kMaxSearchTerms terms, or a query that asks nothing.
 std::optional<SearchQuery> ParseSearchTerms(const std::vector<std::string>& terms,
                                             std::string& why);
 
