@@ -9,7 +9,8 @@
 
 namespace library {
 
-// Every index opened from now on holds at most pages pages (0: no limit).
+// Every index opened from now on holds at most pages pages (0: no limit; SQLite keeps the
+// limit at least at the size the index has, so 1 means no page more than it has).
 void setIndexPageLimitForTests(int pages);
 // Every index opened from now on waits ms for another program's write lock (0: the usual).
 void setIndexBusyTimeoutForTests(int ms);
