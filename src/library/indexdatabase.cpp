@@ -46,6 +46,7 @@ std::string errnoText(int err) {
 #ifdef SONVERA_TESTING
 std::atomic<int> testPageLimit{0};
 std::atomic<int> testBusyTimeoutMs{0};
+std::atomic<int> testOpenCount{0};
 #endif
 
 int busyTimeoutMs() {
@@ -381,6 +382,9 @@ std::unique_ptr<IndexDatabase> IndexDatabase::Open(const std::string& path, Mode
         return nullptr;
     };
     if (path.empty()) return fail("nie ma miejsca na indeks (brak HOME i XDG_CACHE_HOME)");
+#ifdef SONVERA_TESTING
+    ++testOpenCount;
+#endif
     const FileId id = fileId(path);
     if (id.link)
         return fail(path + ": to dowiązanie symboliczne; indeks nie idzie za nim (usuń je albo" +
@@ -499,6 +503,10 @@ void setIndexPageLimitForTests(int pages) {
 
 void setIndexBusyTimeoutForTests(int ms) {
     testBusyTimeoutMs = ms;
+}
+
+int indexOpenCountForTests() {
+    return testOpenCount.load();
 }
 #endif
 

@@ -15,4 +15,7 @@ void setIndexPageLimitForTests(int pages);
 // Every index opened from now on waits ms for another program's write lock (0: the usual).
 void setIndexBusyTimeoutForTests(int ms);
 
+// How many times an index has been opened (Open) in this process.
+int indexOpenCountForTests();
+
 }  // namespace library
