@@ -18,11 +18,11 @@
 #include "catalog/searchresults.h"
 #include "drawkit/colors.h"
 #include "drawkit/grid.h"
-#include "library/librarysearch.h"
 #include "library/searchquery.h"
 #include "library/searchstore.h"
 #include "platform/codepage.h"
 #include "platform/doserror.h"
+#include "platform/drivemap.h"
 #include "platform/filesystem.h"
 #include "services/dialogs.h"
 #include "services/texthelpers.h"
@@ -57,10 +57,12 @@ struct SearchOutcome {
 
 // What the worker does: the index opened on this thread, refreshed under root and asked (or,
 // where it cannot be kept up to date, the directory read into one in memory).
-SearchOutcome runSearch(const std::string& hostRoot, const library::SearchQuery& query,
-                        SearchProgress& progress) {
+SearchOutcome runSearch(const std::vector<std::string>& hostRoots,
+                        const std::vector<std::string>& libraryRoots,
+                        const library::SearchQuery& query, SearchProgress& progress) {
     SearchOutcome out;
     library::RefreshOptions options;
+    options.otherMounts = libraryRoots;
     options.recursive = true;
     options.cancel = &progress.cancel;
     options.progress = [&progress](const library::RefreshProgress& p) {
@@ -69,7 +71,7 @@ SearchOutcome runSearch(const std::string& hostRoot, const library::SearchQuery&
         progress.toRead = p.toRead;
     };
     library::LibrarySearch search =
-        library::SearchLibrary(hostRoot, query, kSearchHitsShown + 1, options);
+        library::SearchLibrary(hostRoots, query, kSearchHitsShown + 1, options);
     out.cancelled = search.cancelled;
     out.error = std::move(search.error);
     out.notUpdated = std::move(search.notUpdated);
@@ -158,6 +160,23 @@ std::vector<SearchHit> hitsOf(const std::vector<library::IndexedRecording>& foun
     return hits;
 }
 
+// The library's roots (host directories): every drive the configuration maps and every preset
+// directory. A search of the whole library covers them; any search may enter them where they
+// are file systems of their own.
+std::vector<std::string> libraryRoots(const CatalogState& st) {
+    std::vector<std::string> roots;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        if (const std::optional<std::string> r = platform::driveRoot(letter)) roots.push_back(*r);
+    }
+    for (int i = 1; i <= PresetCount; ++i) {
+        const std::string& dir = st.PresetDirs[static_cast<std::size_t>(i)].Adres;
+        if (dir.empty()) continue;
+        const platform::HostPath h = platform::resolvePath(withRootBackslash(dir));
+        if (h.error == 0 && h.exists) roots.push_back(h.host);
+    }
+    return roots;
+}
+
 }  // namespace
 
 void TKatalog::DrawSearchProgress(std::size_t directories, std::size_t read, std::size_t toRead) {
@@ -177,13 +196,16 @@ void TKatalog::SearchCommand() {
         ~Release() { form.BUTTON_OFF(form.buttons_[btnSzukaj]); }
     } release{*this};
 
-    // The prompt says where the search looks: the current directory and below.
+    // The prompt says where the search looks: the current directory and below, or with
+    // Ctrl+F in place of Enter the whole library.
     const std::string rootWin = st.CurDir;
     services::EnteredText = st.SearchText;
-    services::AskText(pl("Szukaj w ") + withRootBackslash(rootWin) + pl(" i niżej:"),
+    services::AskText(pl("Szukaj w ") + withRootBackslash(rootWin) +
+                          pl(" i niżej (Ctrl+F: w całej bibliotece):"),
                       kSearchBoxWidth, 0);
     const bool asked = services::UiEvent.What == services::evCommand &&
                        services::UiEvent.Code == services::cmdAccept;
+    const bool whole = services::EnteredTextWider;
     const std::string typed = services::EnteredText;
     services::ClearEvent();
     if (!asked) return;
@@ -204,14 +226,19 @@ void TKatalog::SearchCommand() {
         return;
     }
 
+    const std::vector<std::string> library = libraryRoots(st);
+    const std::vector<std::string> roots = whole ? library : std::vector<std::string>{root.host};
+    const std::string scope = whole ? pl("w całej bibliotece")
+                                    : pl("w ") + withRootBackslash(rootWin) + pl(" i niżej");
+
     // The worker searches; this thread draws its progress and keeps the window alive.
     auto progress = std::make_shared<SearchProgress>();
     SearchOutcome outcome;
     {
         const InputGate gate(progress->cancel);
         std::future<SearchOutcome> job =
-            std::async(std::launch::async, [host = root.host, q = *query, progress] {
-                return runSearch(host, q, *progress);
+            std::async(std::launch::async, [roots, library, q = *query, progress] {
+                return runSearch(roots, library, q, *progress);
             });
         DrawSearchProgress(0, 0, 0);
         QCoreApplication::processEvents();
@@ -233,12 +260,12 @@ void TKatalog::SearchCommand() {
         services::ClearEvent();
         return;
     }
-    std::vector<SearchHit> hits = hitsOf(outcome.found, rootWin);
+    // A search of the whole library shows each directory whole.
+    std::vector<SearchHit> hits = hitsOf(outcome.found, whole ? std::string() : rootWin);
     const bool more = hits.size() > kSearchHitsShown;
     if (more) hits.resize(kSearchHitsShown);
     if (hits.empty()) {
-        services::ShowInfo(pl("Nie znaleziono nagrań w ") + withRootBackslash(rootWin) +
-                               pl(" i niżej"),
+        services::ShowInfo(pl("Nie znaleziono nagrań ") + scope,
                            outcome.notUpdated.empty()
                                ? typed
                                : typed + " (" + platform::utf8ToWin1250(outcome.notUpdated) + ")");

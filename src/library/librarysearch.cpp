@@ -1,6 +1,9 @@
 // The library's search with its answers to a damaged, read-only, full or busy index; see
-// librarysearch.h.
-#include "library/librarysearch.h"
+// searchstore.h.
+#include "library/searchstore.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace library {
 
@@ -16,18 +19,45 @@ std::string notUpdatedLine(const std::string& path, const std::string& reason) {
            "; wyniki z odczytu katalogów";
 }
 
+// The roots with those below another left out (they are searched with it).
+std::vector<std::string> outermost(std::vector<std::string> roots) {
+    std::sort(roots.begin(), roots.end());
+    std::vector<std::string> out;
+    for (const std::string& r : roots) {
+        const bool below = !out.empty() && (out.back() == "/" || r == out.back() ||
+                                            r.rfind(out.back() + "/", 0) == 0);
+        if (!below) out.push_back(r);
+    }
+    return out;
+}
+
+// The hits under every root, one root after another.
+std::optional<std::vector<IndexedRecording>> findUnder(SearchStore& store,
+                                                       const std::vector<std::string>& roots,
+                                                       const SearchQuery& query,
+                                                       std::size_t limit) {
+    std::vector<IndexedRecording> all;
+    for (const std::string& r : roots) {
+        std::optional<std::vector<IndexedRecording>> found = store.Find(r, query, limit);
+        if (!found) return std::nullopt;
+        for (IndexedRecording& f : *found) all.push_back(std::move(f));
+    }
+    return all;
+}
+
 }  // namespace
 
-LibrarySearch SearchLibrary(const std::string& hostRoot, const SearchQuery& query,
+LibrarySearch SearchLibrary(const std::vector<std::string>& hostRoots, const SearchQuery& query,
                             std::size_t limit, const RefreshOptions& options) {
     LibrarySearch out;
+    const std::vector<std::string> roots = outermost(hostRoots);
     std::string why, notice;
     SearchIndex index = OpenSearchIndex(false, why, notice);
     if (!notice.empty()) out.log.push_back(notice);
     const std::string path = index.db ? index.db->Path() : DefaultIndexPath();
     // The kept index first; made again once when it turns out damaged.
     for (int attempt = 0; index.store && attempt < 2; ++attempt) {
-        out.stats = index.store->Refresh({hostRoot}, options);
+        out.stats = index.store->Refresh(roots, options);
         takeLog(index, out.log);
         if (out.stats.cancelled) {
             out.cancelled = true;
@@ -36,7 +66,7 @@ LibrarySearch SearchLibrary(const std::string& hostRoot, const SearchQuery& quer
         std::optional<std::vector<IndexedRecording>> found;
         bool damaged = out.stats.damaged;
         if (out.stats.storeFailure.empty()) {
-            found = index.store->Find(hostRoot, query, limit);
+            found = findUnder(*index.store, roots, query, limit);
             takeLog(index, out.log);
             if (found) {
                 out.found = std::move(*found);
@@ -63,7 +93,7 @@ LibrarySearch SearchLibrary(const std::string& hostRoot, const SearchQuery& quer
         out.error = "nie można szukać: brak pamięci na indeks";
         return out;
     }
-    out.stats = memory.store->Refresh({hostRoot}, options);
+    out.stats = memory.store->Refresh(roots, options);
     if (out.stats.cancelled) {
         out.cancelled = true;
         return out;
@@ -74,7 +104,7 @@ LibrarySearch SearchLibrary(const std::string& hostRoot, const SearchQuery& quer
         return out;
     }
     std::optional<std::vector<IndexedRecording>> found =
-        memory.store->Find(hostRoot, query, limit);
+        findUnder(*memory.store, roots, query, limit);
     takeLog(memory, out.log);
     if (!found) {
         out.error = "nie można szukać: indeks w pamięci zawiódł";

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "library/librarysearch.h"
 #include "library/searchquery.h"
 #include "library/searchstore.h"
 #include "services/texthelpers.h"
@@ -192,7 +191,7 @@ int find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     }
     bool shown = false;
     const library::LibrarySearch search =
-        library::SearchLibrary(in, *query, kFindLimit, refreshOptions(options, err, shown));
+        library::SearchLibrary({in}, *query, kFindLimit, refreshOptions(options, err, shown));
     reportRefresh(search.stats, err, shown);
     reportLog(search.log, err);
     if (!search.error.empty()) {

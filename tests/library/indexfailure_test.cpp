@@ -20,8 +20,8 @@
 #include "library/indexdatabase.h"
 #include "library/indexsql.h"
 #include "library/indextesthooks.h"
-#include "library/librarysearch.h"
 #include "library/searchquery.h"
+#include "library/searchstore.h"
 #include "wavebuilder.h"
 
 namespace {
@@ -64,7 +64,7 @@ protected:
         fs::remove_all(root_);
     }
     library::LibrarySearch search() {
-        return library::SearchLibrary(lib_.string(), query_, 100000, {});
+        return library::SearchLibrary({lib_.string()}, query_, 100000, {});
     }
     // 16 KiB of random bytes at offset, as a failing disk or a stray write leaves them.
     void damage(std::size_t offset, unsigned seed) {
