@@ -16,6 +16,7 @@
 #include "catalog/searchresults.h"
 #include "catalogfixture.h"
 #include "drawkit/colors.h"
+#include "platform/drivemap.h"
 #include "services/texthelpers.h"
 #include "wavebuilder.h"
 
@@ -65,8 +66,9 @@ protected:
     }
     // Runs act on the results window once it is shown (the search runs first, drawing its
     // progress in an event loop of its own), then searches for text with Ctrl+F.
-    void search(const std::string& text, std::function<void(catalog::TSearchResults&)> act) {
-        dialogs.answerText(TextButton::Ok, pl(text.c_str()));
+    void search(const std::string& text, std::function<void(catalog::TSearchResults&)> act,
+                TextButton how = TextButton::Ok) {
+        dialogs.answerText(how, pl(text.c_str()));
         shown_ = false;
         auto* poll = new QTimer(&form);
         QObject::connect(poll, &QTimer::timeout, [this, poll, act] {
@@ -175,9 +177,28 @@ TEST_F(CatalogSearch, EscapeReturnsToWhereTheOperatorWas) {
     EXPECT_FALSE(shown_);
     ASSERT_FALSE(dialogs.shown().empty());
     EXPECT_EQ(dialogs.last().Kind, BoxKind::Info);
-    EXPECT_EQ(dialogs.last().Line1, pl("Nie znaleziono nagrań"));
+    EXPECT_EQ(dialogs.last().Line1, pl("Nie znaleziono nagrań w T:\\LIB\\POP i niżej"));
     EXPECT_EQ(State.CurDir, "T:\\LIB\\POP");
     EXPECT_EQ(underCursor(), "B.WAV");
+    // Ctrl+F in the prompt in place of Enter: the whole library (the drive), from here. (C:,
+    // the host's root by default, is no drive of this library.)
+    platform::mapDrive('C', std::string());
+    search(
+        "poranny",
+        [](catalog::TSearchResults& results) {
+            ASSERT_EQ(results.Hits().size(), 1u);
+            EXPECT_EQ(results.Hits()[0].fileName, "C.WAV");
+            EXPECT_EQ(results.Hits()[0].shownDirectory, "T:\\LIB\\JINGLE");
+            QTest::keyClick(&results, Qt::Key_Escape);
+        },
+        TextButton::OkWider);
+    EXPECT_TRUE(shown_);
+    EXPECT_EQ(State.CurDir, "T:\\LIB\\POP");
+    // Nothing anywhere: the scope said is the library's.
+    search("nicnigdzie", [](catalog::TSearchResults&) {}, TextButton::OkWider);
+    EXPECT_FALSE(shown_);
+    EXPECT_EQ(dialogs.last().Line1, pl("Nie znaleziono nagrań w całej bibliotece"));
+    platform::mapDrive('C', "/");
 
     config.Directory = "T:\\LIB";
     config.SelName = "POP";
@@ -199,7 +220,7 @@ TEST_F(CatalogSearch, AWrongTermIsRefusedAndTheTextIsOfferedAgain) {
     EXPECT_FALSE(shown_);
     ASSERT_GE(dialogs.shown().size(), 2u);
     EXPECT_EQ(dialogs.shown()[0].Kind, BoxKind::Text);
-    EXPECT_EQ(dialogs.shown()[0].Line1, "Szukaj:");
+    EXPECT_EQ(dialogs.shown()[0].Line1, pl("Szukaj w T:\\LIB i niżej (Ctrl+F: w całej bibliotece):"));
     EXPECT_EQ(dialogs.shown()[0].Prefill, "");
     EXPECT_EQ(dialogs.last().Kind, BoxKind::Error);
     search("elizy", [](catalog::TSearchResults&) {});
