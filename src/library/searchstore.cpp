@@ -40,7 +40,7 @@ using namespace searchrow;
 
 namespace {
 
-constexpr int kSearchVersion = 2;
+constexpr int kSearchVersion = 3;
 
 std::string createSql() {
     std::string sql =
@@ -48,8 +48,9 @@ std::string createSql() {
         " id INTEGER PRIMARY KEY,"
         " path TEXT NOT NULL UNIQUE,"
         " dir TEXT NOT NULL,"
-        " size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL,"
+        " size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT NULL,"
         " sidecar TEXT NOT NULL, sc_size INTEGER NOT NULL, sc_mtime_ns INTEGER NOT NULL,"
+        " sc_ctime_ns INTEGER NOT NULL,"
         " readable INTEGER NOT NULL, kind INTEGER NOT NULL, duration_ms INTEGER NOT NULL";
     for (const char* t : d::kCueTimeNames) sql += ", " + timeColumn(t) + " INTEGER NOT NULL";
     for (const d::OpisFieldInfo& f : d::kOpisFields) {
@@ -118,7 +119,8 @@ struct SearchStore::Statements {
           removeRow(db, "DELETE FROM recordings WHERE id=?1"),
           idOf(db, "SELECT id FROM recordings WHERE path=?1"),
           rowsOfDir(db,
-                    "SELECT id, path, size, mtime_ns, sidecar, sc_size, sc_mtime_ns FROM"
+                    "SELECT id, path, size, mtime_ns, sidecar, sc_size, sc_mtime_ns, ctime_ns,"
+                    " sc_ctime_ns FROM"
                     " recordings WHERE dir=?1"),
           dirRow(db,
                  "SELECT device, inode, mtime_ns, ctime_ns, settled, subdirs FROM directories"
@@ -135,8 +137,8 @@ struct SearchStore::Statements {
 
     static std::string insertSql() {
         std::string cols = "path, dir, size, mtime_ns, sidecar, sc_size, sc_mtime_ns, readable,"
-                           " kind, duration_ms";
-        int n = 10;
+                           " kind, duration_ms, ctime_ns, sc_ctime_ns";
+        int n = 12;
         for (const char* t : d::kCueTimeNames) {
             cols += ", " + timeColumn(t);
             ++n;
@@ -191,6 +193,8 @@ struct SearchStore::Statements {
         insert.Bind(i++, static_cast<int64_t>(r.readable ? 1 : 0));
         insert.Bind(i++, static_cast<int64_t>(r.kind));
         insert.Bind(i++, static_cast<int64_t>(r.durationMs));
+        insert.Bind(i++, r.ctimeNs);
+        insert.Bind(i++, r.sidecarCtimeNs);
         for (const int32_t t : r.times) insert.Bind(i++, static_cast<int64_t>(t));
         for (const std::string& f : r.fields) {
             insert.Bind(i++, f);
@@ -307,8 +311,9 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 bool sameStamps(const IndexedRecording& a, const IndexedRecording& b) {
-    return a.size == b.size && a.mtimeNs == b.mtimeNs && a.sidecar == b.sidecar &&
-           a.sidecarSize == b.sidecarSize && a.sidecarMtimeNs == b.sidecarMtimeNs;
+    return a.size == b.size && a.mtimeNs == b.mtimeNs && a.ctimeNs == b.ctimeNs &&
+           a.sidecar == b.sidecar && a.sidecarSize == b.sidecarSize &&
+           a.sidecarMtimeNs == b.sidecarMtimeNs && a.sidecarCtimeNs == b.sidecarCtimeNs;
 }
 
 bool isBelow(const std::string& path, const std::string& dir) {
@@ -389,6 +394,8 @@ bool SearchStore::knownRows(const std::string& dir, std::vector<KnownRow>& out) 
         r.sidecar = st.Text(4);
         r.sidecarSize = st.Int(5);
         r.sidecarMtimeNs = st.Int(6);
+        r.ctimeNs = st.Int(7);
+        r.sidecarCtimeNs = st.Int(8);
         out.push_back(std::move(k));
     }
     st.Reset();
@@ -433,10 +440,11 @@ void SearchStore::compareWithDisk(DirectoryWork& work, const std::optional<Store
         listed.size(), threads,
         [&](std::size_t i) {
             IndexedRecording& now = listed[i];
-            if (!RegularStamp(now.path, now.size, now.mtimeNs)) return;
+            if (!RegularStamp(now.path, now.size, now.mtimeNs, now.ctimeNs)) return;
             now.sidecar = SidecarOf(now.path);
             if (!now.sidecar.empty() &&
-                !RegularStamp(now.sidecar, now.sidecarSize, now.sidecarMtimeNs))
+                !RegularStamp(now.sidecar, now.sidecarSize, now.sidecarMtimeNs,
+                              now.sidecarCtimeNs))
                 now.sidecar.clear();
             present[i] = 1;
         },
@@ -478,11 +486,12 @@ void SearchStore::compareFiles(DirectoryWork& work, const std::vector<KnownRow>&
             const IndexedRecording& was = known[i].stamps;
             IndexedRecording& r = now[i];
             r.path = was.path;
-            if (!RegularStamp(r.path, r.size, r.mtimeNs)) {
+            if (!RegularStamp(r.path, r.size, r.mtimeNs, r.ctimeNs)) {
                 verdict[i] = kGone;
                 return;
             }
-            if (!was.sidecar.empty() && RegularStamp(was.sidecar, r.sidecarSize, r.sidecarMtimeNs))
+            if (!was.sidecar.empty() &&
+                RegularStamp(was.sidecar, r.sidecarSize, r.sidecarMtimeNs, r.sidecarCtimeNs))
                 r.sidecar = was.sidecar;
             verdict[i] = sameStamps(was, r) ? kSame : kChanged;
         },

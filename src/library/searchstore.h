@@ -36,9 +36,11 @@ struct IndexedRecording {
     std::string dir;   // its directory
     int64_t size = 0;
     int64_t mtimeNs = 0;
+    int64_t ctimeNs = 0;
     std::string sidecar;  // host path of its sidecar, empty when it has none
     int64_t sidecarSize = 0;
     int64_t sidecarMtimeNs = 0;
+    int64_t sidecarCtimeNs = 0;
     bool readable = true;  // false: the recording could not be loaded (never a result)
     uint8_t kind = 0;
     int32_t durationMs = 0;

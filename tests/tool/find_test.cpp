@@ -347,6 +347,18 @@ TEST_F(Find, ASidecarRewrittenInPlaceIsFoundByItsNewWords) {
     ASSERT_EQ(dirBefore.st_mtim.tv_nsec, dirAfter.st_mtim.tv_nsec);
     EXPECT_EQ(found({"noca"}), (std::vector<std::string>{"H.WAV"}));
     EXPECT_EQ(found({"rano"}), std::vector<std::string>{});
+    // Rewritten again to the same size with its modification time set back, as a copying
+    // tool may leave it: the change time still tells.
+    struct stat was {};
+    ASSERT_EQ(stat(host("LIB/H.DAT").c_str(), &was), 0);
+    text.replace(at + 4, 4, "Dnia");
+    {
+        std::fstream f(host("LIB/H.DAT"), std::ios::in | std::ios::out | std::ios::binary);
+        f.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    const timespec back[2] = {was.st_atim, was.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, host("LIB/H.DAT").c_str(), back, 0), 0);
+    EXPECT_EQ(found({"dnia"}), (std::vector<std::string>{"H.WAV"}));
 }
 
 TEST_F(Find, ADamagedIndexIsMovedAsideAndMadeAgain) {
