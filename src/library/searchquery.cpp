@@ -1,6 +1,7 @@
 // Parsing the search terms.
 #include "library/searchquery.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -115,6 +116,12 @@ bool parseValue(const std::string& name, const std::string& value, SearchTerm& t
 }
 
 }  // namespace
+
+bool SearchQuery::HasLoudness() const {
+    return std::any_of(terms.begin(), terms.end(), [](const SearchTerm& t) {
+        return t.fieldKind == SearchTerm::Field::Loudness;
+    });
+}
 
 bool SearchQuery::HasWords() const {
     for (const SearchTerm& t : terms) {

@@ -42,6 +42,7 @@ bool IsNumberField(const std::string& name);
 struct SearchQuery {
     std::vector<SearchTerm> terms;
     bool HasWords() const;
+    bool HasLoudness() const;  // a term on a figure of the stored analysis
 };
 
 // The most terms a query takes.

@@ -814,6 +814,12 @@ std::optional<std::vector<IndexedRecording>> SearchStore::query(const std::strin
     const BoundSql b = querySql(root, q, limit);
     std::vector<IndexedRecording> out;
     auto lock = db_.Lock();
+    // One read transaction for the ids and their rows: a writer between them changes nothing.
+    if (!ExecSql(db_, "BEGIN")) return std::nullopt;
+    struct EndRead {
+        IndexDatabase& db;
+        ~EndRead() { ExecSql(db, "COMMIT"); }  // a read: nothing to lose
+    } endRead{db_};
     SqlStatement& st = queries_->statementFor(db_, b.sql);
     if (!st) return std::nullopt;
     st.Reset();
@@ -828,13 +834,25 @@ std::optional<std::vector<IndexedRecording>> SearchStore::query(const std::strin
             st.Bind(index, b.numbers[ni++]);
         }
     }
+    std::vector<int64_t> ids;
     for (;;) {
         const SqlStatement::Step step = st.Next();
         if (step == SqlStatement::Step::Failed) return std::nullopt;
         if (step == SqlStatement::Step::Done) break;
-        out.push_back(foundRow(st));
+        ids.push_back(st.Int(0));
     }
     st.Reset();
+    SqlStatement& row = queries_->statementFor(db_, rowSql());
+    if (!row) return std::nullopt;
+    out.reserve(ids.size());
+    for (const int64_t id : ids) {
+        row.Reset();
+        row.Bind(1, id);
+        const SqlStatement::Step step = row.Next();
+        if (step == SqlStatement::Step::Failed) return std::nullopt;
+        if (step == SqlStatement::Step::Row) out.push_back(foundRow(row));
+    }
+    row.Reset();
     return out;
 }
 
