@@ -279,6 +279,7 @@ struct QueryCase {
     const char* name;
     std::vector<std::string> terms;
     const char* bareSql;  // the same question in SQL; ?1 the library's root
+    std::size_t limit = 500;
 };
 
 const QueryCase kQueries[] = {
@@ -298,6 +299,11 @@ const QueryCase kQueries[] = {
      " AND r.f_Bpm <> '' AND CAST(r.f_Bpm AS REAL) BETWEEN 90 AND 150 AND r.t_IntMs > 0 AND"
      " r.t_IntMs BETWEEN 5000 AND 30000 AND substr(r.dir, 1, length(?1)) = ?1"
      " ORDER BY bm25(recordings_text), r.z_Tyt LIMIT 500"},
+    // Many hits, every one of them wanted (a report): the sort and the rows' memory show.
+    {"ManyHits", {"IntMs=5s..10s"},
+     "SELECT r.* FROM recordings r WHERE r.readable = 1 AND r.t_IntMs > 0 AND r.t_IntMs >= 5000"
+     " AND r.t_IntMs <= 10000 AND substr(r.dir, 1, length(?1)) = ?1 ORDER BY r.z_Tyt, r.path",
+     1'000'000},
 };
 
 void BM_Query(benchmark::State& state) {
@@ -310,7 +316,11 @@ void BM_Query(benchmark::State& state) {
         return;
     }
     std::size_t found = 0;
-    for (auto _ : state) found = w.store->Find(lib(), *query, 500).value_or(std::vector<library::IndexedRecording>{}).size();
+    for (auto _ : state) {
+        found = w.store->Find(lib(), *query, q.limit)
+                    .value_or(std::vector<library::IndexedRecording>{})
+                    .size();
+    }
     state.counters["found"] = static_cast<double>(found);
 }
 
@@ -375,7 +385,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("Query", BM_Query)->Arg(i)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BareQuery", BM_BareQuery)->Arg(i)->Unit(benchmark::kMillisecond);
         pairs.push_back({std::string("query: ") + kQueries[i].name + " / bare SQL",
-                         "Query/" + std::to_string(i), "BareQuery/" + std::to_string(i), 1.5});
+                         "Query/" + std::to_string(i), "BareQuery/" + std::to_string(i),
+                         kQueries[i].limit > 500 ? 1.3 : 1.5});
     }
     return benchratio::runWithRatios(argc, argv, std::move(pairs));
 }
