@@ -866,18 +866,32 @@ std::optional<std::vector<IndexedRecording>> SearchStore::Find(const std::string
     for (int pass = 0;; ++pass) {
         std::optional<std::vector<IndexedRecording>> found = query(dir, q, limit);
         if (!found) return std::nullopt;
-        std::vector<std::pair<std::string, std::optional<IndexedRecording>>> changed;
-        for (const IndexedRecording& r : *found) {
-            IndexedRecording now;
-            const bool there = RegularStamp(r.path, now.size, now.mtimeNs);
-            bool same = there && now.size == r.size && now.mtimeNs == r.mtimeNs;
-            if (same && !r.sidecar.empty()) {
+        // Each hit's stamps asked on every core (a report of thousands of hits waits on
+        // them, on a share a round trip each).
+        enum : char { kSame, kChanged, kGone };
+        std::vector<char> verdict(found->size(), kSame);
+        parallelFor(
+            found->size(), std::max(1u, std::thread::hardware_concurrency()),
+            [&](std::size_t i) {
+                const IndexedRecording& r = (*found)[i];
                 int64_t size = 0, mtime = 0;
-                same = RegularStamp(r.sidecar, size, mtime) && size == r.sidecarSize &&
-                       mtime == r.sidecarMtimeNs;
-            }
-            if (same) continue;
-            changed.emplace_back(r.path, there ? reread(r) : std::nullopt);
+                if (!RegularStamp(r.path, size, mtime)) {
+                    verdict[i] = kGone;
+                    return;
+                }
+                bool same = size == r.size && mtime == r.mtimeNs;
+                if (same && !r.sidecar.empty()) {
+                    same = RegularStamp(r.sidecar, size, mtime) && size == r.sidecarSize &&
+                           mtime == r.sidecarMtimeNs;
+                }
+                if (!same) verdict[i] = kChanged;
+            },
+            {}, nullptr);
+        std::vector<std::pair<std::string, std::optional<IndexedRecording>>> changed;
+        for (std::size_t i = 0; i < found->size(); ++i) {
+            if (verdict[i] == kSame) continue;
+            const IndexedRecording& r = (*found)[i];
+            changed.emplace_back(r.path, verdict[i] == kChanged ? reread(r) : std::nullopt);
         }
         if (changed.empty() || pass == 2) return found;
         auto lock = db_.Lock();
