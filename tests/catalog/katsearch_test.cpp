@@ -164,6 +164,32 @@ TEST_F(CatalogSearch, TheCursorChoosesAmongSeveralAndPolishLettersFold) {
     EXPECT_EQ(underCursor(), "B.WAV");
 }
 
+// A click on a column's head sorts the list by it; a second click turns the order round.
+TEST_F(CatalogSearch, AClickOnAColumnHeadSortsByIt) {
+    open();
+    std::vector<std::vector<std::string>> orders;
+    search("TotMs=1s..", [&](catalog::TSearchResults& results) {
+        auto names = [&results] {
+            std::vector<std::string> n;
+            for (const catalog::SearchHit& h : results.Hits()) n.push_back(h.fileName);
+            return n;
+        };
+        // "Czas" (the length), then "Czas" again, then "Wykonawca".
+        for (const QPoint at : {QPoint(430, 44), QPoint(430, 44), QPoint(270, 44)}) {
+            QTest::mouseClick(&results, Qt::LeftButton, Qt::NoModifier, at);
+            orders.push_back(names());
+        }
+        EXPECT_EQ(results.Cursor(), 0u);
+    });
+    ASSERT_TRUE(shown_);
+    ASSERT_EQ(orders.size(), 3u);
+    // C 1 s, B and D 2 s (as they were), A 3 s.
+    EXPECT_EQ(orders[0], (std::vector<std::string>{"C.WAV", "D.WAV", "B.WAV", "A.WAV"}));
+    EXPECT_EQ(orders[1], (std::vector<std::string>{"A.WAV", "D.WAV", "B.WAV", "C.WAV"}));
+    // Beethoven, Kowalski, Nowak; the jingle has no performer and sorts first (empty).
+    EXPECT_EQ(orders[2], (std::vector<std::string>{"C.WAV", "D.WAV", "A.WAV", "B.WAV"}));
+}
+
 TEST_F(CatalogSearch, EscapeReturnsToWhereTheOperatorWas) {
     config.Directory = "T:\\LIB\\POP";
     config.SelName = "B.WAV";
