@@ -33,6 +33,7 @@ SqlStatement::~SqlStatement() {
 }
 
 void SqlStatement::Reset() {
+    if (st_ == nullptr) return;
     // The step before has been checked already; what reset repeats of it is not news.
     sqlite3_reset(st_);
     sqlite3_clear_bindings(st_);
