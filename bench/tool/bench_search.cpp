@@ -2,7 +2,8 @@
 // with its sidecar), each figure beside what it must be compared with:
 //  - building the index from nothing (`sonvera-tool index --recursive`) against
 //    `sonvera-tool scan --recursive` of the same library;
-//  - a refresh of an unchanged library against listing its directories bare;
+//  - a refresh of an unchanged library (every recording's and sidecar's own stamp compared)
+//    against a bare walk that lists the directories and stats every file on every core;
 //  - queries against the warm index (a word, a field, a range, a combination) against the
 //    same query written bare in SQL over the same tables (no disk check, no ranking work
 //    beyond what the query itself asks).
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -26,6 +28,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../common/benchfiles.h"
@@ -235,9 +238,12 @@ void BM_RefreshUnchanged(benchmark::State& state) {
     }
 }
 
-void BM_BareListing(benchmark::State& state) {
+// The least a refresh that compares every file's stamp can do: the directories listed, then
+// every file in them stat'ed once, on every core.
+void BM_BareParallelStat(benchmark::State& state) {
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     for (auto _ : state) {
-        std::size_t names = 0;
+        std::vector<std::string> files;
         std::vector<std::string> todo = {lib()};
         while (!todo.empty()) {
             const std::string dir = todo.back();
@@ -245,12 +251,27 @@ void BM_BareListing(benchmark::State& state) {
             DIR* d = opendir(dir.c_str());
             if (d == nullptr) continue;
             while (const dirent* e = readdir(d)) {
-                ++names;
-                if (e->d_type == DT_DIR && e->d_name[0] != '.') todo.push_back(dir + "/" + e->d_name);
+                if (e->d_name[0] == '.') continue;
+                if (e->d_type == DT_DIR) {
+                    todo.push_back(dir + "/" + e->d_name);
+                } else {
+                    files.push_back(dir + "/" + e->d_name);
+                }
             }
             closedir(d);
         }
-        benchmark::DoNotOptimize(names);
+        std::atomic<std::size_t> next{0}, regular{0};
+        auto worker = [&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
+                struct stat st {};
+                if (stat(files[i].c_str(), &st) == 0 && S_ISREG(st.st_mode)) ++regular;
+            }
+        };
+        std::vector<std::thread> pool;
+        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+        worker();
+        for (std::thread& t : pool) t.join();
+        benchmark::DoNotOptimize(regular.load());
     }
 }
 
@@ -258,6 +279,7 @@ struct QueryCase {
     const char* name;
     std::vector<std::string> terms;
     const char* bareSql;  // the same question in SQL; ?1 the library's root
+    std::size_t limit = 500;
 };
 
 const QueryCase kQueries[] = {
@@ -277,6 +299,11 @@ const QueryCase kQueries[] = {
      " AND r.f_Bpm <> '' AND CAST(r.f_Bpm AS REAL) BETWEEN 90 AND 150 AND r.t_IntMs > 0 AND"
      " r.t_IntMs BETWEEN 5000 AND 30000 AND substr(r.dir, 1, length(?1)) = ?1"
      " ORDER BY bm25(recordings_text), r.z_Tyt LIMIT 500"},
+    // Many hits, every one of them wanted (a report): the sort and the rows' memory show.
+    {"ManyHits", {"IntMs=5s..10s"},
+     "SELECT r.* FROM recordings r WHERE r.readable = 1 AND r.t_IntMs > 0 AND r.t_IntMs >= 5000"
+     " AND r.t_IntMs <= 10000 AND substr(r.dir, 1, length(?1)) = ?1 ORDER BY r.z_Tyt, r.path",
+     1'000'000},
 };
 
 void BM_Query(benchmark::State& state) {
@@ -289,7 +316,11 @@ void BM_Query(benchmark::State& state) {
         return;
     }
     std::size_t found = 0;
-    for (auto _ : state) found = w.store->Find(lib(), *query, 500).size();
+    for (auto _ : state) {
+        found = w.store->Find(lib(), *query, q.limit)
+                    .value_or(std::vector<library::IndexedRecording>{})
+                    .size();
+    }
     state.counters["found"] = static_cast<double>(found);
 }
 
@@ -343,17 +374,19 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
     benchmark::RegisterBenchmark("RefreshUnchanged", BM_RefreshUnchanged)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("BareListing", BM_BareListing)
+    benchmark::RegisterBenchmark("BareParallelStat", BM_BareParallelStat)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
     std::vector<benchratio::Pair> pairs = {
         {"index from nothing / scan --recursive", "IndexFromNothing", "ScanLibrary", 1.5},
-        {"refresh, unchanged / bare listing", "RefreshUnchanged", "BareListing", 2.0},
+        {"refresh, unchanged / bare parallel stat walk", "RefreshUnchanged", "BareParallelStat",
+         1.5},
     };
     for (int i = 0; i < static_cast<int>(std::size(kQueries)); ++i) {
         benchmark::RegisterBenchmark("Query", BM_Query)->Arg(i)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BareQuery", BM_BareQuery)->Arg(i)->Unit(benchmark::kMillisecond);
         pairs.push_back({std::string("query: ") + kQueries[i].name + " / bare SQL",
-                         "Query/" + std::to_string(i), "BareQuery/" + std::to_string(i), 1.5});
+                         "Query/" + std::to_string(i), "BareQuery/" + std::to_string(i),
+                         kQueries[i].limit > 500 ? 1.3 : 1.5});
     }
     return benchratio::runWithRatios(argc, argv, std::move(pairs));
 }

@@ -22,6 +22,7 @@
 #include "library/searchstore.h"
 #include "platform/codepage.h"
 #include "platform/doserror.h"
+#include "platform/drivemap.h"
 #include "platform/filesystem.h"
 #include "services/dialogs.h"
 #include "services/texthelpers.h"
@@ -48,27 +49,20 @@ struct SearchProgress {
 
 struct SearchOutcome {
     std::vector<library::IndexedRecording> found;
-    std::string error;   // UTF-8: the index could not be had
-    std::string notice;  // UTF-8: a damaged index was moved aside (for the log)
+    std::string error;       // UTF-8: nothing could be searched
+    std::string notUpdated;  // UTF-8: the index could not be brought up to date (one line)
+    std::vector<std::string> log;  // UTF-8: for the log (an index moved aside, SQLite's words)
     bool cancelled = false;
 };
 
-// What the worker does: the index opened on this thread, refreshed under root and asked.
-SearchOutcome runSearch(const std::string& hostRoot, const library::SearchQuery& query,
-                        SearchProgress& progress) {
+// What the worker does: the index opened on this thread, refreshed under root and asked (or,
+// where it cannot be kept up to date, the directory read into one in memory).
+SearchOutcome runSearch(const std::vector<std::string>& hostRoots,
+                        const std::vector<std::string>& libraryRoots,
+                        const library::SearchQuery& query, SearchProgress& progress) {
     SearchOutcome out;
-    std::string why;
-    // Without a place for the index the search still finds, from an index in memory; the
-    // log says why.
-    library::SearchIndex index = library::OpenSearchIndex(true, why, out.notice);
-    if (!index.store) {
-        out.error = why;
-        return out;
-    }
-    if (index.inMemory)
-        out.notice += (out.notice.empty() ? "" : "; ") + why + "; szukam bez zapamiętanego indeksu";
-    library::SearchStore& store = *index.store;
     library::RefreshOptions options;
+    options.otherMounts = libraryRoots;
     options.recursive = true;
     options.cancel = &progress.cancel;
     options.progress = [&progress](const library::RefreshProgress& p) {
@@ -76,13 +70,14 @@ SearchOutcome runSearch(const std::string& hostRoot, const library::SearchQuery&
         progress.read = p.read;
         progress.toRead = p.toRead;
     };
-    const library::RefreshStats stats = store.Refresh({hostRoot}, options);
-    if (stats.cancelled) {
-        out.cancelled = true;
-        return out;
-    }
-    for (const std::string& e : stats.errors) out.notice += (out.notice.empty() ? "" : "; ") + e;
-    out.found = store.Find(hostRoot, query, kSearchHitsShown + 1);
+    library::LibrarySearch search =
+        library::SearchLibrary(hostRoots, query, kSearchHitsShown + 1, options);
+    out.cancelled = search.cancelled;
+    out.error = std::move(search.error);
+    out.notUpdated = std::move(search.notUpdated);
+    out.log = std::move(search.log);
+    for (const std::string& e : search.stats.errors) out.log.push_back(e);
+    out.found = std::move(search.found);
     return out;
 }
 
@@ -165,6 +160,23 @@ std::vector<SearchHit> hitsOf(const std::vector<library::IndexedRecording>& foun
     return hits;
 }
 
+// The library's roots (host directories): every drive the configuration maps and every preset
+// directory. A search of the whole library covers them; any search may enter them where they
+// are file systems of their own.
+std::vector<std::string> libraryRoots(const CatalogState& st) {
+    std::vector<std::string> roots;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        if (const std::optional<std::string> r = platform::driveRoot(letter)) roots.push_back(*r);
+    }
+    for (int i = 1; i <= PresetCount; ++i) {
+        const std::string& dir = st.PresetDirs[static_cast<std::size_t>(i)].Adres;
+        if (dir.empty()) continue;
+        const platform::HostPath h = platform::resolvePath(withRootBackslash(dir));
+        if (h.error == 0 && h.exists) roots.push_back(h.host);
+    }
+    return roots;
+}
+
 }  // namespace
 
 void TKatalog::DrawSearchProgress(std::size_t directories, std::size_t read, std::size_t toRead) {
@@ -184,10 +196,16 @@ void TKatalog::SearchCommand() {
         ~Release() { form.BUTTON_OFF(form.buttons_[btnSzukaj]); }
     } release{*this};
 
+    // The prompt says where the search looks: the current directory and below, or with
+    // Ctrl+F in place of Enter the whole library.
+    const std::string rootWin = st.CurDir;
     services::EnteredText = st.SearchText;
-    services::AskText(pl("Szukaj:"), kSearchBoxWidth, 0);
+    services::AskText(pl("Szukaj w ") + withRootBackslash(rootWin) +
+                          pl(" i niżej (Ctrl+F: w całej bibliotece):"),
+                      kSearchBoxWidth, 0);
     const bool asked = services::UiEvent.What == services::evCommand &&
                        services::UiEvent.Code == services::cmdAccept;
+    const bool whole = services::EnteredTextWider;
     const std::string typed = services::EnteredText;
     services::ClearEvent();
     if (!asked) return;
@@ -201,7 +219,6 @@ void TKatalog::SearchCommand() {
         services::ClearEvent();
         return;
     }
-    const std::string rootWin = st.CurDir;
     const platform::HostPath root = platform::resolvePath(withRootBackslash(rootWin));
     if (root.error != 0 || !root.exists) {
         services::ShowErrorCode(root.error != 0 ? root.error : platform::errPathNotFound);
@@ -209,14 +226,19 @@ void TKatalog::SearchCommand() {
         return;
     }
 
+    const std::vector<std::string> library = libraryRoots(st);
+    const std::vector<std::string> roots = whole ? library : std::vector<std::string>{root.host};
+    const std::string scope = whole ? pl("w całej bibliotece")
+                                    : pl("w ") + withRootBackslash(rootWin) + pl(" i niżej");
+
     // The worker searches; this thread draws its progress and keeps the window alive.
     auto progress = std::make_shared<SearchProgress>();
     SearchOutcome outcome;
     {
         const InputGate gate(progress->cancel);
         std::future<SearchOutcome> job =
-            std::async(std::launch::async, [host = root.host, q = *query, progress] {
-                return runSearch(host, q, *progress);
+            std::async(std::launch::async, [roots, library, q = *query, progress] {
+                return runSearch(roots, library, q, *progress);
             });
         DrawSearchProgress(0, 0, 0);
         QCoreApplication::processEvents();
@@ -227,25 +249,32 @@ void TKatalog::SearchCommand() {
         outcome = job.get();
     }
     DrawInfoLine();
-    if (!outcome.notice.empty()) services::WriteLogLine("Szukaj: " + outcome.notice);
+    for (const std::string& line : outcome.log)
+        services::WriteLogLine("Szukaj: " + platform::utf8ToWin1250(line));
+    if (!outcome.notUpdated.empty())
+        services::WriteLogLine("Szukaj: " + platform::utf8ToWin1250(outcome.notUpdated));
     if (outcome.cancelled) return;
-    if (!outcome.error.empty() && outcome.found.empty()) {
+    if (!outcome.error.empty()) {
         services::ShowError(pl("Indeksu nagrań nie można otworzyć"),
                             platform::utf8ToWin1250(outcome.error));
         services::ClearEvent();
         return;
     }
-    std::vector<SearchHit> hits = hitsOf(outcome.found, rootWin);
+    // A search of the whole library shows each directory whole.
+    std::vector<SearchHit> hits = hitsOf(outcome.found, whole ? std::string() : rootWin);
     const bool more = hits.size() > kSearchHitsShown;
     if (more) hits.resize(kSearchHitsShown);
     if (hits.empty()) {
-        services::ShowInfo(pl("Nie znaleziono nagrań"), typed);
+        services::ShowInfo(pl("Nie znaleziono nagrań ") + scope,
+                           outcome.notUpdated.empty()
+                               ? typed
+                               : typed + " (" + platform::utf8ToWin1250(outcome.notUpdated) + ")");
         services::ClearEvent();
         return;
     }
 
     TSearchResults results(this);
-    results.Open(typed, std::move(hits), more);
+    results.Open(typed, std::move(hits), more, platform::utf8ToWin1250(outcome.notUpdated));
     if (!results.Finished()) results.exec();
     const std::optional<std::size_t> chosen = results.Chosen();
     if (!chosen) return;  // Esc: the catalog stays as it was

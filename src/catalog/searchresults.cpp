@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <iterator>
+#include <optional>
 
 #include "drawkit/colors.h"
 #include "drawkit/grid.h"
@@ -73,8 +75,10 @@ TSearchResults::TSearchResults(QWidget* parent) : TRForm(parent) {
     BUTTON_Init(back_, drawkit::RectWH(606, 348, 80, 20), pl("Opuść"), cmdBack);
 }
 
-void TSearchResults::Open(const std::string& query, std::vector<SearchHit> hits, bool more) {
+void TSearchResults::Open(const std::string& query, std::vector<SearchHit> hits, bool more,
+                          std::string note) {
     query_ = query;
+    note_ = std::move(note);
     hits_ = std::move(hits);
     more_ = more;
     cursor_ = 0;
@@ -138,7 +142,9 @@ void TSearchResults::DrawRow(int r) {
 
 void TSearchResults::DrawInfo() {
     std::string text;
-    if (hits_.empty()) {
+    if (!note_.empty()) {
+        text = note_;
+    } else if (hits_.empty()) {
         text = pl("Nie znaleziono nagrań");
     } else {
         const SearchHit& hit = hits_[cursor_];
@@ -151,6 +157,7 @@ void TSearchResults::DrawInfo() {
 
 void TSearchResults::Move(std::ptrdiff_t by) {
     if (hits_.empty()) return;
+    note_.clear();  // said once; the line tells of the hit under the cursor from now on
     const auto last = static_cast<std::ptrdiff_t>(hits_.size()) - 1;
     const auto to = std::clamp(static_cast<std::ptrdiff_t>(cursor_) + by, std::ptrdiff_t{0}, last);
     cursor_ = static_cast<std::size_t>(to);
@@ -247,11 +254,49 @@ void TSearchResults::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
+void TSearchResults::SortBy(int column) {
+    if (column < 0 || column >= static_cast<int>(std::size(kColumns))) return;
+    descending_ = sortedBy_ == column && !descending_;
+    sortedBy_ = column;
+    auto upper = [](std::string s) {
+        services::UpperCaseAscii(s);
+        return s;
+    };
+    // Nothing for a figure not known: it goes last either way.
+    auto number = [column](const SearchHit& h) -> std::optional<double> {
+        if (column == 2) return h.durationMs;
+        if (column == 3) return h.introMs < 0 ? std::nullopt : std::optional<double>(h.introMs);
+        return h.lufs;
+    };
+    const bool desc = descending_;
+    std::stable_sort(hits_.begin(), hits_.end(), [&](const SearchHit& a, const SearchHit& b) {
+        if (column == 0 || column == 1 || column == 5) {
+            const std::string& ta = column == 0 ? a.title : column == 1 ? a.performer : a.directory;
+            const std::string& tb = column == 0 ? b.title : column == 1 ? b.performer : b.directory;
+            return desc ? upper(tb) < upper(ta) : upper(ta) < upper(tb);
+        }
+        const std::optional<double> na = number(a), nb = number(b);
+        if (!na || !nb) return na.has_value() && !nb.has_value();
+        return desc ? *nb < *na : *na < *nb;
+    });
+    cursor_ = 0;
+    first_ = 0;
+    DrawList();
+}
+
 void TSearchResults::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const QPoint p = toClient(event->position());
     services::LastMouseX = p.x();
     services::LastMouseY = p.y();
+    if (p.y() >= 36 && p.y() < ListTop && p.x() > ListLeft && p.x() < kListRight) {
+        // The columns' heads: the list sorted by the one clicked.
+        int column = 0;
+        for (int c = 0; c < static_cast<int>(std::size(kColumns)); ++c)
+            if (p.x() >= kColumns[c].x) column = c;
+        SortBy(column);
+        return;
+    }
     for (const drawkit::ButtonRec* b : {&go_, &pgUp_, &pgDn_, &back_}) {
         if (BUTTON_MouseIn(*b)) {
             Run(b->Command);

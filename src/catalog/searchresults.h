@@ -40,14 +40,23 @@ public:
     explicit TSearchResults(QWidget* parent = nullptr);
 
     // Shows the hits of query (Windows-1250 as typed); more: the search found more than
-    // the hits given. The cursor starts on the first.
-    void Open(const std::string& query, std::vector<SearchHit> hits, bool more);
+    // the hits given. The cursor starts on the first. note (Windows-1250), when given, is
+    // shown in the information line until the cursor first moves (the index could not be
+    // brought up to date: why).
+    void Open(const std::string& query, std::vector<SearchHit> hits, bool more,
+              std::string note = {});
+    const std::string& Note() const { return note_; }
     bool Finished() const { return finished_; }
     // The hit gone to, or nothing when the operator returned.
     std::optional<std::size_t> Chosen() const { return chosen_; }
     std::size_t Cursor() const { return cursor_; }
     std::size_t FirstShown() const { return first_; }
     const std::vector<SearchHit>& Hits() const { return hits_; }
+    // Sorts the hits by a column of the list (0 title, 1 performer, 2 length, 3 intro,
+    // 4 LUFS, 5 directory; what is not known last), ascending, or descending when it was
+    // sorted by that column already; the cursor goes to the first. A click on a column's
+    // head does it.
+    void SortBy(int column);
 
     // Top pixel row of list row r (0-based on the page).
     static int RowTop(int r) { return ListTop + 2 + r * RowHeight; }
@@ -76,6 +85,9 @@ private:
     std::string query_;
     std::vector<SearchHit> hits_;
     bool more_ = false;
+    int sortedBy_ = -1;
+    bool descending_ = false;
+    std::string note_;
     std::size_t cursor_ = 0;  // index into hits_
     std::size_t first_ = 0;   // the first hit on the page
     bool finished_ = true;

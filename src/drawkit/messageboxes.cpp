@@ -345,6 +345,14 @@ void TDlgPodaj::paintEvent(QPaintEvent* /*event*/) {
 }
 
 void TDlgPodaj::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F && event->modifiers() == Qt::ControlModifier) {
+        // OK with the scope widened: the asker says what that means in its prompt.
+        answer_.Button = services::TextButton::OkWider;
+        answer_.Text = fromQString(visibleEntry()->text());
+        event->accept();
+        accept();
+        return;
+    }
     if (event->key() == Qt::Key_Escape) {
         if (plainEscape(event)) Opusc->click();
         event->accept();

@@ -1,13 +1,13 @@
 // The analysis rows of the index.
 #include "library/analysisstore.h"
 
-#include <sqlite3.h>
-
 #include "audio/loudnessmeter.h"
 
 #include <cmath>
 #include <filesystem>
 #include <limits>
+
+#include "library/indexsql.h"
 
 namespace library {
 
@@ -15,25 +15,18 @@ namespace {
 
 constexpr int kAnalysisVersion = 1;
 
-void bindFigure(sqlite3_stmt* st, int index, double v) {
+void bindFigure(SqlStatement& st, int index, double v) {
     if (std::isfinite(v)) {
-        sqlite3_bind_double(st, index, v);
+        st.Bind(index, v);
     } else {
-        sqlite3_bind_null(st, index);  // silence: -infinity
+        st.BindNull(index);  // silence: -infinity
     }
 }
 
-double figureAt(sqlite3_stmt* st, int column) {
-    if (sqlite3_column_type(st, column) == SQLITE_NULL)
-        return -std::numeric_limits<double>::infinity();
-    return sqlite3_column_double(st, column);
+double figureAt(const SqlStatement& st, int column) {
+    if (st.IsNull(column)) return -std::numeric_limits<double>::infinity();
+    return st.Real(column);
 }
-
-// Finalises the statement at the end of its scope.
-struct Statement {
-    sqlite3_stmt* st = nullptr;
-    ~Statement() { sqlite3_finalize(st); }
-};
 
 }  // namespace
 
@@ -66,14 +59,12 @@ bool AnalysisStore::ensureMeterVersionColumn() {
     // the next analyse measures them again.
     auto lock = db_.Lock();
     const auto hasColumn = [this] {
-        Statement q;
-        return sqlite3_prepare_v2(db_.Handle(), "SELECT meter_version FROM analysis LIMIT 0", -1,
-                                  &q.st, nullptr) == SQLITE_OK;
+        SqlStatement q(db_,
+                       "SELECT count(*) FROM pragma_table_info('analysis') WHERE name='meter_version'");
+        return q && q.Next() == SqlStatement::Step::Row && q.Int(0) > 0;
     };
     if (hasColumn()) return true;
-    if (sqlite3_exec(db_.Handle(),
-                     "ALTER TABLE analysis ADD COLUMN meter_version INTEGER NOT NULL DEFAULT 0",
-                     nullptr, nullptr, nullptr) == SQLITE_OK)
+    if (ExecSql(db_, "ALTER TABLE analysis ADD COLUMN meter_version INTEGER NOT NULL DEFAULT 0"))
         return true;
     return hasColumn();  // another program may have added it meanwhile
 }
@@ -81,18 +72,18 @@ bool AnalysisStore::ensureMeterVersionColumn() {
 namespace {
 
 // The analysis columns of a row, from column 2 on (path, size and time before them).
-StoredAnalysis rowAt(sqlite3_stmt* st) {
+StoredAnalysis rowAt(const SqlStatement& st) {
     StoredAnalysis a;
-    a.Recording.size = sqlite3_column_int64(st, 0);
-    a.Recording.mtimeNs = sqlite3_column_int64(st, 1);
+    a.Recording.size = st.Int(0);
+    a.Recording.mtimeNs = st.Int(1);
     a.IntegratedLufs = figureAt(st, 2);
-    a.RangeLu = sqlite3_column_type(st, 3) == SQLITE_NULL ? 0.0 : sqlite3_column_double(st, 3);
+    a.RangeLu = st.IsNull(3) ? 0.0 : st.Real(3);
     a.TruePeakDbtp = figureAt(st, 4);
     a.SamplePeakDbfs = figureAt(st, 5);
-    a.SoundStartMs = sqlite3_column_int(st, 6);
-    a.SoundEndMs = sqlite3_column_int(st, 7);
-    a.SoundKnown = sqlite3_column_int(st, 8) != 0;
-    a.MeterVersion = sqlite3_column_int(st, 10);
+    a.SoundStartMs = static_cast<int32_t>(st.Int(6));
+    a.SoundEndMs = static_cast<int32_t>(st.Int(7));
+    a.SoundKnown = st.Int(8) != 0;
+    a.MeterVersion = static_cast<int>(st.Int(10));
     return a;
 }
 
@@ -111,14 +102,11 @@ std::optional<StoredAnalysis> AnalysisStore::Fresh(const std::string& hostPath,
                                                    const platform::FileStamp& stamp) {
     if (!usable_) return std::nullopt;
     auto lock = db_.Lock();
-    Statement q;
-    const std::string sql = std::string("SELECT ") + kRowColumns + " FROM analysis WHERE path=?1";
-    if (sqlite3_prepare_v2(db_.Handle(), sql.c_str(), -1, &q.st, nullptr) != SQLITE_OK)
-        return std::nullopt;
-    const std::string key = RecordingKey(hostPath);
-    sqlite3_bind_text(q.st, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(q.st) != SQLITE_ROW) return std::nullopt;
-    StoredAnalysis a = rowAt(q.st);
+    SqlStatement q(db_, std::string("SELECT ") + kRowColumns + " FROM analysis WHERE path=?1");
+    if (!q) return std::nullopt;
+    q.Bind(1, RecordingKey(hostPath));
+    if (q.Next() != SqlStatement::Step::Row) return std::nullopt;
+    StoredAnalysis a = rowAt(q);
     if (!freshFor(a, stamp)) return std::nullopt;
     return a;
 }
@@ -129,15 +117,14 @@ std::unordered_map<std::string, StoredAnalysis> AnalysisStore::RowsUnder(const s
     std::string dir = RecordingKey(hostDir);
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     auto lock = db_.Lock();
-    Statement q;
-    const std::string sql = std::string("SELECT ") + kRowColumns +
-                            " FROM analysis WHERE ?1 = '/' OR substr(path, 1, length(?1) + 1) = ?1 || '/'";
-    if (sqlite3_prepare_v2(db_.Handle(), sql.c_str(), -1, &q.st, nullptr) != SQLITE_OK) return rows;
-    sqlite3_bind_text(q.st, 1, dir.c_str(), static_cast<int>(dir.size()), SQLITE_TRANSIENT);
-    while (sqlite3_step(q.st) == SQLITE_ROW) {
-        const auto* path = reinterpret_cast<const char*>(sqlite3_column_text(q.st, 9));
-        if (path != nullptr) rows.emplace(path, rowAt(q.st));
-    }
+    SqlStatement q(db_, std::string("SELECT ") + kRowColumns +
+                            " FROM analysis WHERE ?1 = '/' OR substr(path, 1, length(?1) + 1) ="
+                            " ?1 || '/'");
+    if (!q) return rows;
+    q.Bind(1, dir);
+    // A read that fails midway gives what it had: the rows only save analyses, and a
+    // recording not found among them is analysed again.
+    while (q.Next() == SqlStatement::Step::Row) rows.emplace(q.Text(9), rowAt(q));
     return rows;
 }
 
@@ -152,29 +139,25 @@ std::optional<StoredAnalysis> FreshIn(const std::unordered_map<std::string, Stor
 bool AnalysisStore::Put(const std::string& hostPath, const StoredAnalysis& a) {
     if (!usable_) return false;
     auto lock = db_.Lock();
-    Statement q;
-    if (sqlite3_prepare_v2(db_.Handle(),
-                           "INSERT OR REPLACE INTO analysis(path, size, mtime_ns, integrated_lufs,"
-                           " range_lu, true_peak_dbtp, sample_peak_dbfs, sound_start_ms,"
-                           " sound_end_ms, sound_known, analysed_at, meter_version)"
-                           " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, strftime('%s','now'),"
-                           " ?11)",
-                           -1, &q.st, nullptr) != SQLITE_OK)
-        return false;
-    const std::string key = RecordingKey(hostPath);
-    sqlite3_bind_text(q.st, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(q.st, 2, a.Recording.size);
-    sqlite3_bind_int64(q.st, 3, a.Recording.mtimeNs);
-    bindFigure(q.st, 4, a.IntegratedLufs);
-    bindFigure(q.st, 5, a.RangeLu);
-    bindFigure(q.st, 6, a.TruePeakDbtp);
-    bindFigure(q.st, 7, a.SamplePeakDbfs);
-    sqlite3_bind_int(q.st, 8, a.SoundStartMs);
-    sqlite3_bind_int(q.st, 9, a.SoundEndMs);
-    sqlite3_bind_int(q.st, 10, a.SoundKnown ? 1 : 0);
+    SqlStatement q(db_,
+                   "INSERT OR REPLACE INTO analysis(path, size, mtime_ns, integrated_lufs,"
+                   " range_lu, true_peak_dbtp, sample_peak_dbfs, sound_start_ms,"
+                   " sound_end_ms, sound_known, analysed_at, meter_version)"
+                   " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, strftime('%s','now'), ?11)");
+    if (!q) return false;
+    q.Bind(1, RecordingKey(hostPath));
+    q.Bind(2, a.Recording.size);
+    q.Bind(3, a.Recording.mtimeNs);
+    bindFigure(q, 4, a.IntegratedLufs);
+    bindFigure(q, 5, a.RangeLu);
+    bindFigure(q, 6, a.TruePeakDbtp);
+    bindFigure(q, 7, a.SamplePeakDbfs);
+    q.Bind(8, static_cast<int64_t>(a.SoundStartMs));
+    q.Bind(9, static_cast<int64_t>(a.SoundEndMs));
+    q.Bind(10, static_cast<int64_t>(a.SoundKnown ? 1 : 0));
     // The row is written from a measurement of this program: its meter is the present one.
-    sqlite3_bind_int(q.st, 11, audio::kLoudnessMeterVersion);
-    return sqlite3_step(q.st) == SQLITE_DONE;
+    q.Bind(11, static_cast<int64_t>(audio::kLoudnessMeterVersion));
+    return q.Run();
 }
 
 }  // namespace library

@@ -1,6 +1,7 @@
 // Parsing the search terms.
 #include "library/searchquery.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -116,6 +117,12 @@ bool parseValue(const std::string& name, const std::string& value, SearchTerm& t
 
 }  // namespace
 
+bool SearchQuery::HasLoudness() const {
+    return std::any_of(terms.begin(), terms.end(), [](const SearchTerm& t) {
+        return t.fieldKind == SearchTerm::Field::Loudness;
+    });
+}
+
 bool SearchQuery::HasWords() const {
     for (const SearchTerm& t : terms) {
         if (t.kind == SearchTerm::Kind::Words) return true;
@@ -138,8 +145,16 @@ std::optional<SearchQuery> ParseSearchTerms(const std::vector<std::string>& term
     SearchQuery q;
     SearchTerm words;
     words.kind = SearchTerm::Kind::Words;
+    std::size_t given = 0;
     for (const std::string& raw : terms) {
         if (raw.empty()) continue;
+        // Each term is a few conditions of one statement; SQLite takes some hundreds of them
+        // at most, and no librarian asks for more than a few.
+        if (++given > kMaxSearchTerms) {
+            why = "za dużo warunków: " + std::to_string(terms.size()) + ", najwyżej " +
+                  std::to_string(kMaxSearchTerms);
+            return std::nullopt;
+        }
         const std::size_t eq = raw.find('=');
         if (eq != std::string::npos && eq > 0) {
             SearchTerm term;

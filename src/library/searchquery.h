@@ -42,10 +42,14 @@ bool IsNumberField(const std::string& name);
 struct SearchQuery {
     std::vector<SearchTerm> terms;
     bool HasWords() const;
+    bool HasLoudness() const;  // a term on a figure of the stored analysis
 };
 
+// The most terms a query takes.
+constexpr std::size_t kMaxSearchTerms = 64;
+
 // Parses the terms (UTF-8). Nothing, with why (Polish, UTF-8), for an unknown field, a range
-// that is no range, or a query that asks nothing.
+// that is no range, more than kMaxSearchTerms terms, or a query that asks nothing.
 std::optional<SearchQuery> ParseSearchTerms(const std::vector<std::string>& terms,
                                             std::string& why);
 

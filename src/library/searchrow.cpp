@@ -39,10 +39,16 @@ int64_t nsOfTime(const struct timespec& t) {
 namespace searchrow {
 
 bool RegularStamp(const std::string& path, int64_t& size, int64_t& mtimeNs) {
+    int64_t ctimeNs = 0;
+    return RegularStamp(path, size, mtimeNs, ctimeNs);
+}
+
+bool RegularStamp(const std::string& path, int64_t& size, int64_t& mtimeNs, int64_t& ctimeNs) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     size = st.st_size;
     mtimeNs = nsOfTime(st.st_mtim);
+    ctimeNs = nsOfTime(st.st_ctim);
     return true;
 }
 
@@ -88,8 +94,9 @@ IndexedRecording ReadRecordingRow(const std::string& hostPath, const std::string
     IndexedRecording r;
     r.path = hostPath;
     // The stamps first: a change while the file is read shows at the next refresh.
-    r.readable = searchrow::RegularStamp(hostPath, r.size, r.mtimeNs);
-    if (!sidecarHost.empty() && searchrow::RegularStamp(sidecarHost, r.sidecarSize, r.sidecarMtimeNs))
+    r.readable = searchrow::RegularStamp(hostPath, r.size, r.mtimeNs, r.ctimeNs);
+    if (!sidecarHost.empty() &&
+        searchrow::RegularStamp(sidecarHost, r.sidecarSize, r.sidecarMtimeNs, r.sidecarCtimeNs))
         r.sidecar = sidecarHost;
     return ReadStampedRow(std::move(r));
 }

@@ -78,18 +78,30 @@ void addTerm(BoundSql& b, const SearchTerm& t) {
 
 }  // namespace
 
-BoundSql querySql(const std::string& root, const SearchQuery& q, std::size_t limit) {
-    BoundSql b;
-    b.sql =
+std::string rowSql() {
+    std::string sql =
         "SELECT r.path, r.dir, r.size, r.mtime_ns, r.sidecar, r.sc_size,"
         " r.sc_mtime_ns, r.kind, r.duration_ms, a.integrated_lufs,"
         " a.true_peak_dbtp";
-    for (const char* t : d::kCueTimeNames) b.sql += ", r." + timeColumn(t);
-    for (const d::OpisFieldInfo& f : d::kOpisFields) b.sql += ", r." + rawColumn(f.Name);
-    b.sql += " FROM recordings r";
-    if (q.HasWords()) b.sql += " JOIN recordings_text ON recordings_text.rowid = r.id";
-    b.sql +=
+    for (const char* t : d::kCueTimeNames) sql += ", r." + timeColumn(t);
+    for (const d::OpisFieldInfo& f : d::kOpisFields) sql += ", r." + rawColumn(f.Name);
+    sql += " FROM recordings r";
+    sql +=
         " LEFT JOIN analysis a ON a.path = r.path AND a.size = r.size AND a.mtime_ns = r.mtime_ns";
+    sql += " WHERE r.id = ?1";
+    return sql;
+}
+
+BoundSql querySql(const std::string& root, const SearchQuery& q, std::size_t limit) {
+    BoundSql b;
+    // Only the ids, sorted on narrow keys: the rows (some ninety columns) are fetched one by
+    // one afterwards (rowSql), so that a query of many hits sorts little and spills nothing.
+    b.sql = "SELECT r.id FROM recordings r";
+    if (q.HasWords()) b.sql += " JOIN recordings_text ON recordings_text.rowid = r.id";
+    if (q.HasLoudness())
+        b.sql +=
+            " LEFT JOIN analysis a ON a.path = r.path AND a.size = r.size AND"
+            " a.mtime_ns = r.mtime_ns";
     b.sql += " WHERE r.readable = 1";
     if (root != "/") {
         const std::string p = b.text(root);

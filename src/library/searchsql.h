@@ -37,12 +37,14 @@ struct BoundSql {
     }
 };
 
-// The statement of a query under root (a host directory, "/" for all), at most limit rows,
-// best first. Its columns: path, dir, size, mtime_ns, sidecar, sc_size, sc_mtime_ns, kind,
-// duration_ms, integrated_lufs, true_peak_dbtp, then the cue times from kFirstTimeColumn and
-// the description fields after them. The limit is the last value bound.
-constexpr int kFirstTimeColumn = 11;
+// The statement of a query under root (a host directory, "/" for all): the ids of at most
+// limit rows, best first. The limit is the last value bound.
 BoundSql querySql(const std::string& root, const SearchQuery& q, std::size_t limit);
+// The statement of one row by its id (?1). Its columns: path, dir, size, mtime_ns, sidecar,
+// sc_size, sc_mtime_ns, kind, duration_ms, integrated_lufs, true_peak_dbtp, then the cue
+// times from kFirstTimeColumn and the description fields after them.
+constexpr int kFirstTimeColumn = 11;
+std::string rowSql();
 
 }  // namespace searchsql
 

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +21,7 @@
 
 #include "descriptions/recording.h"
 #include "library/analysisstore.h"
+#include "library/indexsql.h"
 #include "library/searchfold.h"
 #include "library/searchrow.h"
 #include "library/searchsql.h"
@@ -38,7 +40,7 @@ using namespace searchrow;
 
 namespace {
 
-constexpr int kSearchVersion = 2;
+constexpr int kSearchVersion = 3;
 
 std::string createSql() {
     std::string sql =
@@ -46,8 +48,9 @@ std::string createSql() {
         " id INTEGER PRIMARY KEY,"
         " path TEXT NOT NULL UNIQUE,"
         " dir TEXT NOT NULL,"
-        " size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL,"
+        " size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT NULL,"
         " sidecar TEXT NOT NULL, sc_size INTEGER NOT NULL, sc_mtime_ns INTEGER NOT NULL,"
+        " sc_ctime_ns INTEGER NOT NULL,"
         " readable INTEGER NOT NULL, kind INTEGER NOT NULL, duration_ms INTEGER NOT NULL";
     for (const char* t : d::kCueTimeNames) sql += ", " + timeColumn(t) + " INTEGER NOT NULL";
     for (const d::OpisFieldInfo& f : d::kOpisFields) {
@@ -68,36 +71,6 @@ std::string createSql() {
         " mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT NULL, settled INTEGER NOT NULL,"
         " subdirs TEXT NOT NULL);";
     return sql;
-}
-
-struct Statement {
-    sqlite3_stmt* st = nullptr;
-    Statement() = default;
-    Statement(sqlite3* db, const std::string& sql) {
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) st = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(st); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    explicit operator bool() const { return st != nullptr; }
-    void reset() {
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-    }
-    void text(int i, const std::string& v) {
-        sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    }
-    void integer(int i, int64_t v) { sqlite3_bind_int64(st, i, v); }
-    std::string columnText(int c) const {
-        const auto* p = sqlite3_column_text(st, c);
-        return p ? std::string(reinterpret_cast<const char*>(p),
-                               static_cast<std::size_t>(sqlite3_column_bytes(st, c)))
-                 : std::string();
-    }
-};
-
-bool exec(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 std::string normalDir(const std::string& hostDir) {
@@ -139,14 +112,15 @@ void parallelFor(std::size_t n, unsigned threads, const std::function<void(std::
 }  // namespace
 
 struct SearchStore::Statements {
-    explicit Statements(sqlite3* db)
+    explicit Statements(IndexDatabase& db)
         : insert(db, insertSql()),
           insertText(db, "INSERT INTO recordings_text(rowid, body) VALUES(?1, ?2)"),
           removeText(db, "DELETE FROM recordings_text WHERE rowid=?1"),
           removeRow(db, "DELETE FROM recordings WHERE id=?1"),
           idOf(db, "SELECT id FROM recordings WHERE path=?1"),
           rowsOfDir(db,
-                    "SELECT id, path, size, mtime_ns, sidecar, sc_size, sc_mtime_ns FROM"
+                    "SELECT id, path, size, mtime_ns, sidecar, sc_size, sc_mtime_ns, ctime_ns,"
+                    " sc_ctime_ns FROM"
                     " recordings WHERE dir=?1"),
           dirRow(db,
                  "SELECT device, inode, mtime_ns, ctime_ns, settled, subdirs FROM directories"
@@ -163,8 +137,8 @@ struct SearchStore::Statements {
 
     static std::string insertSql() {
         std::string cols = "path, dir, size, mtime_ns, sidecar, sc_size, sc_mtime_ns, readable,"
-                           " kind, duration_ms";
-        int n = 10;
+                           " kind, duration_ms, ctime_ns, sc_ctime_ns";
+        int n = 12;
         for (const char* t : d::kCueTimeNames) {
             cols += ", " + timeColumn(t);
             ++n;
@@ -183,61 +157,80 @@ struct SearchStore::Statements {
                putDir && idsUnder && dirsUnder;
     }
 
-    void remove(int64_t id) {
-        removeText.reset();
-        removeText.integer(1, id);
-        sqlite3_step(removeText.st);
-        removeRow.reset();
-        removeRow.integer(1, id);
-        sqlite3_step(removeRow.st);
+    bool remove(int64_t id) {
+        removeText.Reset();
+        removeText.Bind(1, id);
+        if (!removeText.Run()) return false;
+        removeRow.Reset();
+        removeRow.Bind(1, id);
+        return removeRow.Run();
+    }
+
+    // The id of path's row; 0 when it has none, nothing when the look-up failed.
+    std::optional<int64_t> idOfPath(const std::string& path) {
+        idOf.Reset();
+        idOf.Bind(1, path);
+        const SqlStatement::Step s = idOf.Next();
+        if (s == SqlStatement::Step::Failed) return std::nullopt;
+        const int64_t id = s == SqlStatement::Step::Row ? idOf.Int(0) : 0;
+        idOf.Reset();
+        return id;
     }
 
     // Replaces the row of r.path.
-    bool put(const IndexedRecording& r) {
-        idOf.reset();
-        idOf.text(1, r.path);
-        if (sqlite3_step(idOf.st) == SQLITE_ROW) remove(sqlite3_column_int64(idOf.st, 0));
-        sqlite3_reset(idOf.st);
-        insert.reset();
+    bool put(IndexDatabase& db, const IndexedRecording& r) {
+        const std::optional<int64_t> old = idOfPath(r.path);
+        if (!old || (*old != 0 && !remove(*old))) return false;
+        insert.Reset();
         int i = 1;
-        insert.text(i++, r.path);
-        insert.text(i++, r.dir);
-        insert.integer(i++, r.size);
-        insert.integer(i++, r.mtimeNs);
-        insert.text(i++, r.sidecar);
-        insert.integer(i++, r.sidecarSize);
-        insert.integer(i++, r.sidecarMtimeNs);
-        insert.integer(i++, r.readable ? 1 : 0);
-        insert.integer(i++, r.kind);
-        insert.integer(i++, r.durationMs);
-        for (const int32_t t : r.times) insert.integer(i++, t);
+        insert.Bind(i++, r.path);
+        insert.Bind(i++, r.dir);
+        insert.Bind(i++, r.size);
+        insert.Bind(i++, r.mtimeNs);
+        insert.Bind(i++, r.sidecar);
+        insert.Bind(i++, r.sidecarSize);
+        insert.Bind(i++, r.sidecarMtimeNs);
+        insert.Bind(i++, static_cast<int64_t>(r.readable ? 1 : 0));
+        insert.Bind(i++, static_cast<int64_t>(r.kind));
+        insert.Bind(i++, static_cast<int64_t>(r.durationMs));
+        insert.Bind(i++, r.ctimeNs);
+        insert.Bind(i++, r.sidecarCtimeNs);
+        for (const int32_t t : r.times) insert.Bind(i++, static_cast<int64_t>(t));
         for (const std::string& f : r.fields) {
-            insert.text(i++, f);
-            insert.text(i++, FoldUtf8(f));
+            insert.Bind(i++, f);
+            insert.Bind(i++, FoldUtf8(f));
         }
-        if (sqlite3_step(insert.st) != SQLITE_DONE) return false;
+        if (!insert.Run()) return false;
         if (!r.readable) return true;
-        insertText.reset();
-        insertText.integer(1, sqlite3_last_insert_rowid(sqlite3_db_handle(insert.st)));
-        insertText.text(2, BodyOf(r));
-        return sqlite3_step(insertText.st) == SQLITE_DONE;
+        insertText.Reset();
+        insertText.Bind(1, static_cast<int64_t>(sqlite3_last_insert_rowid(db.Handle())));
+        insertText.Bind(2, BodyOf(r));
+        return insertText.Run();
     }
 
-    // Removes every row of dir and of the directories below it.
-    std::size_t removeUnder(const std::string& dir) {
+    // Removes every row of dir and of the directories below it; how many, or nothing when
+    // it failed.
+    std::optional<std::size_t> removeUnder(const std::string& dir) {
         std::vector<int64_t> ids;
-        idsUnder.reset();
-        idsUnder.text(1, dir);
-        while (sqlite3_step(idsUnder.st) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(idsUnder.st, 0));
-        sqlite3_reset(idsUnder.st);
-        for (const int64_t id : ids) remove(id);
-        dirsUnder.reset();
-        dirsUnder.text(1, dir);
-        sqlite3_step(dirsUnder.st);
+        idsUnder.Reset();
+        idsUnder.Bind(1, dir);
+        for (;;) {
+            const SqlStatement::Step s = idsUnder.Next();
+            if (s == SqlStatement::Step::Failed) return std::nullopt;
+            if (s == SqlStatement::Step::Done) break;
+            ids.push_back(idsUnder.Int(0));
+        }
+        idsUnder.Reset();
+        for (const int64_t id : ids) {
+            if (!remove(id)) return std::nullopt;
+        }
+        dirsUnder.Reset();
+        dirsUnder.Bind(1, dir);
+        if (!dirsUnder.Run()) return std::nullopt;
         return ids.size();
     }
 
-    Statement insert, insertText, removeText, removeRow, idOf, rowsOfDir, dirRow, putDir,
+    SqlStatement insert, insertText, removeText, removeRow, idOf, rowsOfDir, dirRow, putDir,
         idsUnder, dirsUnder;
 };
 
@@ -245,16 +238,16 @@ struct SearchStore::Statements {
 // (the same terms with other values have the same text) is not prepared again.
 struct SearchStore::QueryCache {
     static constexpr std::size_t kKept = 16;
-    std::list<std::pair<std::string, std::unique_ptr<Statement>>> kept;  // latest first
+    std::list<std::pair<std::string, std::unique_ptr<SqlStatement>>> kept;  // latest first
 
-    Statement& statementFor(sqlite3* db, const std::string& sql) {
+    SqlStatement& statementFor(IndexDatabase& db, const std::string& sql) {
         for (auto it = kept.begin(); it != kept.end(); ++it) {
             if (it->first == sql) {
                 kept.splice(kept.begin(), kept, it);
                 return *kept.front().second;
             }
         }
-        kept.emplace_front(sql, std::make_unique<Statement>(db, sql));
+        kept.emplace_front(sql, std::make_unique<SqlStatement>(db, sql));
         if (kept.size() > kKept) kept.pop_back();
         return *kept.front().second;
     }
@@ -269,7 +262,7 @@ SearchStore::SearchStore(IndexDatabase& db) : db_(db), queries_(std::make_unique
     if (!usable_) return;
     // Prepared once for the store's life: a refresh of many directories uses them over again.
     auto lock = db_.Lock();
-    statements_ = std::make_unique<Statements>(db_.Handle());
+    statements_ = std::make_unique<Statements>(db_);
     usable_ = statements_->ok();
 }
 
@@ -288,12 +281,19 @@ struct SearchStore::DirectoryWork {
     std::vector<IndexedRecording> rows;  // the recordings to read (path, sidecar set)
     std::vector<int64_t> gone;           // ids of rows whose recording is gone
     std::vector<std::string> goneDirs;   // sub-directories that were there before
+    bool listed = true;  // false: its stamp was unchanged, only its files' stamps compared
 };
 
 // What the store had of a directory.
 struct SearchStore::StoredDirectory {
     platform::DirectoryStamp stamp;
     std::vector<std::string> subdirs;
+};
+
+// A row of a directory as the store has it: what a refresh compares.
+struct SearchStore::KnownRow {
+    int64_t id = 0;
+    IndexedRecording stamps;  // path, size, time and sidecar only
 };
 
 namespace {
@@ -310,68 +310,114 @@ std::vector<std::string> splitLines(const std::string& text) {
     return out;
 }
 
+bool sameStamps(const IndexedRecording& a, const IndexedRecording& b) {
+    return a.size == b.size && a.mtimeNs == b.mtimeNs && a.ctimeNs == b.ctimeNs &&
+           a.sidecar == b.sidecar && a.sidecarSize == b.sidecarSize &&
+           a.sidecarMtimeNs == b.sidecarMtimeNs && a.sidecarCtimeNs == b.sidecarCtimeNs;
+}
+
+bool isBelow(const std::string& path, const std::string& dir) {
+    return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
+                           (dir == "/" || path[dir.size()] == '/'));
+}
+
 }  // namespace
 
-std::optional<SearchStore::StoredDirectory> SearchStore::storedDirectory(const std::string& dir) {
-    std::optional<StoredDirectory> out;
-    auto lock = db_.Lock();
-    Statements& st = *statements_;
-    st.dirRow.reset();
-    st.dirRow.text(1, dir);
-    if (sqlite3_step(st.dirRow.st) == SQLITE_ROW) {
-        StoredDirectory& s = out.emplace();
-        s.stamp.device = static_cast<uint64_t>(sqlite3_column_int64(st.dirRow.st, 0));
-        s.stamp.inode = static_cast<uint64_t>(sqlite3_column_int64(st.dirRow.st, 1));
-        s.stamp.mtimeNs = sqlite3_column_int64(st.dirRow.st, 2);
-        s.stamp.ctimeNs = sqlite3_column_int64(st.dirRow.st, 3);
-        s.stamp.settled = sqlite3_column_int(st.dirRow.st, 4) != 0;
-        s.subdirs = splitLines(st.dirRow.columnText(5));
+bool IsSystemTree(const std::string& hostDir) {
+    // The kernel's own trees by name (whatever is mounted there), then by file system type:
+    // nothing in them is a recording, and some (/proc) hold thousands of directories.
+    for (const char* d : {"/proc", "/sys", "/dev", "/run"}) {
+        if (isBelow(hostDir, d)) return true;
     }
-    sqlite3_reset(st.dirRow.st);
-    return out;
-}
-
-void SearchStore::forgetDirectory(const std::string& dir, RefreshStats& stats) {
-    auto lock = db_.Lock();
-    Statements& st = *statements_;
-    exec(db_.Handle(), "BEGIN IMMEDIATE");
-    stats.recordingsRemoved += st.removeUnder(dir);
-    exec(db_.Handle(), "COMMIT");
-}
-
-bool SearchStore::compareWithDisk(DirectoryWork& work, const std::optional<StoredDirectory>& stored,
-                                  platform::DirectoryListing& listing, RefreshStats& stats) {
-    struct KnownRow {
-        int64_t id = 0;
-        IndexedRecording stamps;  // path, size, time and sidecar only
+    struct statfs fs {};
+    if (statfs(hostDir.c_str(), &fs) != 0) return false;
+    constexpr unsigned long kPseudo[] = {
+        0x9fa0,      // proc
+        0x62656572,  // sysfs
+        0x1cd1,      // devpts
+        0x27e0eb,    // cgroup
+        0x63677270,  // cgroup2
+        0x64626720,  // debugfs
+        0x73636673,  // securityfs
+        0x74726163,  // tracefs
+        0x6165676c,  // pstore
+        0xcafe4a11,  // bpf
+        0x62656570,  // configfs
+        0x65735543,  // fusectl
+        0x19800202,  // mqueue
+        0x958458f6,  // hugetlbfs
+        0x42494e4d,  // binfmt_misc
+        0xf97cff8c,  // selinuxfs
+        0xde5e81e4,  // efivarfs
     };
-    std::unordered_map<std::string, KnownRow> known;  // by path
-    {
-        auto lock = db_.Lock();
-        Statements& st = *statements_;
-        st.rowsOfDir.reset();
-        st.rowsOfDir.text(1, work.path);
-        while (sqlite3_step(st.rowsOfDir.st) == SQLITE_ROW) {
-            KnownRow k;
-            IndexedRecording& r = k.stamps;
-            k.id = sqlite3_column_int64(st.rowsOfDir.st, 0);
-            r.path = st.rowsOfDir.columnText(1);
-            r.size = sqlite3_column_int64(st.rowsOfDir.st, 2);
-            r.mtimeNs = sqlite3_column_int64(st.rowsOfDir.st, 3);
-            r.sidecar = st.rowsOfDir.columnText(4);
-            r.sidecarSize = sqlite3_column_int64(st.rowsOfDir.st, 5);
-            r.sidecarMtimeNs = sqlite3_column_int64(st.rowsOfDir.st, 6);
-            known.emplace(r.path, std::move(k));
-        }
-        sqlite3_reset(st.rowsOfDir.st);
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    return std::find(std::begin(kPseudo), std::end(kPseudo), type) != std::end(kPseudo);
+}
+
+bool SearchStore::storedDirectory(const std::string& dir, std::optional<StoredDirectory>& out) {
+    out.reset();
+    auto lock = db_.Lock();
+    SqlStatement& st = statements_->dirRow;
+    st.Reset();
+    st.Bind(1, dir);
+    const SqlStatement::Step step = st.Next();
+    if (step == SqlStatement::Step::Failed) return false;
+    if (step == SqlStatement::Step::Row) {
+        StoredDirectory& s = out.emplace();
+        s.stamp.device = static_cast<uint64_t>(st.Int(0));
+        s.stamp.inode = static_cast<uint64_t>(st.Int(1));
+        s.stamp.mtimeNs = st.Int(2);
+        s.stamp.ctimeNs = st.Int(3);
+        s.stamp.settled = st.Int(4) != 0;
+        s.subdirs = splitLines(st.Text(5));
     }
-    const int listError = listing.readHost(work.path);
-    if (listError != 0) {
-        stats.errors.push_back(work.path + ": " + std::strerror(listError));
-        return false;
+    st.Reset();
+    return true;
+}
+
+bool SearchStore::knownRows(const std::string& dir, std::vector<KnownRow>& out) {
+    out.clear();
+    auto lock = db_.Lock();
+    SqlStatement& st = statements_->rowsOfDir;
+    st.Reset();
+    st.Bind(1, dir);
+    for (;;) {
+        const SqlStatement::Step step = st.Next();
+        if (step == SqlStatement::Step::Failed) return false;
+        if (step == SqlStatement::Step::Done) break;
+        KnownRow k;
+        IndexedRecording& r = k.stamps;
+        k.id = st.Int(0);
+        r.path = st.Text(1);
+        r.size = st.Int(2);
+        r.mtimeNs = st.Int(3);
+        r.sidecar = st.Text(4);
+        r.sidecarSize = st.Int(5);
+        r.sidecarMtimeNs = st.Int(6);
+        r.ctimeNs = st.Int(7);
+        r.sidecarCtimeNs = st.Int(8);
+        out.push_back(std::move(k));
     }
-    ++stats.directoriesRead;
-    std::vector<std::string> present;
+    st.Reset();
+    return true;
+}
+
+bool SearchStore::forgetDirectory(const std::string& dir, RefreshStats& stats) {
+    auto lock = db_.Lock();
+    SqlTransaction t(db_);
+    if (!t.Begun()) return false;
+    const std::optional<std::size_t> removed = statements_->removeUnder(dir);
+    if (!removed || !t.Commit()) return false;
+    stats.recordingsRemoved += *removed;
+    return true;
+}
+
+void SearchStore::compareWithDisk(DirectoryWork& work, const std::optional<StoredDirectory>& stored,
+                                  platform::DirectoryListing& listing,
+                                  const std::vector<KnownRow>& known, unsigned threads) {
+    // The recordings listed, their stamps taken on every core (on a share each is a round
+    // trip).
+    std::vector<IndexedRecording> listed;
     for (const platform::ListedName& n : listing.names()) {
         const std::string host = childPath(work.path, n.hostName);
         bool isDir = n.kind == platform::EntryKind::Directory;
@@ -384,26 +430,39 @@ bool SearchStore::compareWithDisk(DirectoryWork& work, const std::optional<Store
             continue;
         }
         if (!services::IsRecordingName(n.name)) continue;
-        const std::string sidecar = SidecarOf(host);
-        IndexedRecording now;
-        now.path = host;
-        now.sidecar = sidecar;
-        if (!RegularStamp(host, now.size, now.mtimeNs)) continue;
-        if (!sidecar.empty() && !RegularStamp(sidecar, now.sidecarSize, now.sidecarMtimeNs))
-            now.sidecar.clear();
-        present.push_back(host);
-        const auto old = known.find(host);
-        if (old != known.end()) {
-            const IndexedRecording& o = old->second.stamps;
-            if (o.size == now.size && o.mtimeNs == now.mtimeNs && o.sidecar == now.sidecar &&
-                o.sidecarSize == now.sidecarSize && o.sidecarMtimeNs == now.sidecarMtimeNs)
-                continue;
-        }
-        work.rows.push_back(std::move(now));
+        IndexedRecording r;
+        r.path = host;
+        listed.push_back(std::move(r));
     }
-    std::sort(present.begin(), present.end());
-    for (const auto& [path, k] : known) {
-        if (!std::binary_search(present.begin(), present.end(), path)) work.gone.push_back(k.id);
+    listing.closeDirectory();
+    std::vector<char> present(listed.size(), 0);
+    parallelFor(
+        listed.size(), threads,
+        [&](std::size_t i) {
+            IndexedRecording& now = listed[i];
+            if (!RegularStamp(now.path, now.size, now.mtimeNs, now.ctimeNs)) return;
+            now.sidecar = SidecarOf(now.path);
+            if (!now.sidecar.empty() &&
+                !RegularStamp(now.sidecar, now.sidecarSize, now.sidecarMtimeNs,
+                              now.sidecarCtimeNs))
+                now.sidecar.clear();
+            present[i] = 1;
+        },
+        {}, nullptr);
+    std::unordered_map<std::string, const KnownRow*> byPath;
+    for (const KnownRow& k : known) byPath.emplace(k.stamps.path, &k);
+    std::vector<std::string> presentPaths;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        if (!present[i]) continue;
+        presentPaths.push_back(listed[i].path);
+        const auto old = byPath.find(listed[i].path);
+        if (old != byPath.end() && sameStamps(old->second->stamps, listed[i])) continue;
+        work.rows.push_back(std::move(listed[i]));
+    }
+    std::sort(presentPaths.begin(), presentPaths.end());
+    for (const KnownRow& k : known) {
+        if (!std::binary_search(presentPaths.begin(), presentPaths.end(), k.stamps.path))
+            work.gone.push_back(k.id);
     }
     std::sort(work.subdirs.begin(), work.subdirs.end());
     if (stored) {
@@ -412,32 +471,70 @@ bool SearchStore::compareWithDisk(DirectoryWork& work, const std::optional<Store
                 work.goneDirs.push_back(childPath(work.path, s));
         }
     }
-    listing.closeDirectory();
-    return true;
 }
 
-void SearchStore::storeDirectory(const DirectoryWork& work, RefreshStats& stats) {
+void SearchStore::compareFiles(DirectoryWork& work, const std::vector<KnownRow>& known,
+                               unsigned threads) {
+    // The directory's names are as they were: each recording and sidecar the store has is
+    // asked for its stamp (a file rewritten in place changes only its own), on every core.
+    enum : char { kSame, kChanged, kGone };
+    std::vector<char> verdict(known.size(), kSame);
+    std::vector<IndexedRecording> now(known.size());
+    parallelFor(
+        known.size(), threads,
+        [&](std::size_t i) {
+            const IndexedRecording& was = known[i].stamps;
+            IndexedRecording& r = now[i];
+            r.path = was.path;
+            if (!RegularStamp(r.path, r.size, r.mtimeNs, r.ctimeNs)) {
+                verdict[i] = kGone;
+                return;
+            }
+            if (!was.sidecar.empty() &&
+                RegularStamp(was.sidecar, r.sidecarSize, r.sidecarMtimeNs, r.sidecarCtimeNs))
+                r.sidecar = was.sidecar;
+            verdict[i] = sameStamps(was, r) ? kSame : kChanged;
+        },
+        {}, nullptr);
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        if (verdict[i] == kGone) work.gone.push_back(known[i].id);
+        if (verdict[i] == kChanged) work.rows.push_back(std::move(now[i]));
+    }
+}
+
+bool SearchStore::storeDirectory(const DirectoryWork& work, RefreshStats& stats) {
     auto lock = db_.Lock();
     Statements& st = *statements_;
-    exec(db_.Handle(), "BEGIN IMMEDIATE");
-    for (const int64_t id : work.gone) st.remove(id);
-    stats.recordingsRemoved += work.gone.size();
-    for (const std::string& g : work.goneDirs) stats.recordingsRemoved += st.removeUnder(g);
-    bool ok = true;
-    for (const IndexedRecording& r : work.rows) ok = st.put(r) && ok;
-    std::string subdirs;
-    for (const std::string& s : work.subdirs) subdirs += s + "\n";
-    st.putDir.reset();
-    st.putDir.text(1, work.path);
-    st.putDir.integer(2, static_cast<int64_t>(work.stamp.device));
-    st.putDir.integer(3, static_cast<int64_t>(work.stamp.inode));
-    st.putDir.integer(4, work.stamp.mtimeNs);
-    st.putDir.integer(5, work.stamp.ctimeNs);
-    // A directory with a row that could not be written is read again next time.
-    st.putDir.integer(6, work.stamp.settled && ok ? 1 : 0);
-    st.putDir.text(7, subdirs);
-    sqlite3_step(st.putDir.st);
-    exec(db_.Handle(), "COMMIT");
+    SqlTransaction t(db_);
+    if (!t.Begun()) return false;
+    std::size_t removed = work.gone.size();
+    for (const int64_t id : work.gone) {
+        if (!st.remove(id)) return false;
+    }
+    for (const std::string& g : work.goneDirs) {
+        const std::optional<std::size_t> n = st.removeUnder(g);
+        if (!n) return false;
+        removed += *n;
+    }
+    for (const IndexedRecording& r : work.rows) {
+        if (!st.put(db_, r)) return false;
+    }
+    if (work.listed) {
+        std::string subdirs;
+        for (const std::string& s : work.subdirs) subdirs += s + "\n";
+        st.putDir.Reset();
+        st.putDir.Bind(1, work.path);
+        st.putDir.Bind(2, static_cast<int64_t>(work.stamp.device));
+        st.putDir.Bind(3, static_cast<int64_t>(work.stamp.inode));
+        st.putDir.Bind(4, work.stamp.mtimeNs);
+        st.putDir.Bind(5, work.stamp.ctimeNs);
+        st.putDir.Bind(6, static_cast<int64_t>(work.stamp.settled ? 1 : 0));
+        st.putDir.Bind(7, subdirs);
+        if (!st.putDir.Run()) return false;
+    }
+    if (!t.Commit()) return false;
+    stats.recordingsRemoved += removed;
+    return true;
 }
 
 namespace {
@@ -497,60 +594,118 @@ private:
 
 }  // namespace
 
+
 RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
                                   const RefreshOptions& options) {
     RefreshStats stats;
-    if (!usable_) return stats;
+    if (!usable_) {
+        stats.storeFailure = "indeksu nie można przygotować";
+        return stats;
+    }
+    db_.TakeFailure();  // what went wrong before is not this refresh's
     const unsigned threads =
         options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     RefreshProgress progress;
     auto report = [&] {
         if (options.progress) options.progress(progress);
     };
-    std::vector<std::string> pending;
-    for (const std::string& r : roots) pending.push_back(normalDir(r));
-    std::sort(pending.begin(), pending.end());
-    pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
+    // A directory to look at with the device of the one it was found in (0 for a root): a
+    // refresh stays on the file systems of its roots.
+    struct Pending {
+        std::string path;
+        uint64_t parentDevice = 0;
+    };
+    std::vector<std::string> rootPaths;
+    for (const std::string& r : roots) rootPaths.push_back(normalDir(r));
+    std::sort(rootPaths.begin(), rootPaths.end());
+    rootPaths.erase(std::unique(rootPaths.begin(), rootPaths.end()), rootPaths.end());
+    std::vector<Pending> pending;
+    for (const std::string& r : rootPaths) pending.push_back({r, 0});
+    auto isMountAllowed = [&](const std::string& dir) {
+        return std::find(options.otherMounts.begin(), options.otherMounts.end(), dir) !=
+               options.otherMounts.end();
+    };
 
+    std::atomic<bool> failed{false};  // a call to the index failed: the refresh stops
     platform::DirectoryListing listing;
     RefreshStats written;  // what the writer's thread counts
-    BackgroundWriter<DirectoryWork> writer(
-        [this, &written](DirectoryWork& w) { storeDirectory(w, written); });
+    BackgroundWriter<DirectoryWork> writer([this, &written, &failed](DirectoryWork& w) {
+        // After one failed write the rest would fail too, each after the busy timeout.
+        if (!failed.load() && !storeDirectory(w, written)) failed = true;
+    });
     auto finish = [&] {
         writer.finish();
         stats.recordingsRemoved += written.recordingsRemoved;
+        if (std::optional<SqlFailure> f = db_.TakeFailure()) {
+            stats.storeFailure = f->Reason();
+            stats.damaged = f->Damaged();
+        } else if (failed.load()) {
+            stats.storeFailure = "indeksu nie można zapisać";
+        }
+        stats.damaged = stats.damaged || db_.Damaged();
         return stats;
     };
-    while (!pending.empty()) {
+    std::vector<KnownRow> known;
+    while (!pending.empty() && !failed.load()) {
         if (options.cancel && options.cancel->load()) {
             stats.cancelled = true;
             break;
         }
         DirectoryWork work;
-        work.path = std::move(pending.back());
+        const Pending next = std::move(pending.back());
         pending.pop_back();
+        work.path = next.path;
         ++progress.directories;
 
-        const std::optional<StoredDirectory> stored = storedDirectory(work.path);
+        std::optional<StoredDirectory> stored;
+        if (!storedDirectory(work.path, stored)) {
+            failed = true;
+            break;
+        }
         const int statError = platform::directoryStamp(work.path, work.stamp);
-        if (statError != 0) {
-            // Gone (or no directory now): its rows go with it.
-            if (statError != ENOENT && statError != ENOTDIR)
+        const bool outside =
+            statError == 0 &&
+            ((next.parentDevice != 0 && work.stamp.device != next.parentDevice &&
+              !isMountAllowed(work.path)) ||
+             IsSystemTree(work.path));
+        if (statError != 0 || outside) {
+            // Gone (or no directory now), or another file system's: its rows go with it.
+            if (statError != 0 && statError != ENOENT && statError != ENOTDIR)
                 stats.errors.push_back(work.path + ": " + std::strerror(statError));
-            forgetDirectory(work.path, stats);
+            if (outside) ++stats.directoriesOutside;
+            if (stored && !forgetDirectory(work.path, stats)) {
+                failed = true;
+                break;
+            }
             continue;
         }
         const bool trusted = stored && stored->stamp.settled && stored->stamp.sameAs(work.stamp);
-        if (trusted && !options.verifyFiles) {
+        if ((!trusted || options.verifyFiles) && !knownRows(work.path, known)) {
+            failed = true;
+            break;
+        }
+        if (trusted) {
             ++stats.directoriesTrusted;
-            if (options.recursive) {
-                for (const std::string& s : stored->subdirs)
-                    pending.push_back(childPath(work.path, s));
+            work.listed = false;
+            work.subdirs = stored->subdirs;
+            if (options.verifyFiles) compareFiles(work, known, threads);
+        } else {
+            const int listError = listing.readHost(work.path);
+            if (listError != 0) {
+                stats.errors.push_back(work.path + ": " + std::strerror(listError));
+                continue;
             }
+            ++stats.directoriesRead;
+            compareWithDisk(work, stored, listing, known, threads);
+        }
+        if (options.recursive) {
+            for (const std::string& s : work.subdirs)
+                pending.push_back({childPath(work.path, s), work.stamp.device});
+        }
+        if (work.rows.empty() && work.gone.empty() && !work.listed) {
             report();
             continue;
         }
-        if (!compareWithDisk(work, stored, listing, stats)) continue;
 
         // Read what changed, on every core.
         progress.toRead += work.rows.size();
@@ -572,10 +727,6 @@ RefreshStats SearchStore::Refresh(const std::vector<std::string>& roots,
         }
         progress.read = readBefore + work.rows.size();
         stats.recordingsRead += work.rows.size();
-
-        if (options.recursive) {
-            for (const std::string& s : work.subdirs) pending.push_back(childPath(work.path, s));
-        }
         writer.push(std::move(work));
         report();
     }
@@ -588,19 +739,41 @@ SearchIndex OpenSearchIndex(bool inMemoryAtWorst, std::string& why, std::string&
     if (index.db) {
         index.store = std::make_unique<SearchStore>(*index.db);
         if (index.store->Usable()) return index;
-        why = index.db->Path() + ": indeksu nie można przygotować";
+        const std::optional<SqlFailure> f = index.db->TakeFailure();
+        why = index.db->Path() + ": indeksu nie można przygotować" +
+              (f ? " (" + f->Reason() + ")" : std::string());
         index.store.reset();
     }
     index.db.reset();
     if (!inMemoryAtWorst) return index;
+    return OpenMemoryIndex();
+}
+
+SearchIndex OpenMemoryIndex() {
+    SearchIndex index;
     index.db = IndexDatabase::OpenInMemory();
     if (index.db) index.store = std::make_unique<SearchStore>(*index.db);
     if (index.store && index.store->Usable()) {
         index.inMemory = true;
     } else {
         index.store.reset();
+        index.db.reset();
     }
     return index;
+}
+
+bool RemakeSearchIndex(SearchIndex& index, std::string& why, std::string& notice) {
+    index.store.reset();
+    index.db = IndexDatabase::Remake(std::move(index.db), &why, &notice);
+    if (!index.db) return false;
+    index.store = std::make_unique<SearchStore>(*index.db);
+    if (index.store->Usable()) return true;
+    const std::optional<SqlFailure> f = index.db->TakeFailure();
+    why = index.db->Path() + ": indeksu nie można przygotować" +
+          (f ? " (" + f->Reason() + ")" : std::string());
+    index.store.reset();
+    index.db.reset();
+    return false;
 }
 
 std::optional<IndexedRecording> SearchStore::reread(const IndexedRecording& row) {
@@ -612,106 +785,144 @@ std::optional<IndexedRecording> SearchStore::reread(const IndexedRecording& row)
 namespace {
 
 // A row of the query's result.
-IndexedRecording foundRow(Statement& st) {
+IndexedRecording foundRow(const SqlStatement& st) {
     IndexedRecording r;
-    r.path = st.columnText(0);
-    r.dir = st.columnText(1);
-    r.size = sqlite3_column_int64(st.st, 2);
-    r.mtimeNs = sqlite3_column_int64(st.st, 3);
-    r.sidecar = st.columnText(4);
-    r.sidecarSize = sqlite3_column_int64(st.st, 5);
-    r.sidecarMtimeNs = sqlite3_column_int64(st.st, 6);
-    r.kind = static_cast<uint8_t>(sqlite3_column_int(st.st, 7));
-    r.durationMs = sqlite3_column_int(st.st, 8);
-    if (sqlite3_column_type(st.st, 9) != SQLITE_NULL) r.lufs = sqlite3_column_double(st.st, 9);
-    if (sqlite3_column_type(st.st, 10) != SQLITE_NULL)
-        r.truePeak = sqlite3_column_double(st.st, 10);
+    r.path = st.Text(0);
+    r.dir = st.Text(1);
+    r.size = st.Int(2);
+    r.mtimeNs = st.Int(3);
+    r.sidecar = st.Text(4);
+    r.sidecarSize = st.Int(5);
+    r.sidecarMtimeNs = st.Int(6);
+    r.kind = static_cast<uint8_t>(st.Int(7));
+    r.durationMs = static_cast<int32_t>(st.Int(8));
+    if (!st.IsNull(9)) r.lufs = st.Real(9);
+    if (!st.IsNull(10)) r.truePeak = st.Real(10);
     for (std::size_t i = 0; i < d::kCueTimeCount; ++i)
-        r.times[i] = sqlite3_column_int(st.st, kFirstTimeColumn + static_cast<int>(i));
+        r.times[i] = static_cast<int32_t>(st.Int(kFirstTimeColumn + static_cast<int>(i)));
     const int firstField = kFirstTimeColumn + static_cast<int>(d::kCueTimeCount);
     for (std::size_t i = 0; i < d::kOpisFieldCount; ++i)
-        r.fields[i] = st.columnText(firstField + static_cast<int>(i));
+        r.fields[i] = st.Text(firstField + static_cast<int>(i));
     return r;
 }
 
 }  // namespace
 
-std::vector<IndexedRecording> SearchStore::query(const std::string& root, const SearchQuery& q,
-                                                 std::size_t limit) {
+std::optional<std::vector<IndexedRecording>> SearchStore::query(const std::string& root,
+                                                                const SearchQuery& q,
+                                                                std::size_t limit) {
     const BoundSql b = querySql(root, q, limit);
     std::vector<IndexedRecording> out;
     auto lock = db_.Lock();
-    Statement& st = queries_->statementFor(db_.Handle(), b.sql);
-    if (!st) return out;
-    st.reset();
+    // One read transaction for the ids and their rows: a writer between them changes nothing.
+    if (!ExecSql(db_, "BEGIN")) return std::nullopt;
+    struct EndRead {
+        IndexDatabase& db;
+        ~EndRead() { ExecSql(db, "COMMIT"); }  // a read: nothing to lose
+    } endRead{db_};
+    SqlStatement& st = queries_->statementFor(db_, b.sql);
+    if (!st) return std::nullopt;
+    st.Reset();
     std::size_t ti = 0, ni = 0;
     for (std::size_t i = 0; i < b.order.size(); ++i) {
         const int index = static_cast<int>(i + 1);
         if (b.order[i] == 0) {
-            st.text(index, b.texts[ti++]);
+            st.Bind(index, b.texts[ti++]);
         } else if (i + 1 == b.order.size()) {
-            st.integer(index, static_cast<int64_t>(b.numbers[ni++]));  // the limit
+            st.Bind(index, static_cast<int64_t>(b.numbers[ni++]));  // the limit
         } else {
-            sqlite3_bind_double(st.st, index, b.numbers[ni++]);
+            st.Bind(index, b.numbers[ni++]);
         }
     }
-    while (sqlite3_step(st.st) == SQLITE_ROW) out.push_back(foundRow(st));
-    sqlite3_reset(st.st);
+    std::vector<int64_t> ids;
+    for (;;) {
+        const SqlStatement::Step step = st.Next();
+        if (step == SqlStatement::Step::Failed) return std::nullopt;
+        if (step == SqlStatement::Step::Done) break;
+        ids.push_back(st.Int(0));
+    }
+    st.Reset();
+    SqlStatement& row = queries_->statementFor(db_, rowSql());
+    if (!row) return std::nullopt;
+    out.reserve(ids.size());
+    for (const int64_t id : ids) {
+        row.Reset();
+        row.Bind(1, id);
+        const SqlStatement::Step step = row.Next();
+        if (step == SqlStatement::Step::Failed) return std::nullopt;
+        if (step == SqlStatement::Step::Row) out.push_back(foundRow(row));
+    }
+    row.Reset();
     return out;
 }
 
-std::vector<IndexedRecording> SearchStore::Find(const std::string& root, const SearchQuery& q,
-                                                std::size_t limit) {
-    if (!usable_) return {};
+std::optional<std::vector<IndexedRecording>> SearchStore::Find(const std::string& root,
+                                                               const SearchQuery& q,
+                                                               std::size_t limit) {
+    if (!usable_) return std::nullopt;
     const std::string dir = normalDir(root);
     // The results are checked against the disk; what changed is read again and the query
     // asked once more, so a recording rewritten in place shows as it is now.
     for (int pass = 0;; ++pass) {
-        std::vector<IndexedRecording> found = query(dir, q, limit);
-        std::vector<std::pair<std::string, std::optional<IndexedRecording>>> changed;
-        for (const IndexedRecording& r : found) {
-            IndexedRecording now;
-            const bool there = RegularStamp(r.path, now.size, now.mtimeNs);
-            bool same = there && now.size == r.size && now.mtimeNs == r.mtimeNs;
-            if (same && !r.sidecar.empty()) {
+        std::optional<std::vector<IndexedRecording>> found = query(dir, q, limit);
+        if (!found) return std::nullopt;
+        // Each hit's stamps asked on every core (a report of thousands of hits waits on
+        // them, on a share a round trip each).
+        enum : char { kSame, kChanged, kGone };
+        std::vector<char> verdict(found->size(), kSame);
+        parallelFor(
+            found->size(), std::max(1u, std::thread::hardware_concurrency()),
+            [&](std::size_t i) {
+                const IndexedRecording& r = (*found)[i];
                 int64_t size = 0, mtime = 0;
-                same = RegularStamp(r.sidecar, size, mtime) && size == r.sidecarSize &&
-                       mtime == r.sidecarMtimeNs;
-            }
-            if (same) continue;
-            changed.emplace_back(r.path, there ? reread(r) : std::nullopt);
+                if (!RegularStamp(r.path, size, mtime)) {
+                    verdict[i] = kGone;
+                    return;
+                }
+                bool same = size == r.size && mtime == r.mtimeNs;
+                if (same && !r.sidecar.empty()) {
+                    same = RegularStamp(r.sidecar, size, mtime) && size == r.sidecarSize &&
+                           mtime == r.sidecarMtimeNs;
+                }
+                if (!same) verdict[i] = kChanged;
+            },
+            {}, nullptr);
+        std::vector<std::pair<std::string, std::optional<IndexedRecording>>> changed;
+        for (std::size_t i = 0; i < found->size(); ++i) {
+            if (verdict[i] == kSame) continue;
+            const IndexedRecording& r = (*found)[i];
+            changed.emplace_back(r.path, verdict[i] == kChanged ? reread(r) : std::nullopt);
         }
         if (changed.empty() || pass == 2) return found;
         auto lock = db_.Lock();
         Statements& st = *statements_;
-        exec(db_.Handle(), "BEGIN IMMEDIATE");
+        // The rows read again must be in the index before it is asked again; when they
+        // cannot be written, its answer would be the old one: none is given.
+        SqlTransaction t(db_);
+        if (!t.Begun()) return std::nullopt;
         for (const auto& [path, fresh] : changed) {
             if (fresh) {
-                st.put(*fresh);
-            } else {
-                st.idOf.reset();
-                st.idOf.text(1, path);
-                const bool had = sqlite3_step(st.idOf.st) == SQLITE_ROW;
-                const int64_t id = had ? sqlite3_column_int64(st.idOf.st, 0) : 0;
-                sqlite3_reset(st.idOf.st);
-                if (had) st.remove(id);
+                if (!st.put(db_, *fresh)) return std::nullopt;
+                continue;
             }
+            const std::optional<int64_t> id = st.idOfPath(path);
+            if (!id || (*id != 0 && !st.remove(*id))) return std::nullopt;
         }
-        exec(db_.Handle(), "COMMIT");
+        if (!t.Commit()) return std::nullopt;
     }
 }
 
-std::size_t SearchStore::CountUnder(const std::string& root) {
-    if (!usable_) return 0;
+std::optional<std::size_t> SearchStore::CountUnder(const std::string& root) {
+    if (!usable_) return std::nullopt;
     const std::string dir = normalDir(root);
     auto lock = db_.Lock();
-    Statement st(db_.Handle(),
-                 "SELECT count(*) FROM recordings WHERE readable = 1 AND (?1 = '/' OR dir = ?1 OR"
-                 " substr(dir, 1, length(?1) + 1) = ?1 || '/')");
-    if (!st) return 0;
-    st.text(1, dir);
-    return sqlite3_step(st.st) == SQLITE_ROW ? static_cast<std::size_t>(sqlite3_column_int64(st.st, 0))
-                                             : 0;
+    SqlStatement st(db_,
+                    "SELECT count(*) FROM recordings WHERE readable = 1 AND (?1 = '/' OR dir = ?1"
+                    " OR substr(dir, 1, length(?1) + 1) = ?1 || '/')");
+    if (!st) return std::nullopt;
+    st.Bind(1, dir);
+    if (st.Next() != SqlStatement::Step::Row) return std::nullopt;
+    return static_cast<std::size_t>(st.Int(0));
 }
 
 }  // namespace library

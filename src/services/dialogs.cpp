@@ -11,6 +11,7 @@
 namespace services {
 
 std::string EnteredText;
+bool EnteredTextWider = false;
 
 namespace {
 
@@ -190,8 +191,10 @@ int TextLengthFor(int32_t width) {
 void AskText(const std::string& prompt, int32_t width, uint8_t mode) {
     const TextAnswer answer =
         dialogPresenter().text(prompt, TextLengthFor(width), mode == 9, EnteredText);
+    EnteredTextWider = answer.Button == TextButton::OkWider;
     switch (answer.Button) {
         case TextButton::Ok:
+        case TextButton::OkWider:
             if (!answer.Text.empty()) {
                 postCommand(cmdAccept);
                 EnteredText = answer.Text;

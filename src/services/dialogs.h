@@ -21,6 +21,8 @@ std::string ErrorText(int32_t number);
 
 // The input box's last accepted text; prefills the next input; emptied on cancel.
 extern std::string EnteredText;
+// The last text accepted came with Ctrl+F (TextButton::OkWider) rather than Enter.
+extern bool EnteredTextWider;
 
 // How an error or information box was closed.
 enum class MessageAnswer {
@@ -50,6 +52,8 @@ struct DecisionButtons {
 enum class TextButton {
     CloseBox,  // the title-bar close box: no button ran
     Ok,        // "OK" (Enter)
+    OkWider,   // Ctrl+F in the entry: OK, asking for more than the prompt's own scope (the
+               // catalog's search: the whole library instead of the current directory)
     Cancel,    // "Anuluj" (Esc)
 };
 struct TextAnswer {

@@ -1,7 +1,12 @@
 // sonvera-tool index and find: the library search from the command line. index brings the
 // workstation's index up to date with directories (every file checked); find refreshes what
 // changed under a directory and prints the recordings that match, best first.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <ctime>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,18 +27,36 @@ namespace {
 // The most find prints: far more than a screen, bounded all the same.
 constexpr std::size_t kFindLimit = 1'000'000;
 
-// The index with its search store (find: one in memory where none can be kept, said on err),
-// or nothing with the reason on err.
-bool openSearchIndex(library::SearchIndex& index, std::ostream& err, bool inMemoryAtWorst) {
-    std::string why, notice;
-    index = library::OpenSearchIndex(inMemoryAtWorst, why, notice);
-    if (!notice.empty()) err << "sonvera-tool: " << notice << "\n";
-    if (!index.store) {
-        err << "sonvera-tool: " << why << "\n";
-        return false;
+// The lines for the index's log (SQLite's own words, English): beside the index, never on
+// the operator's screen. Appended; a link there is not followed.
+void writeIndexLog(const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    const std::string index = library::DefaultIndexPath();
+    if (index.empty()) return;
+    const int fd = ::open((index + ".log").c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+    std::string text;
+    for (const std::string& l : lines)
+        text += std::string(stamp) + " sonvera-tool[" + std::to_string(::getpid()) + "] " + l + "\n";
+    // A log that cannot be written loses its lines; the operator has the reason already.
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    (void)written;
+    ::close(fd);
+}
+
+// The Polish lines of the log (an index moved aside) for the operator too.
+void reportLog(const std::vector<std::string>& lines, std::ostream& err) {
+    for (const std::string& l : lines) {
+        if (l.rfind("indeks ", 0) == 0 && l.find("SQLite:") == std::string::npos)
+            err << "sonvera-tool: " << l << "\n";
     }
-    if (index.inMemory) err << "sonvera-tool: " << why << "; szukam bez zapamiętanego indeksu\n";
-    return true;
+    writeIndexLog(lines);
 }
 
 // "12 katalogów, 340/1200 nagrań" on a terminal while the index is brought up to date.
@@ -128,19 +151,19 @@ int indexLibrary(const std::vector<std::string>& args, std::ostream& out, std::o
     const std::optional<BatchArgs> a = parseBatchArgs(args, err, {.noOperands = "brak katalogu"});
     if (!a) return kExitUsage;
     const std::vector<std::string>& dirs = a->operands;
-    library::SearchIndex index;
-    if (!openSearchIndex(index, err, false)) return kExitFileError;
     bool shown = false;
     library::RefreshOptions r = refreshOptions(options, err, shown);
     r.recursive = a->has("--recursive");
-    r.verifyFiles = true;  // index checks every file, also those rewritten in place
-    const library::RefreshStats stats = index.store->Refresh(dirs, r);
-    reportRefresh(stats, err, shown);
-    std::size_t total = 0;
-    for (const std::string& d : dirs) total += index.store->CountUnder(d);
-    err << "sonvera-tool: indeks: " << total << " nagrań, odczytano " << stats.recordingsRead
-        << ", usunięto " << stats.recordingsRemoved << "\n";
-    return stats.errors.empty() ? kExitOk : kExitFileError;
+    const library::IndexRefresh done = library::RefreshKeptIndex(dirs, r);
+    reportRefresh(done.stats, err, shown);
+    reportLog(done.log, err);
+    if (!done.failure.empty()) {
+        err << "sonvera-tool: indeks nie został uaktualniony: " << done.failure << "\n";
+        return kExitFileError;
+    }
+    err << "sonvera-tool: indeks: " << done.recordings << " nagrań, odczytano "
+        << done.stats.recordingsRead << ", usunięto " << done.stats.recordingsRemoved << "\n";
+    return done.stats.errors.empty() ? kExitOk : kExitFileError;
 }
 
 int find(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -157,12 +180,26 @@ int find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     const std::optional<library::SearchQuery> query =
         library::ParseSearchTerms(a->operands, why);
     if (!query) return wrongUse(err, "find: " + why);
-    library::SearchIndex index;
-    if (!openSearchIndex(index, err, true)) return kExitFileError;
+    // A directory that is not there is a typo, not a library with nothing in it: no report
+    // (not even a CSV header) is written.
+    struct stat st {};
+    if (::stat(in.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        err << "sonvera-tool: find: " << in << ": "
+            << (::stat(in.c_str(), &st) != 0 ? "nie ma takiego katalogu" : "to nie jest katalog")
+            << "\n";
+        return kExitFileError;
+    }
     bool shown = false;
-    const library::RefreshStats stats = index.store->Refresh({in}, refreshOptions(options, err, shown));
-    reportRefresh(stats, err, shown);
-    const std::vector<library::IndexedRecording> found = index.store->Find(in, *query, kFindLimit);
+    const library::LibrarySearch search =
+        library::SearchLibrary({in}, *query, kFindLimit, refreshOptions(options, err, shown));
+    reportRefresh(search.stats, err, shown);
+    reportLog(search.log, err);
+    if (!search.error.empty()) {
+        err << "sonvera-tool: find: " << search.error << "\n";
+        return kExitFileError;
+    }
+    if (!search.notUpdated.empty()) err << "sonvera-tool: " << search.notUpdated << "\n";
+    const std::vector<library::IndexedRecording>& found = search.found;
     switch (format) {
         case Format::Json:
             printJson(found, out);
@@ -172,10 +209,10 @@ int find(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             break;
         case Format::Text:
             printText(found, out);
-            if (found.empty()) err << "Nie znaleziono nagrań\n";
+            if (found.empty()) err << "Nie znaleziono nagrań w " << in << " i niżej\n";
             break;
     }
-    return stats.errors.empty() ? kExitOk : kExitFileError;
+    return search.stats.errors.empty() ? kExitOk : kExitFileError;
 }
 
 }  // namespace tool::internal

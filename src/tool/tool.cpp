@@ -154,7 +154,8 @@ std::string helpText() {
 
 // ---- show ----------------------------------------------------------------------------------
 
-int showOne(const std::string& file, bool json, std::ostream& out, std::ostream& err);
+int showOne(const std::string& file, bool json, library::AnalysisStore* analysis,
+            std::ostream& out, std::ostream& err);
 
 int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
          const ToolOptions& options) {
@@ -166,13 +167,16 @@ int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     // JSON is one document: an object for one file, an array of them for several.
     const bool array = json && (files.size() > 1 || options.severalNamed);
     std::vector<std::string> objects(array ? files.size() : 0);
+    // The index once for the whole run (its store is shared by the workers under its lock):
+    // opening it is a few milliseconds, a great deal for each of thousands of files.
+    const ToolIndex index = openToolIndex(library::IndexDatabase::Mode::ExistingOnly, err, false);
     auto showEach = [&](std::size_t k) {
         std::ostringstream blockOut, blockErr;
         // Several files: each block is headed by its file's name.
         if (files.size() > 1 && !json)
             blockOut << (k > 0 ? "\n" : "") << "==> " << files[k] << " <==\n";
         internal::ItemResult r;
-        r.failed = showOne(files[k], json, blockOut, blockErr) != kExitOk;
+        r.failed = showOne(files[k], json, index.store.get(), blockOut, blockErr) != kExitOk;
         r.err = blockErr.str();
         if (r.failed) return r;
         if (array) {
@@ -200,7 +204,8 @@ int show(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return failed ? kExitFileError : kExitOk;
 }
 
-int showOne(const std::string& file, bool json, std::ostream& out, std::ostream& err) {
+int showOne(const std::string& file, bool json, library::AnalysisStore* analysis,
+            std::ostream& out, std::ostream& err) {
     const std::optional<std::string> winPath = windowsPathFor(file, err);
     if (!winPath) return kExitFileError;
     d::SygnalType s;
@@ -223,8 +228,7 @@ int showOne(const std::string& file, bool json, std::ostream& out, std::ostream&
     };
     // The loudness of analyse, while the recording is as it was analysed.
     {
-        ToolIndex index = openToolIndex(library::IndexDatabase::Mode::ExistingOnly, err, false);
-        if (const auto a = freshAnalysis(index.store.get(), file, *winPath)) {
+        if (const auto a = freshAnalysis(analysis, file, *winPath)) {
             auto figure = [json](double v) { return json ? figureJson(v) : figureText(v); };
             numbers.emplace_back("Lufs", figure(a->IntegratedLufs));
             numbers.emplace_back("Lra", figure(a->RangeLu));

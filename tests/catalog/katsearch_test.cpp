@@ -16,6 +16,7 @@
 #include "catalog/searchresults.h"
 #include "catalogfixture.h"
 #include "drawkit/colors.h"
+#include "platform/drivemap.h"
 #include "services/texthelpers.h"
 #include "wavebuilder.h"
 
@@ -65,8 +66,9 @@ protected:
     }
     // Runs act on the results window once it is shown (the search runs first, drawing its
     // progress in an event loop of its own), then searches for text with Ctrl+F.
-    void search(const std::string& text, std::function<void(catalog::TSearchResults&)> act) {
-        dialogs.answerText(TextButton::Ok, pl(text.c_str()));
+    void search(const std::string& text, std::function<void(catalog::TSearchResults&)> act,
+                TextButton how = TextButton::Ok) {
+        dialogs.answerText(how, pl(text.c_str()));
         shown_ = false;
         auto* poll = new QTimer(&form);
         QObject::connect(poll, &QTimer::timeout, [this, poll, act] {
@@ -162,6 +164,32 @@ TEST_F(CatalogSearch, TheCursorChoosesAmongSeveralAndPolishLettersFold) {
     EXPECT_EQ(underCursor(), "B.WAV");
 }
 
+// A click on a column's head sorts the list by it; a second click turns the order round.
+TEST_F(CatalogSearch, AClickOnAColumnHeadSortsByIt) {
+    open();
+    std::vector<std::vector<std::string>> orders;
+    search("TotMs=1s..", [&](catalog::TSearchResults& results) {
+        auto names = [&results] {
+            std::vector<std::string> n;
+            for (const catalog::SearchHit& h : results.Hits()) n.push_back(h.fileName);
+            return n;
+        };
+        // "Czas" (the length), then "Czas" again, then "Wykonawca".
+        for (const QPoint at : {QPoint(430, 44), QPoint(430, 44), QPoint(270, 44)}) {
+            QTest::mouseClick(&results, Qt::LeftButton, Qt::NoModifier, at);
+            orders.push_back(names());
+        }
+        EXPECT_EQ(results.Cursor(), 0u);
+    });
+    ASSERT_TRUE(shown_);
+    ASSERT_EQ(orders.size(), 3u);
+    // C 1 s, B and D 2 s (as they were), A 3 s.
+    EXPECT_EQ(orders[0], (std::vector<std::string>{"C.WAV", "D.WAV", "B.WAV", "A.WAV"}));
+    EXPECT_EQ(orders[1], (std::vector<std::string>{"A.WAV", "D.WAV", "B.WAV", "C.WAV"}));
+    // Beethoven, Kowalski, Nowak; the jingle has no performer and sorts first (empty).
+    EXPECT_EQ(orders[2], (std::vector<std::string>{"C.WAV", "D.WAV", "A.WAV", "B.WAV"}));
+}
+
 TEST_F(CatalogSearch, EscapeReturnsToWhereTheOperatorWas) {
     config.Directory = "T:\\LIB\\POP";
     config.SelName = "B.WAV";
@@ -175,9 +203,28 @@ TEST_F(CatalogSearch, EscapeReturnsToWhereTheOperatorWas) {
     EXPECT_FALSE(shown_);
     ASSERT_FALSE(dialogs.shown().empty());
     EXPECT_EQ(dialogs.last().Kind, BoxKind::Info);
-    EXPECT_EQ(dialogs.last().Line1, pl("Nie znaleziono nagrań"));
+    EXPECT_EQ(dialogs.last().Line1, pl("Nie znaleziono nagrań w T:\\LIB\\POP i niżej"));
     EXPECT_EQ(State.CurDir, "T:\\LIB\\POP");
     EXPECT_EQ(underCursor(), "B.WAV");
+    // Ctrl+F in the prompt in place of Enter: the whole library (the drive), from here. (C:,
+    // the host's root by default, is no drive of this library.)
+    platform::mapDrive('C', std::string());
+    search(
+        "poranny",
+        [](catalog::TSearchResults& results) {
+            ASSERT_EQ(results.Hits().size(), 1u);
+            EXPECT_EQ(results.Hits()[0].fileName, "C.WAV");
+            EXPECT_EQ(results.Hits()[0].shownDirectory, "T:\\LIB\\JINGLE");
+            QTest::keyClick(&results, Qt::Key_Escape);
+        },
+        TextButton::OkWider);
+    EXPECT_TRUE(shown_);
+    EXPECT_EQ(State.CurDir, "T:\\LIB\\POP");
+    // Nothing anywhere: the scope said is the library's.
+    search("nicnigdzie", [](catalog::TSearchResults&) {}, TextButton::OkWider);
+    EXPECT_FALSE(shown_);
+    EXPECT_EQ(dialogs.last().Line1, pl("Nie znaleziono nagrań w całej bibliotece"));
+    platform::mapDrive('C', "/");
 
     config.Directory = "T:\\LIB";
     config.SelName = "POP";
@@ -199,7 +246,7 @@ TEST_F(CatalogSearch, AWrongTermIsRefusedAndTheTextIsOfferedAgain) {
     EXPECT_FALSE(shown_);
     ASSERT_GE(dialogs.shown().size(), 2u);
     EXPECT_EQ(dialogs.shown()[0].Kind, BoxKind::Text);
-    EXPECT_EQ(dialogs.shown()[0].Line1, "Szukaj:");
+    EXPECT_EQ(dialogs.shown()[0].Line1, pl("Szukaj w T:\\LIB i niżej (Ctrl+F: w całej bibliotece):"));
     EXPECT_EQ(dialogs.shown()[0].Prefill, "");
     EXPECT_EQ(dialogs.last().Kind, BoxKind::Error);
     search("elizy", [](catalog::TSearchResults&) {});

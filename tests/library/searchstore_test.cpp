@@ -137,7 +137,7 @@ TEST_F(SearchStoreRefresh, ReadsOnlyWhatChangedSinceTheLastRefresh) {
         EXPECT_EQ(stats.recordingsRemoved, s.recordingsRemoved) << s.name;
         EXPECT_TRUE(stats.errors.empty()) << s.name;
     }
-    EXPECT_EQ(store_->CountUnder(lib_.string()), 4u);  // B's three and C's one
+    EXPECT_EQ(store_->CountUnder(lib_.string()), std::optional<std::size_t>(4));  // B's three and C's one
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <regex>
 #include <string>
 
+#include "library/indextesthooks.h"
 #include "tooltest.h"
 
 namespace {
@@ -242,6 +243,25 @@ TEST_F(Analyse, ShowGivesTheFiguresOnlyWhileTheyAreFresh) {
                   fs::copy_options::overwrite_existing);
     s = run({"show", a});
     EXPECT_EQ(s.out.find("Lufs="), std::string::npos) << s.out;
+}
+
+// Many files shown in one run: the index is opened once for all of them, and each still
+// gets its own figures.
+TEST_F(Analyse, ShowOfManyFilesOpensTheIndexOnce) {
+    const std::string a = make("a.wav", "synth 2 sine 1000 vol -23dB");
+    const std::string b = make("b.wav", "synth 2 sine 1000 vol -30dB");
+    ASSERT_EQ(run({"analyse", a, b}).rc, 0);
+    std::vector<std::string> args = {"show"};
+    for (int i = 0; i < 6; ++i) args.push_back(i % 2 ? b : a);
+    const int before = library::indexOpenCountForTests();
+    const Result s = run(args);
+    ASSERT_EQ(s.rc, 0) << s.err;
+    EXPECT_EQ(library::indexOpenCountForTests() - before, 1);
+    std::size_t loud = 0, quiet = 0;
+    for (std::size_t at = 0; (at = s.out.find("\nLufs=-23.0\n", at)) != std::string::npos; ++at) ++loud;
+    for (std::size_t at = 0; (at = s.out.find("\nLufs=-30.0\n", at)) != std::string::npos; ++at) ++quiet;
+    EXPECT_EQ(loud, 3u) << s.out;
+    EXPECT_EQ(quiet, 3u) << s.out;
 }
 
 struct WindowCase {

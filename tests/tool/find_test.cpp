@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "library/indextesthooks.h"
+#include "platform/dirstamp.h"
 #include "testnames.h"
 #include "tooltest.h"
 #include "wavebuilder.h"
@@ -126,6 +129,7 @@ TEST_F(Find, WrongTermsAreRefusedWithTheReason) {
         {"TimeRangeNotATime", {"IntMs=a..b"}, {"to nie jest zakres"}},
         {"SecondsOver59", {"TotMs=2:75..3:00"}, {"to nie jest zakres"}},
         {"NothingAsked", {}, {"nie podano, czego szukać"}},
+        {"MoreTermsThanTheLimit", std::vector<std::string>(65, "Bpm=1.."), {"najwyżej 64"}},
     };
     for (const TermCase& c : cases) {
         std::vector<std::string> args = {"find", "--in", host("LIB")};
@@ -160,7 +164,56 @@ TEST_F(Find, TextJsonAndCsvCarryTheFields) {
     EXPECT_EQ(none.out, "[]\n");
     Result noneText = run({"find", "--in", host("LIB"), "nic"});
     EXPECT_EQ(noneText.out, "");
-    EXPECT_NE(noneText.err.find("Nie znaleziono nagrań"), std::string::npos);
+    EXPECT_NE(noneText.err.find("Nie znaleziono nagrań w " + host("LIB") + " i niżej"),
+              std::string::npos)
+        << noneText.err;
+    // As many terms as a query takes: all of them asked.
+    Result most = run([&] {
+        std::vector<std::string> args = {"find", "--in", host("LIB")};
+        for (int i = 0; i < 64; ++i) args.push_back("Rok=" + std::to_string(1900 + i) + "..");
+        return args;
+    }());
+    EXPECT_EQ(most.rc, 0) << most.err;
+    EXPECT_NE(most.out.find("E.WAV"), std::string::npos) << most.out;
+}
+
+// A directory that is not there (a typo) is an error with no report, not an empty one.
+TEST_F(Find, AMissingDirectoryIsAnErrorWithNothingWritten) {
+    makeLibrary();
+    for (const char* form : {"--csv", "--json", "--text"}) {
+        std::vector<std::string> args = {"find", "--in", host("LIBB")};
+        if (std::string(form) != "--text") args.push_back(form);
+        args.push_back("zazolc");
+        const Result r = run(args);
+        EXPECT_EQ(r.rc, tool::kExitFileError) << form;
+        EXPECT_EQ(r.out, "") << form;
+        EXPECT_NE(r.err.find(host("LIBB") + ": nie ma takiego katalogu"), std::string::npos)
+            << form << ": " << r.err;
+    }
+}
+
+// A full disk under the index: index says so and fails; find answers in full from the
+// directories and says in one line that the index was not brought up to date.
+TEST_F(Find, AFullDiskUnderTheIndexIsSaid) {
+    makeLibrary();
+    // More rows than the index's pages as made have room for.
+    fs::create_directories(host("LIB/MANY"));
+    for (int i = 0; i < 60; ++i) put("LIB/MANY/M" + std::to_string(i) + ".WAV", silence(1));
+    fs::create_directories(host("EMPTY"));
+    ASSERT_EQ(run({"index", host("EMPTY")}).rc, 0);
+    // No page beyond those the index has (SQLite keeps it at least at its size).
+    library::setIndexPageLimitForTests(1);
+    const Result i = run({"index", "--recursive", host("LIB")});
+    const Result f = run({"find", "--in", host("LIB"), "Rok=1900.."});
+    library::setIndexPageLimitForTests(0);
+    EXPECT_EQ(i.rc, tool::kExitFileError) << i.err;
+    EXPECT_NE(i.err.find("nie został uaktualniony"), std::string::npos) << i.err;
+    EXPECT_NE(i.err.find("brak miejsca na dysku"), std::string::npos) << i.err;
+    EXPECT_EQ(f.rc, 0) << f.err;
+    EXPECT_NE(f.out.find("A.WAV"), std::string::npos) << f.out;
+    EXPECT_NE(f.out.find("B.WAV"), std::string::npos) << f.out;
+    EXPECT_NE(f.err.find("brak miejsca na dysku"), std::string::npos) << f.err;
+    EXPECT_EQ(f.err.find("SQLite"), std::string::npos) << f.err;
 }
 
 // A 1 kHz sine of the given peak level in both channels, 48 kHz, 16 bits: its integrated
@@ -263,6 +316,51 @@ TEST_F(Find, ASidecarRewrittenInPlaceByAnotherProgramIsReadAgain) {
     EXPECT_EQ(found({"poludni"}), (std::vector<std::string>{"F.WAV"}));
 }
 
+// A sidecar rewritten in place (its directory's stamp unchanged) is found by its new words at
+// the next search, with no index run between.
+TEST_F(Find, ASidecarRewrittenInPlaceIsFoundByItsNewWords) {
+    record("LIB/H.WAV", 3, {"Tyt=Audycja", "Wyk=Rano"});
+    // The directory at rest (its stamp older than the file system's granularity), so that
+    // the index trusts its names and only the files' own stamps can tell of the rewrite.
+    const timespec hourAgo{time(nullptr) - 3600, 0};
+    const timespec times[2] = {hourAgo, hourAgo};
+    ASSERT_EQ(utimensat(AT_FDCWD, host("LIB").c_str(), times, 0), 0);
+    platform::DirectoryStamp stamp;
+    for (int tries = 0; tries < 5000; ++tries) {
+        if (platform::directoryStamp(host("LIB"), stamp) == 0 && stamp.settled) break;
+        usleep(1000);
+    }
+    ASSERT_TRUE(stamp.settled);
+    ASSERT_EQ(found({"rano"}), (std::vector<std::string>{"H.WAV"}));
+    std::string text = drive.readFile("LIB/H.DAT");
+    const std::size_t at = text.find("Wyk=Rano");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at + 4, 4, "Noca");
+    struct stat dirBefore {};
+    ASSERT_EQ(stat(host("LIB").c_str(), &dirBefore), 0);
+    {
+        std::fstream f(host("LIB/H.DAT"), std::ios::in | std::ios::out | std::ios::binary);
+        f.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    struct stat dirAfter {};
+    ASSERT_EQ(stat(host("LIB").c_str(), &dirAfter), 0);
+    ASSERT_EQ(dirBefore.st_mtim.tv_nsec, dirAfter.st_mtim.tv_nsec);
+    EXPECT_EQ(found({"noca"}), (std::vector<std::string>{"H.WAV"}));
+    EXPECT_EQ(found({"rano"}), std::vector<std::string>{});
+    // Rewritten again to the same size with its modification time set back, as a copying
+    // tool may leave it: the change time still tells.
+    struct stat was {};
+    ASSERT_EQ(stat(host("LIB/H.DAT").c_str(), &was), 0);
+    text.replace(at + 4, 4, "Dnia");
+    {
+        std::fstream f(host("LIB/H.DAT"), std::ios::in | std::ios::out | std::ios::binary);
+        f.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    const timespec back[2] = {was.st_atim, was.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, host("LIB/H.DAT").c_str(), back, 0), 0);
+    EXPECT_EQ(found({"dnia"}), (std::vector<std::string>{"H.WAV"}));
+}
+
 TEST_F(Find, ADamagedIndexIsMovedAsideAndMadeAgain) {
     record("LIB/G.WAV", 2, {"Tyt=Zegar"});
     fs::create_directories(fs::path(index_).parent_path());
@@ -289,7 +387,7 @@ TEST_F(Find, WithoutAPlaceForTheIndexItSearchesAllTheSame) {
     const Result r = run({"find", "--in", host("LIB"), "zazolc"});
     EXPECT_EQ(r.rc, 0) << r.err;
     EXPECT_NE(r.out.find("A.WAV"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("szukam bez zapamiętanego indeksu"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nie został uaktualniony"), std::string::npos) << r.err;
     const Result i = run({"index", host("LIB")});
     EXPECT_EQ(i.rc, tool::kExitFileError) << i.err;
 }
