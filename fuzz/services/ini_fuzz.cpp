@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/filesystem.h"
@@ -92,10 +93,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(k.empty() || (k.front() != ' ' && k.back() != ' '));
     for (char c : k) check(!(c >= 'a' && c <= 'z'));
 
-    // Cue times: anything accepted is a time under an hour and reads back the same.
+    // Cue times: a negative one is read by the old rules (under an hour); anything accepted
+    // reads back the same from the form every output shows, and a time of less than 100
+    // minutes also from the stored form (9 characters at most).
     const int32_t ms = services::ParseCueTime(bytes);
-    check(ms >= -3599999 && ms <= 3599999);
+    check(ms >= -3599999);
     if (ms != -1) check(services::ParseCueTime(services::FormatCueTime(ms)) == ms);
+    if (ms >= 0) {
+        const std::string stored = services::FormatStoredCueTime(ms);
+        check(stored.size() <= 9);
+        if (ms < services::kStoredMinutesLimitMs) check(services::ParseCueTime(stored) == ms);
+    }
+    // The grammar of typed times: what it accepts, shown and typed again, is the same time.
+    if (const std::optional<int32_t> typed = services::ParseTimeArgument(bytes); typed && *typed >= 0)
+        check(services::ParseTimeArgument(services::FormatCueTime(*typed)) == typed);
 
     // Paths, durations, grouping and code pages on the same bytes.
     std::string dir, name, ext;
@@ -109,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         services::SplitDuration(n, m, s, f);
         check(m.size() <= 11 && s.size() <= 3 && f.size() <= 4);
         const std::string t = services::FormatCueTime(n);
-        check(t.size() <= 10);
+        check(t.size() <= 13);  // -35791:23.648
+        check(services::FormatStoredCueTime(n).size() <= 10);
     }
     std::string grouped = bytes.substr(0, 256);
     services::GroupThousands(grouped);
