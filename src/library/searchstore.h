@@ -150,6 +150,18 @@ struct SearchIndex {
     std::unique_ptr<IndexDatabase> db;     // declared first: the store goes before it
     std::unique_ptr<SearchStore> store;    // null when no index could be had
     bool inMemory = false;                 // no index could be kept: one in memory instead
+
+    SearchIndex() = default;
+    SearchIndex(SearchIndex&&) = default;
+    // The store (which finishes its statements under its database's lock) goes before the
+    // database it was made on; the members' own order would replace the database first.
+    SearchIndex& operator=(SearchIndex&& other) noexcept {
+        store.reset();
+        db = std::move(other.db);
+        store = std::move(other.store);
+        inMemory = other.inMemory;
+        return *this;
+    }
 };
 
 // Opens the index at DefaultIndexPath() with its search store. Where no index can be kept
