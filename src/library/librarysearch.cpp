@@ -45,6 +45,13 @@ std::optional<std::vector<IndexedRecording>> findUnder(SearchStore& store,
     return all;
 }
 
+// Why the index could not be asked just now, and whether it is damaged (then made again).
+std::string takeFailure(SearchIndex& index, bool& damaged) {
+    const std::optional<SqlFailure> f = index.db->TakeFailure();
+    damaged = index.db->Damaged() || (f && f->Damaged());
+    return f ? f->Reason() : std::string("indeksu nie można zapytać");
+}
+
 }  // namespace
 
 LibrarySearch SearchLibrary(const std::vector<std::string>& hostRoots, const SearchQuery& query,
@@ -72,9 +79,7 @@ LibrarySearch SearchLibrary(const std::vector<std::string>& hostRoots, const Sea
                 out.found = std::move(*found);
                 return out;
             }
-            const std::optional<SqlFailure> f = index.db->TakeFailure();
-            damaged = index.db->Damaged() || (f && f->Damaged());
-            why = f ? f->Reason() : std::string("indeksu nie można zapytać");
+            why = takeFailure(index, damaged);
         } else {
             why = out.stats.storeFailure;
         }
@@ -141,9 +146,7 @@ IndexRefresh RefreshKeptIndex(const std::vector<std::string>& hostRoots,
                 out.recordings = total;
                 return out;
             }
-            const std::optional<SqlFailure> f = index.db->TakeFailure();
-            damaged = index.db->Damaged() || (f && f->Damaged());
-            why = f ? f->Reason() : std::string("indeksu nie można zapytać");
+            why = takeFailure(index, damaged);
         } else {
             why = out.stats.storeFailure;
         }

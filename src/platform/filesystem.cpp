@@ -266,15 +266,27 @@ DosError findFiles(const std::string& winPattern, uint32_t attrFilter,
 
 // ---- File operations -------------------------------------------------------------------
 
-DosError deleteFile(const std::string& winPath) {
+namespace {
+
+// A file about to be deleted or moved to the trash, resolved and checked as Windows checks a
+// delete: it exists, is no directory, and is not read-only.
+DosError resolveForRemoval(const std::string& winPath, internal::Resolved& r) {
     if (DosError injected = internal::countFileOperation()) return injected;
     internal::writePoint();
-    const internal::Resolved r = internal::resolve(internal::parsePath(winPath));
+    r = internal::resolve(internal::parsePath(winPath));
     if (r.error) return r.error;
     if (!r.exists) return internal::missingError(r);
     if (S_ISDIR(r.st.st_mode)) return errAccessDenied;
     // Windows refuses to delete a read-only file; a recording protected that way stays.
     if (S_ISREG(r.st.st_mode) && internal::hostReadOnly(r.host, r.st)) return errAccessDenied;
+    return errNone;
+}
+
+}  // namespace
+
+DosError deleteFile(const std::string& winPath) {
+    internal::Resolved r;
+    if (const DosError e = resolveForRemoval(winPath, r)) return e;
     return removeResolved(r);
 }
 
@@ -285,13 +297,8 @@ std::optional<std::string> hostPathOf(const std::string& winPath) {
 }
 
 DosError trashFile(const std::string& winPath, std::string& trashDir, std::string* why) {
-    if (DosError injected = internal::countFileOperation()) return injected;
-    internal::writePoint();
-    const internal::Resolved r = internal::resolve(internal::parsePath(winPath));
-    if (r.error) return r.error;
-    if (!r.exists) return internal::missingError(r);
-    if (S_ISDIR(r.st.st_mode)) return errAccessDenied;
-    if (S_ISREG(r.st.st_mode) && internal::hostReadOnly(r.host, r.st)) return errAccessDenied;
+    internal::Resolved r;
+    if (const DosError e = resolveForRemoval(winPath, r)) return e;
     trashDir = trashDirectoryFor(r.host, why);
     if (trashDir.empty()) return errAccessDenied;
     internal::DirectoryChange change(internal::hostDirOf(r.host), r.dirKnown ? &r.dirSt : nullptr);

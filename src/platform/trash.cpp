@@ -85,7 +85,7 @@ std::string topDirectoryOf(const std::string& dir, dev_t device) {
     return top;
 }
 
-// Percent-encoding of a path for the ".trashinfo" (RFC 2396 as the specification asks: the
+// Percent-encoding of a path for the ".trashinfo", as file managers read it (RFC 2396: the
 // slashes stay, every byte outside the unreserved set is %XX).
 std::string encodedPath(const std::string& path) {
     static const char* hex = "0123456789ABCDEF";

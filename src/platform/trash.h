@@ -1,5 +1,5 @@
-// The desktop's trash (the freedesktop.org Trash specification), where the catalog's delete and
-// `sonvera-tool rm` put recordings: the home trash ($XDG_DATA_HOME/Trash) for files on the home
+// The desktop's trash (freedesktop.org's, as file managers keep it), where the catalog's
+// delete and `sonvera-tool rm` put recordings: the home trash ($XDG_DATA_HOME/Trash) for files on the home
 // file system, a trash at the top of the file system's mount for the others ($topdir/.Trash/$uid
 // when the administrator made a shared one, else $topdir/.Trash-$uid). Each file gets its
 // ".trashinfo" (original path and time) before it moves, so any file manager restores it.
